@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/WrapCore.h"
+
+namespace tolvern::testing {
+
+// Runs the core over `input`, cut into blocks at the given offsets.
+inline std::string WrapInBlocks(std::string_view input, const WrapSettings& s,
+                                const std::vector<std::size_t>& cuts = {})
+{
+    WrapCore core(s);
+    std::string out(WrapCore::MaxOutput(input.size()) + WrapCore::kMaxFinishOutput, '\0');
+    char* o = out.data();
+    std::size_t at = 0;
+    auto feedTo = [&](std::size_t to) {
+        const auto* p = reinterpret_cast<const unsigned char*>(input.data()) + at;
+        o = core.Feed(p, to - at, o);
+        at = to;
+    };
+    for (std::size_t cut : cuts) feedTo(cut < input.size() ? (cut > at ? cut : at) : input.size());
+    feedTo(input.size());
+    o = core.Finish(o);
+    out.resize(static_cast<std::size_t>(o - out.data()));
+    return out;
+}
+
+}  // namespace tolvern::testing
