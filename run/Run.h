@@ -1,0 +1,38 @@
+// The conversion run: everything a press of 実行 does, independent of any window.
+// The dialog and tolvern-cli both drive it through a RunHost.
+#pragma once
+#include <string>
+
+namespace tolvern {
+
+// What the run needs from whoever started it. All texts are code page 932.
+class RunHost {
+public:
+    virtual ~RunHost() = default;
+    // Shows one status text (the dialog's label 1005).
+    virtual void ShowStatus(const std::string& text) = 0;
+    // Asks a Yes/No question before an existing output is overwritten; true is Yes.
+    virtual bool ConfirmOverwrite(const std::string& question) = 0;
+};
+
+enum class InputMode { Utf8, Ansi };
+
+// The run's inputs, as read from the dialog's controls. Texts are code page 932.
+struct RunRequest {
+    std::string droppedPath;  // the latest dropped path, empty when none was dropped
+    std::string countText;    // the count box's text (the run reads its first 23 bytes)
+    InputMode mode = InputMode::Utf8;
+    bool breakAtFullStop = false;
+    bool keepLineEnds = false;
+    bool countHalfWidth = false;
+};
+
+enum class RunOutcome {
+    Finished,  // the output was written; the status says 終了
+    Declined,  // the overwrite question was answered No; nothing changed
+    Failed,    // the status names the failure
+};
+
+RunOutcome ExecuteRun(const RunRequest& request, RunHost& host);
+
+}  // namespace tolvern
