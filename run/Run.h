@@ -3,14 +3,17 @@
 #pragma once
 #include <string>
 
+#include "run/StatusTexts.h"
+
 namespace tolvern {
 
 // What the run needs from whoever started it. All texts are code page 932.
 class RunHost {
 public:
     virtual ~RunHost() = default;
-    // Shows one status text (the dialog's label 1005).
-    virtual void ShowStatus(const std::string& text) = 0;
+    // Shows one status text (the dialog's label 1005). `id` tells which of the
+    // run's outcomes the text reports, for hosts that word it for themselves.
+    virtual void ShowStatus(StatusId id, const std::string& text) = 0;
     // Asks a Yes/No question before an existing output is overwritten; true is Yes.
     virtual bool ConfirmOverwrite(const std::string& question) = 0;
 };
