@@ -1,0 +1,45 @@
+#include "cli/CliOptions.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+namespace tolvern::cli {
+
+ParseResult ParseCommandLine(int argc, char** argv)
+{
+    CLI::App app{"Re-breaks the lines of Japanese text files at a chosen length.\n"
+                 "Each FILE is written beside itself with \"-J\" before its extension, in\n"
+                 "code page 932 (Shift_JIS) with CR LF line ends. FILE \"-\" filters standard\n"
+                 "input to standard output.",
+                 "tolvern-cli"};
+    CliOptions o;
+    bool ansi = false, utf8 = false;
+    app.add_option("-n,--count", o.countText, "line length, as typed in the dialog's count box")
+        ->required();
+    app.add_flag("--full-stop", o.fullStop, "break after every 。");
+    app.add_flag("--keep-line-ends", o.keepLineEnds, "keep the input's CR LF line ends");
+    app.add_flag("--half-width", o.halfWidth, "count in half-width units");
+    auto* utf8Flag = app.add_flag("--utf8", utf8, "the input is UTF-8 (the default)");
+    app.add_flag("--ansi", ansi, "the input is code page 932 (Shift_JIS)")->excludes(utf8Flag);
+    app.add_flag("--yes", o.yes, "overwrite existing outputs without asking");
+    app.add_option("FILE", o.files, "input files")->required();
+    app.set_version_flag("--version", std::string("tolvern-cli ") + TOLVERN_VERSION);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return {std::nullopt, app.exit(e)};
+    } catch (const CLI::CallForVersion& e) {
+        return {std::nullopt, app.exit(e)};
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "tolvern-cli: " << e.what() << "\n"
+                  << "usage: tolvern-cli --count=TEXT [--full-stop] [--keep-line-ends] [--half-width]"
+                     " [--utf8|--ansi] [--yes] FILE...\n"
+                  << "Try 'tolvern-cli --help' for more information.\n";
+        return {std::nullopt, 2};
+    }
+    o.mode = ansi ? InputMode::Ansi : InputMode::Utf8;
+    return {o, 0};
+}
+
+}  // namespace tolvern::cli

@@ -1,0 +1,98 @@
+// tolvern-cli: the dialog's conversion run for scripts and many files at once.
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "cli/CliOptions.h"
+#include "platform/AnsiText.h"
+#include "run/Filter.h"
+#include "run/Run.h"
+#include "run/RunPaths.h"
+
+namespace tolvern::cli {
+namespace {
+
+// Reports each status on standard error after the file's name, in UTF-8.
+class TerminalHost : public RunHost {
+public:
+    TerminalHost(std::string fileName, std::string outputName, bool alwaysYes)
+        : fileName_(std::move(fileName)), outputName_(std::move(outputName)), alwaysYes_(alwaysYes)
+    {
+    }
+
+    void ShowStatus(StatusId id, const std::string& text) override
+    {
+        std::cerr << fileName_ << ": " << Wording(id, text) << std::endl;
+    }
+
+    // Asks on the terminal when there is one; otherwise the answer is No.
+    bool ConfirmOverwrite(const std::string& question) override
+    {
+        if (alwaysYes_) return true;
+        if (!isatty(STDIN_FILENO)) {
+            std::cerr << fileName_ << ": " << outputName_ << " が既にあります。上書きしません (--yes で上書き)"
+                      << std::endl;
+            return false;
+        }
+        std::cerr << fileName_ << ": " << outputName_ << " " << AnsiToUtf8(question) << " [Y/n] " << std::flush;
+        std::string answer;
+        if (!std::getline(std::cin, answer)) return false;
+        return answer.empty() || answer == "y" || answer == "Y" || answer == "yes" || answer == "はい";
+    }
+
+private:
+    // The dialog's texts that speak of dragging are worded for a shell here.
+    std::string Wording(StatusId id, const std::string& text) const
+    {
+        switch (id) {
+        case StatusId::InputOpenFailed:
+        case StatusId::InputPath: return "入力ファイルを開けません。";
+        case StatusId::Finished: return "終了。" + outputName_ + " に書き込みました。";
+        default: return AnsiToUtf8(text);
+        }
+    }
+
+    std::string fileName_;
+    std::string outputName_;
+    bool alwaysYes_;
+};
+
+RunRequest MakeRequest(const CliOptions& o, const std::string& file)
+{
+    RunRequest r;
+    r.droppedPath = Utf8ToAnsiText(file);  // as the dialog receives a dropped name
+    r.countText = Utf8ToAnsiText(o.countText);
+    r.mode = o.mode;
+    r.breakAtFullStop = o.fullStop;
+    r.keepLineEnds = o.keepLineEnds;
+    r.countHalfWidth = o.halfWidth;
+    return r;
+}
+
+bool RunOne(const CliOptions& o, const std::string& file)
+{
+    const RunRequest request = MakeRequest(o, file);
+    if (file == "-") {
+        TerminalHost host("-", "(標準出力)", o.yes);
+        return RunFilter(stdin, stdout, request, host) == RunOutcome::Finished;
+    }
+    TerminalHost host(file, AnsiToUtf8(MakeRunPaths(request.droppedPath).outputPath), o.yes);
+    return ExecuteRun(request, host) == RunOutcome::Finished;
+}
+
+}  // namespace
+}  // namespace tolvern::cli
+
+int main(int argc, char** argv)
+{
+    using namespace tolvern::cli;
+    const ParseResult parsed = ParseCommandLine(argc, argv);
+    if (!parsed.options) return parsed.exitCode;
+
+    bool allFinished = true;
+    for (const std::string& file : parsed.options->files)
+        allFinished = RunOne(*parsed.options, file) && allFinished;
+    return allFinished ? 0 : 1;
+}

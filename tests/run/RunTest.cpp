@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+
+#include "../common/TempDir.h"
+#include "../engine/ReferenceWrap.h"
+#include "platform/AnsiText.h"
+#include "run/Run.h"
+#include "run/StatusTexts.h"
+#include "run/Utf8PrePass.h"
+
+namespace tolvern {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Listing;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+// Records what the run shows and answers its questions from a script.
+class ScriptedHost : public RunHost {
+public:
+    void ShowStatus(StatusId id, const std::string& text) override
+    {
+        ids.push_back(id);
+        texts.push_back(text);
+    }
+    bool ConfirmOverwrite(const std::string& question) override
+    {
+        questions.push_back(question);
+        if (answers.empty()) ADD_FAILURE() << "unexpected overwrite question";
+        const bool yes = answers.empty() || answers.front();
+        if (!answers.empty()) answers.pop_front();
+        return yes;
+    }
+    std::string LastText() const { return texts.empty() ? "(none)" : AnsiToUtf8(texts.back()); }
+
+    std::vector<StatusId> ids;
+    std::vector<std::string> texts;
+    std::vector<std::string> questions;
+    std::deque<bool> answers;
+};
+
+const std::string kJapanese = "日本語の文章です。二行目は少し長くなります、ソースとコードの表。\r\n三行目\r\n";
+
+RunRequest Request(const fs::path& input, std::string count, InputMode mode)
+{
+    RunRequest r;
+    r.droppedPath = Utf8ToAnsiText(input.string());
+    r.countText = std::move(count);
+    r.mode = mode;
+    return r;
+}
+
+std::string Expected(const std::string& ansiText, const RunRequest& r, std::int32_t limit)
+{
+    return reference::ReferenceWrap(ansiText, WrapSettings{limit, r.breakAtFullStop, r.keepLineEnds, r.countHalfWidth});
+}
+
+TEST(ExecuteRun, Utf8RunWithEachOption)
+{
+    TempDir dir;
+    const fs::path input = dir / "memo.txt";
+    WriteFile(input, "\xEF\xBB\xBF" + kJapanese + kJapanese);
+    const std::string ansi = Utf8ToAnsi(kJapanese + kJapanese);
+
+    for (int flags = 0; flags < 8; ++flags) {
+        RunRequest r = Request(input, "7", InputMode::Utf8);
+        r.breakAtFullStop = flags & 1;
+        r.keepLineEnds = flags & 2;
+        r.countHalfWidth = flags & 4;
+        ScriptedHost host;
+        host.answers = {true};  // from the second run on, the output exists
+        EXPECT_EQ(ExecuteRun(r, host), RunOutcome::Finished) << host.LastText();
+        EXPECT_EQ(host.ids, std::vector<StatusId>{StatusId::Finished});
+        EXPECT_EQ(host.texts.back(), StatusText(StatusId::Finished));
+        EXPECT_EQ(host.questions.size(), flags == 0 ? 0u : 1u);
+        EXPECT_TRUE(ReadFile(dir / "memo-J.txt") == Expected(ansi, r, 7)) << "flags " << flags;
+        EXPECT_EQ(Listing(dir.path()), "memo-J.txt memo.txt ") << "the temporary file is gone";
+    }
+}
+
+TEST(ExecuteRun, AnsiRunReadsBytesAsTheyAre)
+{
+    TempDir dir;
+    const fs::path input = dir / "sjis.txt";
+    const std::string bytes = "\xEF\xBB\xBF" + Utf8ToAnsi(kJapanese);  // no BOM is looked for
+    WriteFile(input, bytes);
+    RunRequest r = Request(input, "\x82\x50\x82\x4F", InputMode::Ansi);  // １０
+    r.countHalfWidth = true;
+    ScriptedHost host;
+    EXPECT_EQ(ExecuteRun(r, host), RunOutcome::Finished) << host.LastText();
+    EXPECT_EQ(ReadFile(dir / "sjis-J.txt"), Expected(bytes, r, 10));
+    EXPECT_EQ(Listing(dir.path()), "sjis-J.txt sjis.txt ") << "no temporary file in ANSI mode";
+}
+
+TEST(ExecuteRun, EmptyCountStopsFirst)
+{
+    TempDir dir;
+    WriteFile(dir / "a.txt", "abc");
+    ScriptedHost host;
+    EXPECT_EQ(ExecuteRun(Request(dir / "a.txt", "", InputMode::Utf8), host), RunOutcome::Failed);
+    EXPECT_EQ(host.ids, std::vector<StatusId>{StatusId::EnterCount});
+    EXPECT_EQ(AnsiToUtf8(host.texts[0]), "改行する文字数を入れてください。");
+    EXPECT_EQ(Listing(dir.path()), "a.txt ");
+}
+
+TEST(ExecuteRun, OverwriteQuestionNoChangesNothingYesOverwrites)
+{
+    TempDir dir;
+    WriteFile(dir / "a.txt", "abcdef");
+    WriteFile(dir / "a-J.txt", "old");
+    {
+        ScriptedHost host;
+        host.answers = {false};
+        EXPECT_EQ(ExecuteRun(Request(dir / "a.txt", "3", InputMode::Utf8), host), RunOutcome::Declined);
+        EXPECT_TRUE(host.ids.empty()) << "the label keeps its text";
+        ASSERT_EQ(host.questions.size(), 1u);
+        EXPECT_EQ(AnsiToUtf8(host.questions[0]), "ファイルを上書きします。");
+        EXPECT_EQ(ReadFile(dir / "a-J.txt"), "old");
+        EXPECT_EQ(Listing(dir.path()), "a-J.txt a.txt ");
+    }
+    {
+        ScriptedHost host;
+        host.answers = {true};
+        EXPECT_EQ(ExecuteRun(Request(dir / "a.txt", "3", InputMode::Utf8), host), RunOutcome::Finished);
+        EXPECT_EQ(ReadFile(dir / "a-J.txt"), "abc\r\ndef");
+    }
+}
+
+TEST(ExecuteRun, FolderAtTheOutputPath)
+{
+    for (InputMode mode : {InputMode::Utf8, InputMode::Ansi}) {
+        TempDir dir;
+        WriteFile(dir / "a.txt", "abc");
+        fs::create_directory(dir / "a-J.txt");
+        ScriptedHost host;
+        host.answers = {true};
+        EXPECT_EQ(ExecuteRun(Request(dir / "a.txt", "3", mode), host), RunOutcome::Failed);
+        EXPECT_EQ(host.questions.size(), 1u);
+        EXPECT_EQ(host.ids, std::vector<StatusId>{StatusId::OutputOpenFailed});
+        EXPECT_EQ(AnsiToUtf8(host.texts[0]), "書き込みファイルをオープンできません。");
+        EXPECT_EQ(Listing(dir.path()), "a-J.txt a.txt ");
+    }
+}
+
+// Runs in `dir` as the current directory, as a dialog with nothing dropped does.
+class InDirectory {
+public:
+    explicit InDirectory(const fs::path& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
+    ~InDirectory() { fs::current_path(saved_); }
+
+private:
+    fs::path saved_;
+};
+
+TEST(ExecuteRun, UnreadableInputCreatesAndEmptiesNothing)
+{
+    TempDir dir;
+    InDirectory cd(dir.path());
+    WriteFile(dir / "gone-J.txt", "old result");
+
+    struct Case {
+        std::string dropped;
+        InputMode mode;
+        StatusId id;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"", InputMode::Utf8, StatusId::InputOpenFailed, "テキストファイルをここへドラッグします。-1"},
+        {"", InputMode::Ansi, StatusId::InputPath, ""},
+        {"gone.txt", InputMode::Utf8, StatusId::InputOpenFailed, "テキストファイルをここへドラッグします。-1"},
+        {"gone.txt", InputMode::Ansi, StatusId::InputPath, "gone.txt"},
+        {".", InputMode::Ansi, StatusId::InputPath, "."},  // a folder dropped as input
+    };
+    for (const auto& c : cases) {
+        RunRequest r;
+        r.droppedPath = c.dropped;
+        r.countText = "10";
+        r.mode = c.mode;
+        ScriptedHost host;
+        host.answers = {true};
+        EXPECT_EQ(ExecuteRun(r, host), RunOutcome::Failed) << "dropped '" << c.dropped << "'";
+        ASSERT_EQ(host.ids.size(), 1u);
+        EXPECT_EQ(host.ids[0], c.id) << "dropped '" << c.dropped << "'";
+        EXPECT_EQ(AnsiToUtf8(host.texts[0]), c.text);
+        EXPECT_EQ(Listing(dir.path()), "gone-J.txt ") << "dropped '" << c.dropped << "'";
+        EXPECT_EQ(ReadFile(dir / "gone-J.txt"), "old result");
+    }
+}
+
+TEST(ExecuteRun, TemporaryFileIsOurOwn)
+{
+    TempDir dir;
+    WriteFile(dir / "a.txt", "abcdef");
+    WriteFile(dir / "a-temp.txt", "someone's file");
+    fs::create_symlink(dir / "target", dir / "a-temp1.txt");  // a dangling link is taken too
+    ScriptedHost host;
+    EXPECT_EQ(ExecuteRun(Request(dir / "a.txt", "3", InputMode::Utf8), host), RunOutcome::Finished)
+        << host.LastText();
+    EXPECT_EQ(ReadFile(dir / "a-J.txt"), "abc\r\ndef");
+    EXPECT_EQ(ReadFile(dir / "a-temp.txt"), "someone's file");
+    EXPECT_TRUE(fs::is_symlink(dir / "a-temp1.txt"));
+    EXPECT_FALSE(fs::exists(dir / "target"));
+    EXPECT_EQ(Listing(dir.path()), "a-J.txt a-temp.txt a-temp1.txt a.txt ");
+}
+
+TEST(ExecuteRun, ReadErrorIsNotSuccess)
+{
+    // Reading the start of a process's own memory file fails with an I/O error.
+    if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem to fail a read";
+    for (InputMode mode : {InputMode::Utf8, InputMode::Ansi}) {
+        TempDir dir;
+        fs::create_symlink("/proc/self/mem", dir / "mem.txt");
+        ScriptedHost host;
+        EXPECT_EQ(ExecuteRun(Request(dir / "mem.txt", "3", mode), host), RunOutcome::Failed);
+        EXPECT_EQ(host.ids, std::vector<StatusId>{StatusId::ReadError});
+        EXPECT_EQ(AnsiToUtf8(host.texts.at(0)), "読み込み中にエラーが発生しました。");
+        EXPECT_EQ(Listing(dir.path()), "mem.txt ") << "no output and no temporary file are left";
+    }
+}
+
+// A small file system of its own fills up during the run.
+class FullDisk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+            GTEST_SKIP() << "cannot mount a small tmpfs here (needs root and mount rights): "
+                         << std::strerror(errno);
+        mounted_ = true;
+    }
+    void TearDown() override
+    {
+        if (mounted_) umount(dir_.path().c_str());
+    }
+    TempDir dir_;
+    bool mounted_ = false;
+};
+
+TEST_F(FullDisk, WriteErrorIsNotSuccess)
+{
+    // 24 KB in, 72 KB out at one character per line: the output cannot fit.
+    const std::string text(24 * 1024, 'x');
+    for (InputMode mode : {InputMode::Utf8, InputMode::Ansi}) {
+        WriteFile(dir_.path() / "big.txt", text);
+        ScriptedHost host;
+        EXPECT_EQ(ExecuteRun(Request(dir_.path() / "big.txt", "1", mode), host), RunOutcome::Failed);
+        EXPECT_EQ(host.ids, std::vector<StatusId>{StatusId::WriteError});
+        EXPECT_EQ(AnsiToUtf8(host.texts.at(0)), "書き込み中にエラーが発生しました。");
+        EXPECT_EQ(Listing(dir_.path()), "big.txt ");
+        EXPECT_EQ(ReadFile(dir_.path() / "big.txt"), text);
+    }
+    // The pre-pass's own temporary file does not fit either.
+    WriteFile(dir_.path() / "big.txt", std::string(40 * 1024, 'y'));
+    ScriptedHost host;
+    EXPECT_EQ(ExecuteRun(Request(dir_.path() / "big.txt", "100", InputMode::Utf8), host), RunOutcome::Failed);
+    EXPECT_EQ(host.ids, std::vector<StatusId>{StatusId::WriteError});
+    EXPECT_EQ(Listing(dir_.path()), "big.txt ");
+}
+
+}  // namespace
+}  // namespace tolvern
