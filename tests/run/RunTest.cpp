@@ -6,8 +6,8 @@
 #include <deque>
 #include <filesystem>
 
-#include "../common/TempDir.h"
-#include "../engine/ReferenceWrap.h"
+#include "common/TempDir.h"
+#include "engine/ReferenceWrap.h"
 #include "platform/AnsiText.h"
 #include "run/Run.h"
 #include "run/StatusTexts.h"

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "common/TempDir.h"
+#include "platform/AnsiText.h"
+#include "run/Run.h"
+#include "run/Utf8PrePass.h"
+
+extern char** environ;
+
+namespace tolvern {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Listing;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs tolvern-cli (optionally under another command, such as setpriv) with
+// `input` as its standard input, collecting its outputs through files.
+Result RunCli(const std::vector<std::string>& args, const std::string& input = "",
+              const std::vector<std::string>& prefix = {}, const std::string& program = TOLVERN_CLI_PATH)
+{
+    TempDir io;
+    WriteFile(io / "in", input);
+    std::vector<std::string> argv = prefix;
+    argv.push_back(program);
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, (io / "in").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (io / "out").c_str(), O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (io / "err").c_str(), O_WRONLY | O_CREAT, 0600);
+    pid_t pid;
+    Result r;
+    if (posix_spawnp(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) == 0) {
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    r.out = ReadFile(io / "out");
+    r.err = ReadFile(io / "err");
+    return r;
+}
+
+// The output of the dialog's run on the same file, for comparison.
+std::string DialogRunOutput(const fs::path& input, const std::string& count, InputMode mode, bool keep, bool half)
+{
+    struct Host : RunHost {
+        void ShowStatus(StatusId, const std::string&) override {}
+        bool ConfirmOverwrite(const std::string&) override { return true; }
+    } host;
+    TempDir copy;
+    fs::copy_file(input, copy / input.filename());
+    RunRequest r;
+    r.droppedPath = Utf8ToAnsiText((copy / input.filename()).string());
+    r.countText = count;
+    r.mode = mode;
+    r.keepLineEnds = keep;
+    r.countHalfWidth = half;
+    EXPECT_EQ(ExecuteRun(r, host), RunOutcome::Finished);
+    fs::path out = copy / input.filename();
+    out.replace_filename(input.stem().string() + "-J" + input.extension().string());
+    return ReadFile(out);
+}
+
+const std::string kText = "\xEF\xBB\xBF吾輩は猫である。名前はまだ無い。\r\nどこで生れたかとんと見当がつかぬ。\r\n";
+
+TEST(TolvernCli, ConvertsInAJapaneseFolderLikeTheDialog)
+{
+    TempDir dir;
+    const fs::path folder = dir / "日本語 ソース";
+    fs::create_directory(folder);
+    WriteFile(folder / "猫.txt", kText);
+    WriteFile(folder / "sjis.txt", Utf8ToAnsi(kText.substr(3)));
+
+    const Result r = RunCli({"--count=１０", "--keep-line-ends", (folder / "猫.txt").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("終了"), std::string::npos) << r.err;
+    const Result s = RunCli({"-n", "10", "--ansi", "--half-width", (folder / "sjis.txt").string()});
+    EXPECT_EQ(s.status, 0) << s.err;
+
+    EXPECT_EQ(ReadFile(folder / "猫-J.txt"), DialogRunOutput(folder / "猫.txt", "10", InputMode::Utf8, true, false));
+    EXPECT_EQ(ReadFile(folder / "sjis-J.txt"),
+              DialogRunOutput(folder / "sjis.txt", "10", InputMode::Ansi, false, true));
+    EXPECT_EQ(Listing(folder), "sjis-J.txt sjis.txt 猫-J.txt 猫.txt ");
+}
+
+TEST(TolvernCli, GoesOnAfterAFailedRunAndSaysSo)
+{
+    TempDir dir;
+    WriteFile(dir / "a.txt", "abcdef");
+    WriteFile(dir / "b.txt", "ghijkl");
+    const Result r = RunCli({"--count", "3", (dir / "a.txt").string(), (dir / "missing.txt").string(),
+                             (dir / "b.txt").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadFile(dir / "a-J.txt"), "abc\r\ndef");
+    EXPECT_EQ(ReadFile(dir / "b-J.txt"), "ghi\r\njkl");
+    EXPECT_NE(r.err.find("missing.txt: 入力ファイルを開けません。"), std::string::npos) << r.err;
+}
+
+TEST(TolvernCli, OverwriteIsDeclinedWithoutATerminalUnlessYes)
+{
+    TempDir dir;
+    WriteFile(dir / "a.txt", "abcdef");
+    WriteFile(dir / "a-J.txt", "old");
+    Result r = RunCli({"--count=3", (dir / "a.txt").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadFile(dir / "a-J.txt"), "old");
+    r = RunCli({"--count=3", "--yes", (dir / "a.txt").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "a-J.txt"), "abc\r\ndef");
+}
+
+// The question on a terminal: Enter alone takes the default answer, Yes.
+TEST(TolvernCli, AsksOnATerminal)
+{
+    for (const auto& [answer, overwritten] : std::vector<std::pair<std::string, bool>>{{"n\n", false}, {"\n", true}}) {
+        TempDir dir;
+        WriteFile(dir / "a.txt", "abcdef");
+        WriteFile(dir / "a-J.txt", "old");
+        int master = -1;
+        const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const std::string file = (dir / "a.txt").string();
+            execl(TOLVERN_CLI_PATH, TOLVERN_CLI_PATH, "--count=3", file.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::string seen;
+        char buf[256];
+        while (seen.find("[Y/n]") == std::string::npos) {
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            seen.append(buf, static_cast<std::size_t>(n));
+        }
+        EXPECT_NE(seen.find("ファイルを上書きします。"), std::string::npos) << seen;
+        ASSERT_EQ(write(master, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+        while (read(master, buf, sizeof buf) > 0) {
+        }
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        close(master);
+        EXPECT_EQ(WEXITSTATUS(wstatus), overwritten ? 0 : 1);
+        EXPECT_EQ(ReadFile(dir / "a-J.txt"), overwritten ? "abc\r\ndef" : "old");
+    }
+}
+
+TEST(TolvernCli, FilterMode)
+{
+    TempDir dir;
+    Result r = RunCli({"--count=3", "-"}, "\xEF\xBB\xBF" "abcdef\r\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "abc\r\ndef");
+    r = RunCli({"--count=2", "--ansi", "-"}, "\x82\xA0\x82\xA2\x82\xA4");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "\x82\xA0\x82\xA2\r\n\x82\xA4");
+    r = RunCli({"--count=4", "-"}, "日本語です");
+    EXPECT_EQ(r.out, Utf8ToAnsi("日本語で") + "\r\n" + Utf8ToAnsi("す"));
+    EXPECT_EQ(Listing(dir.path()), "") << "a filter creates no file";
+}
+
+TEST(TolvernCli, StatusesAndExitCodes)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string errContains, outContains;
+    };
+    const std::vector<Case> cases = {
+        {{"--count=", "x.txt"}, 1, "改行する文字数を入れてください。", ""},
+        {{"x.txt"}, 2, "usage: tolvern-cli", ""},
+        {{"--count=3"}, 2, "usage: tolvern-cli", ""},
+        {{"--count=3", "--utf8", "--ansi", "x.txt"}, 2, "usage: tolvern-cli", ""},
+        {{"--count=3", "--bogus", "x.txt"}, 2, "usage: tolvern-cli", ""},
+        {{"--help"}, 0, "", "--keep-line-ends"},
+        {{"--version"}, 0, "", "1.0.0.1"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunCli(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.errContains), std::string::npos) << c.args[0] << "\n" << r.err;
+        EXPECT_NE(r.out.find(c.outContains), std::string::npos) << c.args[0] << "\n" << r.out;
+    }
+}
+
+TEST(TolvernCli, UnreadableInputLeavesNoOutput)
+{
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    WriteFile(dir / "secret.txt", "abcdef");
+    fs::permissions(dir / "secret.txt", fs::perms::none);
+    // Root reads anything; the run then goes as an unprivileged user, with a copy
+    // of the program that user can surely reach.
+    std::vector<std::string> prefix;
+    std::string program = TOLVERN_CLI_PATH;
+    TempDir bin;
+    if (geteuid() == 0) {
+        prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        fs::permissions(bin.path(), fs::perms::all);
+        fs::copy_file(program, bin / "tolvern-cli");
+        program = (bin / "tolvern-cli").string();
+    }
+    for (const char* mode : {"--utf8", "--ansi"}) {
+        const Result r = RunCli({"--count=3", mode, (dir / "secret.txt").string()}, "", prefix, program);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("入力ファイルを開けません。"), std::string::npos) << r.err;
+        EXPECT_EQ(Listing(dir.path()), "secret.txt ");
+    }
+}
+
+}  // namespace
+}  // namespace tolvern
