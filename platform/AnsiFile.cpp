@@ -1,0 +1,63 @@
+#include "platform/AnsiFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/AnsiText.h"
+
+namespace tolvern {
+namespace {
+
+// The on-disk name of a 932 path; false (errno EILSEQ) when it has none.
+bool DiskPath(const std::string& path, std::string& disk)
+{
+    if (path.find('\0') != std::string::npos || !AnsiToUtf8Exact(path, disk)) {
+        errno = EILSEQ;
+        return false;
+    }
+    return true;
+}
+
+bool OpensForReading(const char* mode)
+{
+    return mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
+}
+
+}  // namespace
+
+std::FILE* AnsiFileOpen(const std::string& path, const char* mode)
+{
+    std::string disk;
+    if (!DiskPath(path, disk))
+        return nullptr;
+    std::FILE* file = std::fopen(disk.c_str(), mode);
+    if (file == nullptr || !OpensForReading(mode))
+        return file;
+    // Reading a folder works on this system but not on Windows, where the program
+    // comes from: refuse it the same way.
+    struct stat info {};
+    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
+}
+
+bool AnsiPathExists(const std::string& path)
+{
+    std::string disk;
+    struct stat info {};
+    return DiskPath(path, disk) && lstat(disk.c_str(), &info) == 0;
+}
+
+bool AnsiFileDelete(const std::string& path)
+{
+    std::string disk;
+    return DiskPath(path, disk) && unlink(disk.c_str()) == 0;
+}
+
+}  // namespace tolvern
