@@ -1,0 +1,291 @@
+#include "platform/gtk/GtkDriver.h"
+
+#include "platform/AnsiText.h"
+
+namespace tolvern::platform::gtk {
+
+namespace {
+
+// The sizes the layer uses for icons, as on the desktop this dialog comes from.
+constexpr int kIconSize = 32;
+constexpr int kSmallIconSize = 16;
+
+const char* const kKeyData = "tolvern-window-key";
+
+std::string ToUtf8(const std::string& ansi) { return tolvern::AnsiToUtf8(ansi); }
+
+float AlignmentOf(TextAlign align)
+{
+    switch (align) {
+    case TextAlign::Center: return 0.5f;
+    case TextAlign::Right: return 1.0f;
+    case TextAlign::Left: break;
+    }
+    return 0.0f;
+}
+
+GtkWidget* MakeLabel(const ControlSpec& spec)
+{
+    GtkWidget* label = gtk_label_new(ToUtf8(spec.text).c_str());
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_xalign(GTK_LABEL(label), AlignmentOf(spec.align));
+    gtk_label_set_yalign(GTK_LABEL(label), 0.0f);
+    gtk_label_set_justify(GTK_LABEL(label), spec.align == TextAlign::Center ? GTK_JUSTIFY_CENTER
+                                            : spec.align == TextAlign::Right ? GTK_JUSTIFY_RIGHT
+                                                                             : GTK_JUSTIFY_LEFT);
+    // Without this a wrapping label asks for the width of its whole text.
+    gtk_label_set_max_width_chars(GTK_LABEL(label), 1);
+    return label;
+}
+
+GtkWidget* MakeEdit(const ControlSpec& spec)
+{
+    GtkWidget* entry = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(entry), ToUtf8(spec.text).c_str());
+    gtk_entry_set_has_frame(GTK_ENTRY(entry), spec.border);
+    gtk_entry_set_width_chars(GTK_ENTRY(entry), 0);  // the rectangle decides the width
+    // Files dropped on the box go to the dialog, not into the text.
+    gtk_drag_dest_unset(entry);
+    return entry;
+}
+
+}  // namespace
+
+GtkDriver::GtkDriver() = default;
+
+GtkDriver::~GtkDriver()
+{
+    while (!dialogs_.empty()) DestroyDialogWindow(dialogs_.begin()->first);
+}
+
+int GtkDriver::GetSystemMetric(SystemMetric which)
+{
+    switch (which) {
+    case SystemMetric::IconWidth:
+    case SystemMetric::IconHeight: return kIconSize;
+    case SystemMetric::SmallIconWidth:
+    case SystemMetric::SmallIconHeight: return kSmallIconSize;
+    }
+    return 0;
+}
+
+bool GtkDriver::CreateDialogWindow(WindowKey dialog, const DialogWindowSpec& spec)
+{
+    if (dialogs_.count(dialog)) return false;
+    InstallDialogStyle(spec.font);
+    DialogWindow& d = dialogs_[dialog];
+    d.spec = spec;
+    d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_ref_sink(d.window);
+    g_object_set_data(G_OBJECT(d.window), kKeyData, GUINT_TO_POINTER(dialog));
+    gtk_style_context_add_class(gtk_widget_get_style_context(d.window), kDialogStyleClass);
+    gtk_window_set_title(GTK_WINDOW(d.window), ToUtf8(spec.caption).c_str());
+    gtk_window_set_resizable(GTK_WINDOW(d.window), FALSE);
+    gtk_window_set_deletable(GTK_WINDOW(d.window), spec.hasCloseBox);
+    gtk_window_set_type_hint(GTK_WINDOW(d.window), GDK_WINDOW_TYPE_HINT_DIALOG);
+    if (spec.centred) gtk_window_set_position(GTK_WINDOW(d.window), GTK_WIN_POS_CENTER);
+
+    d.canvas = gtk_layout_new(nullptr, nullptr);
+    gtk_widget_set_size_request(d.canvas, spec.clientSize.width, spec.clientSize.height);
+    gtk_container_add(GTK_CONTAINER(d.window), d.canvas);
+    gtk_widget_show(d.canvas);
+
+    if (spec.acceptsFiles) {
+        static GtkTargetEntry uriList{const_cast<gchar*>("text/uri-list"), 0, 0};
+        gtk_drag_dest_set(d.window, GTK_DEST_DEFAULT_ALL, &uriList, 1, GDK_ACTION_COPY);
+    }
+    ConnectDialogSignals(dialog, d);
+    ScheduleLayoutCheckIfAsked(*this, dialog);
+    return true;
+}
+
+GtkWidget* GtkDriver::MakeControlWidget(const ControlSpec& spec, ControlWidget& control)
+{
+    const std::string text = ToUtf8(spec.text);
+    switch (spec.kind) {
+    case ControlKind::Edit: return MakeEdit(spec);
+    case ControlKind::Static: return MakeLabel(spec);
+    case ControlKind::CheckBox: return gtk_check_button_new_with_label(text.c_str());
+    case ControlKind::PushButton: return gtk_button_new_with_label(text.c_str());
+    case ControlKind::RadioButton: {
+        control.uncheckedPartner = gtk_radio_button_new(nullptr);
+        g_object_ref_sink(control.uncheckedPartner);
+        return gtk_radio_button_new_with_label_from_widget(
+            GTK_RADIO_BUTTON(control.uncheckedPartner), text.c_str());
+    }
+    }
+    return nullptr;
+}
+
+bool GtkDriver::CreateControl(WindowKey dialog, WindowKey control, const ControlSpec& spec)
+{
+    DialogWindow* d = FindDialog(dialog);
+    if (!d || controls_.count(control)) return false;
+    ControlWidget& c = controls_[control];
+    c.dialog = dialog;
+    c.spec = spec;
+    c.widget = MakeControlWidget(spec, c);
+    g_object_set_data(G_OBJECT(c.widget), kKeyData, GUINT_TO_POINTER(control));
+    gtk_widget_set_size_request(c.widget, spec.rect.width, spec.rect.height);
+    gtk_widget_set_sensitive(c.widget, spec.enabled);
+    gtk_widget_set_can_focus(c.widget, spec.takesFocus && spec.kind != ControlKind::Static);
+    gtk_layout_put(GTK_LAYOUT(d->canvas), c.widget, spec.rect.x, spec.rect.y);
+    if (spec.visible) gtk_widget_show_all(c.widget);
+    if (spec.kind == ControlKind::RadioButton) ApplyCheck(c);
+    d->controls.push_back(control);
+    ConnectControlSignals(control, c);
+    return true;
+}
+
+void GtkDriver::DestroyDialogWindow(WindowKey dialog)
+{
+    DialogWindow* d = FindDialog(dialog);
+    if (!d) return;
+    for (WindowKey key : d->controls) {
+        ControlWidget& c = controls_[key];
+        if (c.uncheckedPartner) g_object_unref(c.uncheckedPartner);
+        controls_.erase(key);
+    }
+    for (GdkPixbuf* icon : d->icons)
+        if (icon) g_object_unref(icon);
+    gtk_widget_destroy(d->window);
+    g_object_unref(d->window);
+    dialogs_.erase(dialog);
+    // Let the X server see the window go before anything else happens.
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+void GtkDriver::ShowDialogWindow(WindowKey dialog, bool show)
+{
+    if (DialogWindow* d = FindDialog(dialog)) {
+        if (show) gtk_window_present(GTK_WINDOW(d->window));
+        else gtk_widget_hide(d->window);
+    }
+}
+
+std::string GtkDriver::GetText(WindowKey window)
+{
+    if (DialogWindow* d = FindDialog(window)) return d->spec.caption;
+    ControlWidget* c = FindControl(window);
+    if (!c) return {};
+    const gchar* text = nullptr;
+    if (GTK_IS_ENTRY(c->widget)) text = gtk_entry_get_text(GTK_ENTRY(c->widget));
+    else if (GTK_IS_LABEL(c->widget)) text = gtk_label_get_text(GTK_LABEL(c->widget));
+    else if (GTK_IS_BUTTON(c->widget)) text = gtk_button_get_label(GTK_BUTTON(c->widget));
+    return text ? tolvern::Utf8ToAnsiText(text) : std::string();
+}
+
+void GtkDriver::SetText(WindowKey window, const std::string& text)
+{
+    const std::string utf8 = ToUtf8(text);
+    if (DialogWindow* d = FindDialog(window)) {
+        d->spec.caption = text;
+        gtk_window_set_title(GTK_WINDOW(d->window), utf8.c_str());
+        return;
+    }
+    ControlWidget* c = FindControl(window);
+    if (!c) return;
+    c->spec.text = text;
+    if (GTK_IS_ENTRY(c->widget)) gtk_entry_set_text(GTK_ENTRY(c->widget), utf8.c_str());
+    else if (GTK_IS_LABEL(c->widget)) gtk_label_set_text(GTK_LABEL(c->widget), utf8.c_str());
+    else if (GTK_IS_BUTTON(c->widget)) gtk_button_set_label(GTK_BUTTON(c->widget), utf8.c_str());
+}
+
+void GtkDriver::ApplyCheck(ControlWidget& c)
+{
+    if (!GTK_IS_TOGGLE_BUTTON(c.widget)) return;
+    settingCheck_ = true;
+    if (c.uncheckedPartner && !c.checked)
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c.uncheckedPartner), TRUE);
+    else
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c.widget), c.checked);
+    settingCheck_ = false;
+}
+
+void GtkDriver::SetCheck(WindowKey control, bool checked)
+{
+    if (ControlWidget* c = FindControl(control)) {
+        c->checked = checked;
+        ApplyCheck(*c);
+    }
+}
+
+void GtkDriver::SetFocus(WindowKey control)
+{
+    if (ControlWidget* c = FindControl(control)) gtk_widget_grab_focus(c->widget);
+}
+
+WindowKey GtkDriver::GetFocus(WindowKey dialog)
+{
+    DialogWindow* d = FindDialog(dialog);
+    if (!d) return 0;
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(d->window));
+    return focus ? KeyOfWidget(focus) : 0;
+}
+
+void GtkDriver::SetDefaultLook(WindowKey control, bool isDefault)
+{
+    ControlWidget* c = FindControl(control);
+    if (!c) return;
+    GtkStyleContext* style = gtk_widget_get_style_context(c->widget);
+    if (isDefault) gtk_style_context_add_class(style, kDefaultButtonClass);
+    else gtk_style_context_remove_class(style, kDefaultButtonClass);
+}
+
+void GtkDriver::RunModalLoop(WindowKey dialog)
+{
+    DialogWindow* d = FindDialog(dialog);
+    if (!d) return;
+    d->loopEnded = false;
+    ++loopDepth_;
+    // The dialog may be destroyed from inside an event; look it up every turn.
+    while ((d = FindDialog(dialog)) && !d->loopEnded) gtk_main_iteration_do(TRUE);
+    --loopDepth_;
+}
+
+void GtkDriver::EndModalLoop(WindowKey dialog)
+{
+    if (DialogWindow* d = FindDialog(dialog)) d->loopEnded = true;
+}
+
+bool GtkDriver::IsMinimized(WindowKey dialog)
+{
+    DialogWindow* d = FindDialog(dialog);
+    return d && d->minimized;
+}
+
+PixelSize GtkDriver::GetClientSize(WindowKey dialog)
+{
+    DialogWindow* d = FindDialog(dialog);
+    if (!d) return {};
+    if (!gtk_widget_get_realized(d->canvas)) return d->spec.clientSize;
+    return {gtk_widget_get_allocated_width(d->canvas), gtk_widget_get_allocated_height(d->canvas)};
+}
+
+DriverEvents* GtkDriver::EventsFor(WindowKey dialog)
+{
+    // Events reach the layer only from the dialog's own modal loop, never while
+    // a message box runs its loop over it.
+    if (loopDepth_ == 0 || messageBoxDepth_ > 0 || !FindDialog(dialog)) return nullptr;
+    return events_;
+}
+
+DialogWindow* GtkDriver::FindDialog(WindowKey dialog)
+{
+    auto it = dialogs_.find(dialog);
+    return it == dialogs_.end() ? nullptr : &it->second;
+}
+
+ControlWidget* GtkDriver::FindControl(WindowKey control)
+{
+    auto it = controls_.find(control);
+    return it == controls_.end() ? nullptr : &it->second;
+}
+
+WindowKey GtkDriver::KeyOfWidget(GtkWidget* widget) const
+{
+    return GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(widget), kKeyData));
+}
+
+}  // namespace tolvern::platform::gtk

@@ -1,0 +1,107 @@
+// The GTK 3 backend of the window layer. GTK types stay inside platform/gtk/;
+// the rest of the program sees only platform/Driver.h.
+#pragma once
+#include <gtk/gtk.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Driver.h"
+
+namespace tolvern::platform::gtk {
+
+struct ControlWidget {
+    WindowKey dialog = 0;
+    ControlSpec spec;
+    GtkWidget* widget = nullptr;
+    // A radio button lives in a GTK group of two with this hidden partner, so
+    // that it can be shown unchecked on its own: the layer owns the check states.
+    GtkWidget* uncheckedPartner = nullptr;
+    bool checked = false;
+};
+
+struct DialogWindow {
+    DialogWindowSpec spec;
+    GtkWidget* window = nullptr;
+    GtkWidget* canvas = nullptr;  // a GtkLayout: its size request is its own, not its children's
+    std::vector<WindowKey> controls;
+    GdkPixbuf* icons[2] = {nullptr, nullptr};  // IconSlot::Big, IconSlot::Small
+    bool minimized = false;
+    bool loopEnded = false;
+    cairo_t* paintContext = nullptr;  // set only while a Paint event runs
+};
+
+class GtkDriver final : public Driver {
+public:
+    GtkDriver();
+    ~GtkDriver() override;
+
+    void SetEvents(DriverEvents* events) override { events_ = events; }
+    FontMeasure MeasureFont(const FontSpec& font) override;
+    int GetSystemMetric(SystemMetric which) override;
+
+    bool CreateDialogWindow(WindowKey dialog, const DialogWindowSpec& spec) override;
+    bool CreateControl(WindowKey dialog, WindowKey control, const ControlSpec& spec) override;
+    void DestroyDialogWindow(WindowKey dialog) override;
+    void ShowDialogWindow(WindowKey dialog, bool show) override;
+
+    std::string GetText(WindowKey window) override;
+    void SetText(WindowKey window, const std::string& text) override;
+    void SetCheck(WindowKey control, bool checked) override;
+    void SetFocus(WindowKey control) override;
+    WindowKey GetFocus(WindowKey dialog) override;
+    void SetDefaultLook(WindowKey control, bool isDefault) override;
+
+    void RunModalLoop(WindowKey dialog) override;
+    void EndModalLoop(WindowKey dialog) override;
+    MessageAnswer ShowMessageBox(WindowKey owner, const MessageBoxSpec& spec) override;
+
+    bool IsMinimized(WindowKey dialog) override;
+    PixelSize GetClientSize(WindowKey dialog) override;
+    void SetWindowIcon(WindowKey dialog, IconSlot slot, const IconImage* icon) override;
+    void FillBackground(WindowKey dialog) override;
+    void DrawIcon(WindowKey dialog, int x, int y, const IconImage& icon) override;
+
+    // Signal handlers (GtkSignals.cpp) reach the layer through these.
+    DriverEvents* EventsFor(WindowKey dialog);
+    DialogWindow* FindDialog(WindowKey dialog);
+    ControlWidget* FindControl(WindowKey control);
+    WindowKey KeyOfWidget(GtkWidget* widget) const;
+    bool SettingCheck() const { return settingCheck_; }
+    // Shows a control as the layer's check state says, whatever GTK did to it.
+    void ApplyCheck(ControlWidget& control);
+
+private:
+    GtkWidget* MakeControlWidget(const ControlSpec& spec, ControlWidget& control);
+    void ConnectDialogSignals(WindowKey dialog, DialogWindow& d);
+    void ConnectControlSignals(WindowKey control, ControlWidget& c);
+    void ApplyWindowIcons(DialogWindow& d);
+
+    DriverEvents* events_ = nullptr;
+    std::map<WindowKey, DialogWindow> dialogs_;
+    std::map<WindowKey, ControlWidget> controls_;
+    int loopDepth_ = 0;
+    int messageBoxDepth_ = 0;
+    bool settingCheck_ = false;
+};
+
+// The dialog's own look: the template's font and controls that fit their
+// rectangles (GTK's default theme makes them taller). Installed once per screen.
+void InstallDialogStyle(const FontSpec& font);
+// The CSS class the style is scoped to, set on each dialog window.
+inline constexpr const char* kDialogStyleClass = "tolvern-dialog";
+inline constexpr const char* kDefaultButtonClass = "tolvern-default";
+
+// A Pango font description for a template font (name converted to UTF-8).
+PangoFontDescription* MakeFontDescription(const FontSpec& font);
+
+// When the environment asks for it, compares every control's place on screen
+// with its rectangle once the dialog is laid out, prints the result, and asks
+// the dialog to close (the test harness reads the report).
+void ScheduleLayoutCheckIfAsked(GtkDriver& driver, WindowKey dialog);
+
+// Converts a GdkPixbuf-less icon; the caller owns the result.
+GdkPixbuf* MakePixbuf(const IconImage& icon);
+
+}  // namespace tolvern::platform::gtk
