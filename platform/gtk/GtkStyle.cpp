@@ -27,7 +27,8 @@ std::string DialogCss(const FontSpec& font)
     css += scope + " checkbutton, " + scope + " radiobutton { min-height: 0; padding: 0; }\n";
     css += scope + " check, " + scope + " radio {"
            " min-width: 13px; min-height: 13px; margin: 0 3px 0 0; padding: 0; }\n";
-    css += scope + " button." + kDefaultButtonClass +
+    // The default push button, here and in message boxes.
+    css += std::string("button.") + kDefaultButtonClass +
            " { border-color: #000000; box-shadow: inset 0 0 0 1px #000000; }\n";
     return css;
 }
