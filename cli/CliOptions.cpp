@@ -1,7 +1,10 @@
 #include "cli/CliOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
+#include <string>
+#include <vector>
 
 namespace tolvern::cli {
 
@@ -25,8 +28,20 @@ ParseResult ParseCommandLine(int argc, char** argv)
     app.add_option("FILE", o.files, "input files")->required();
     app.set_version_flag("--version", std::string("tolvern-cli ") + TOLVERN_VERSION);
 
+    // CLI11 reads "--count=" as "--count" taking the next word; an empty count box
+    // is a real input here, so it is passed on as an explicit empty value.
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--") break;
+        if (args[i] == "--count=") {
+            args[i] = "--count";
+            args.insert(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, "");
+        }
+    }
+    std::reverse(args.begin(), args.end());  // CLI11 takes its vector in reverse order
+
     try {
-        app.parse(argc, argv);
+        app.parse(args);
     } catch (const CLI::CallForHelp& e) {
         return {std::nullopt, app.exit(e)};
     } catch (const CLI::CallForVersion& e) {

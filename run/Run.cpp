@@ -20,11 +20,15 @@ constexpr int kTempVariants = 1000;
 class OpenFile {
 public:
     OpenFile() = default;
-    explicit OpenFile(std::FILE* f) : file_(f) {}
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
     ~OpenFile() { Close(); }
 
+    void Reset(std::FILE* f)
+    {
+        Close();
+        file_ = f;
+    }
     std::FILE* get() const { return file_; }
     explicit operator bool() const { return file_ != nullptr; }
     // True when everything written reached the file.
@@ -91,7 +95,7 @@ RunOutcome Run::Execute()
     RunOutcome failure{};
     if (!OpenEngineInput(failure)) return failure;
 
-    output_ = OpenFile(AnsiFileOpen(paths_.outputPath, "wb"));
+    output_.Reset(AnsiFileOpen(paths_.outputPath, "wb"));
     if (!output_) return Show(StatusId::OutputOpenFailed);
     return WrapIntoOutput();
 }
@@ -105,7 +109,7 @@ bool Run::OpenEngineInput(RunOutcome& failure)
         if (!ConvertToTemp(failure)) return false;
         path = paths_.tempPath;
     }
-    input_ = OpenFile(AnsiFileOpen(path, "rb"));
+    input_.Reset(AnsiFileOpen(path, "rb"));
     if (!input_) {
         failure = Report(StatusId::InputPath, path);
         return false;

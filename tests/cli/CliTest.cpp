@@ -169,7 +169,7 @@ TEST(TolvernCli, FilterMode)
     TempDir dir;
     Result r = RunCli({"--count=3", "-"}, "\xEF\xBB\xBF" "abcdef\r\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "abc\r\ndef");
+    EXPECT_EQ(r.out, "abc\r\ndef\r\n");
     r = RunCli({"--count=2", "--ansi", "-"}, "\x82\xA0\x82\xA2\x82\xA4");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "\x82\xA0\x82\xA2\r\n\x82\xA4");
