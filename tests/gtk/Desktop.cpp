@@ -17,11 +17,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void ExecChild(const std::vector<std::string>& argv,
-                            const std::vector<std::string>& env, int stdoutFd)
+                            const std::vector<std::string>& env, int stdoutFd, bool withStderr)
 {
     dup2(stdoutFd, STDOUT_FILENO);
+    if (withStderr) dup2(stdoutFd, STDERR_FILENO);
     close(stdoutFd);
-    for (const auto& entry : env) putenv(const_cast<char*>(entry.c_str()));
+    for (const auto& entry : env) {
+        if (entry.find('=') == std::string::npos) unsetenv(entry.c_str());
+        else putenv(const_cast<char*>(entry.c_str()));
+    }
     std::vector<char*> args;
     for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
@@ -42,7 +46,8 @@ constexpr Millis kPauseBetweenMoves{50};
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                           bool withStderr)
 {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -50,7 +55,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
         close(fds[0]);
-        ExecChild(argv, env, fds[1]);
+        ExecChild(argv, env, fds[1], withStderr);
     }
     close(fds[1]);
     stdoutFd_ = fds[0];

@@ -18,9 +18,11 @@ using Millis = std::chrono::milliseconds;
 // terminated when the object goes away, if it still runs then.
 class ChildProcess {
 public:
-    // `env` holds extra "NAME=value" entries for the child's environment.
+    // `env` holds "NAME=value" entries to add to the child's environment and
+    // bare "NAME" entries to remove from it. With `withStderr` the captured
+    // output includes the standard error stream.
     explicit ChildProcess(const std::vector<std::string>& argv,
-                          const std::vector<std::string>& env = {});
+                          const std::vector<std::string>& env = {}, bool withStderr = false);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

@@ -5,6 +5,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -299,6 +300,69 @@ TEST_F(DialogOnScreen, EscAndEnterOnCloseEndTheProgram)
         EXPECT_EQ(program_->WaitForExit(kWindowWait), std::optional<int>(0));
         program_.reset();
     }
+}
+
+// The program's own check (TOLVERN_LAYOUT_CHECK=1): once the dialog is laid out
+// it reports each control whose pixels differ from its dialog units, then closes.
+TEST_F(DialogOnScreen, EveryControlFillsExactlyItsRectangle)
+{
+    ChildProcess program({tolvernExe_}, {"TOLVERN_LAYOUT_CHECK=1"});
+    auto status = program.WaitForExit(kWindowWait);
+    ASSERT_TRUE(status.has_value()) << "the layout check did not close the dialog";
+    EXPECT_EQ(*status, 0);
+    const std::string& report = program.Output();
+    EXPECT_NE(report.find("layout: 11 controls checked, 0 differences"), std::string::npos) << report;
+}
+
+// 118 x 112 dialog units in the template's 11-point Mincho (base units 9 x 15
+// through the font alias): a fallback font would give another size.
+TEST_F(DialogOnScreen, DialogHasTheTemplatesSizeInItsFont)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    Rect rect = WindowGeometry(dialog_);
+    EXPECT_EQ(rect.width, 266);
+    EXPECT_EQ(rect.height, 210);
+}
+
+// Leaves a picture of the dialog in the build folder, after a drop and with a
+// count typed and one option ticked, for a person to look at.
+TEST_F(DialogOnScreen, ScreenshotOfTheDialogInUse)
+{
+    const std::string shot = EnvOrEmpty("TOLVERN_SCREENSHOT");
+    ASSERT_FALSE(shot.empty()) << "TOLVERN_SCREENSHOT names the picture to write";
+    const fs::path input = dir_ / "memo.txt";
+    WriteFile(input, "abc");
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    ASSERT_NO_FATAL_FAILURE(DropOnDialogCenter({input}));
+    TypeText("40");
+    PressKey("Tab");
+    PressKey("Tab");
+    PressKey("space");
+    std::this_thread::sleep_for(500ms);  // let the dialog repaint
+    fs::remove(shot);
+    ASSERT_TRUE(SaveScreenshot(dialog_, shot));
+
+    Rect rect = WindowGeometry(dialog_);
+    ToolResult size = RunTool({"identify", "-format", "%w %h %k", shot});
+    std::istringstream fields(size.output);
+    int width = 0, height = 0, colours = 0;
+    fields >> width >> height >> colours;
+    EXPECT_EQ(width, rect.width);
+    EXPECT_EQ(height, rect.height);
+    EXPECT_GT(colours, 16) << "the picture looks empty";
+}
+
+TEST(ProgramWithoutDisplay, SaysSoInOneLineAndFails)
+{
+    const std::string exe = EnvOrEmpty("TOLVERN_EXE");
+    ASSERT_FALSE(exe.empty());
+    ChildProcess program({exe}, {"DISPLAY", "WAYLAND_DISPLAY"}, true);
+    auto status = program.WaitForExit(kWindowWait);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(*status, 0);
+    const std::string& said = program.Output();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("display"), std::string::npos) << said;
 }
 
 }  // namespace
