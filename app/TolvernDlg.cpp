@@ -1,0 +1,133 @@
+#include "app/TolvernDlg.h"
+
+#include <string>
+
+#include "platform/AnsiText.h"
+#include "run/Run.h"
+
+namespace {
+
+// The run's way back to the dialog: status texts go to the label, the question to
+// a message box.
+class CDialogRunHost final : public tolvern::RunHost {
+public:
+    explicit CDialogRunHost(CStatic& status) : m_status(status) {}
+
+    void ShowStatus(tolvern::StatusId, const std::string& text) override
+    {
+        ::SetWindowTextA(m_status.GetSafeHwnd(), text.c_str());
+    }
+
+    bool ConfirmOverwrite(const std::string& question) override
+    {
+        return AfxMessageBox(question.c_str(), MB_ICONQUESTION | MB_YESNO) != IDNO;
+    }
+
+private:
+    CStatic& m_status;
+};
+
+bool IsChecked(HWND button)
+{
+    return ::SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+LPCSTR DropMessage()
+{
+    static const std::string text = tolvern::Utf8ToAnsiText("ファイルがドラッグされました。文字数を入れて実行をクリック");
+    return text.c_str();
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CTolvernDlg, CDialog)
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
+    ON_BN_CLICKED(IDC_BUTTON_EXECUTE, &CTolvernDlg::OnBnClickedExecute)
+    ON_WM_DROPFILES()
+    ON_BN_CLICKED(IDC_BUTTON_CLOSE, &CTolvernDlg::OnBnClickedClose)
+END_MESSAGE_MAP()
+
+CTolvernDlg::CTolvernDlg() : CDialog(IDD_MAIN_DIALOG, nullptr)
+{
+    m_hIcon = ::LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
+}
+
+// The icon is shared by the module: nothing to release.
+CTolvernDlg::~CTolvernDlg() = default;
+
+void CTolvernDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_CHECK_HALFWIDTH, m_chkHalfWidth);
+    DDX_Control(pDX, IDC_CHECK_KEEPLINEENDS, m_chkKeepLineEnds);
+    DDX_Control(pDX, IDC_CHECK_FULLSTOP, m_chkFullStop);
+    DDX_Control(pDX, IDC_STATIC_STATUS, m_stStatus);
+    DDX_Control(pDX, IDC_EDIT_COUNT, m_edCount);
+}
+
+BOOL CTolvernDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    ::SendMessageA(::GetDlgItem(m_hWnd, IDC_RADIO_UTF8), BM_SETCHECK, BST_CHECKED, 0);
+    // TRUE: the focus goes to the first control that takes it, the count box.
+    return TRUE;
+}
+
+void CTolvernDlg::OnPaint()
+{
+    if (!IsIconic()) {
+        CDialog::OnPaint();
+        return;
+    }
+    // Minimised: the icon, centred in the client area.
+    CPaintDC dc(this);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+    const int cxIcon = ::GetSystemMetrics(SM_CXICON);
+    const int cyIcon = ::GetSystemMetrics(SM_CYICON);
+    RECT rect;
+    GetClientRect(&rect);
+    const int x = (rect.right - rect.left - cxIcon + 1) / 2;
+    const int y = (rect.bottom - rect.top - cyIcon + 1) / 2;
+    ::DrawIcon(dc.GetSafeHdc(), x, y, m_hIcon);
+}
+
+HCURSOR CTolvernDlg::OnQueryDragIcon()
+{
+    return static_cast<HCURSOR>(m_hIcon);
+}
+
+void CTolvernDlg::OnBnClickedExecute()
+{
+    tolvern::RunRequest request;
+    request.droppedPath = static_cast<LPCSTR>(g_strDroppedPath);
+    char szCount[24];
+    const int nCount = ::GetWindowTextA(m_edCount.GetSafeHwnd(), szCount, sizeof szCount);
+    request.countText.assign(szCount, static_cast<std::size_t>(nCount));
+    // ANSI when its button is checked, otherwise UTF-8, the button the dialog starts with.
+    request.mode = IsChecked(::GetDlgItem(m_hWnd, IDC_RADIO_ANSI)) ? tolvern::InputMode::Ansi
+                                                                  : tolvern::InputMode::Utf8;
+    request.breakAtFullStop = IsChecked(m_chkFullStop.GetSafeHwnd());
+    request.keepLineEnds = IsChecked(m_chkKeepLineEnds.GetSafeHwnd());
+    request.countHalfWidth = IsChecked(m_chkHalfWidth.GetSafeHwnd());
+
+    CDialogRunHost host(m_stStatus);
+    tolvern::ExecuteRun(request, host);
+}
+
+void CTolvernDlg::OnDropFiles(HDROP hDropInfo)
+{
+    // Only the first file of the drop counts.
+    const UINT nLength = ::DragQueryFileA(hDropInfo, 0, nullptr, 0);
+    ::DragQueryFileA(hDropInfo, 0, g_strDroppedPath.GetBuffer(static_cast<int>(nLength) + 1), nLength + 1);
+    g_strDroppedPath.ReleaseBuffer();
+    ::SetWindowTextA(m_stStatus.GetSafeHwnd(), DropMessage());
+}
+
+void CTolvernDlg::OnBnClickedClose()
+{
+    // The same way out as Esc and the close box.
+    if (CWnd* pMainWnd = AfxGetMainWnd()) ::SendMessageA(pMainWnd->GetSafeHwnd(), WM_CLOSE, 0, 0);
+}

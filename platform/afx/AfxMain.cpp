@@ -1,0 +1,22 @@
+// The program's entry point: finds a backend that can show windows, then starts the
+// application object.
+#include <cstdio>
+#include <string>
+
+#include "platform/AnsiText.h"
+#include "platform/Driver.h"
+#include "platform/afx/WinApp.h"
+
+int main(int argc, char** argv)
+{
+    const std::string program = argc > 0 && argv[0] ? argv[0] : "tolvern";
+    std::string whyNot;
+    std::unique_ptr<tolvern::platform::Driver> driver = tolvern::platform::CreateWindowedDriver(whyNot);
+    if (!driver) {
+        const std::string name = program.substr(program.find_last_of('/') + 1);
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), whyNot.c_str());
+        return 1;
+    }
+    // Inside, paths are code page 932 like every other text.
+    return AfxRunApplication(tolvern::Utf8ToAnsiText(program).c_str(), *driver);
+}

@@ -1,0 +1,83 @@
+#include "platform/afx/WinApp.h"
+
+#include "platform/afx/WindowTable.h"
+
+namespace {
+
+CWinApp* g_theApp = nullptr;
+
+}  // namespace
+
+CWinApp::CWinApp(LPCSTR lpszAppName)
+{
+    if (lpszAppName) {
+        m_appName = lpszAppName;
+        m_pszAppName = m_appName.c_str();
+    }
+    g_theApp = this;
+}
+
+CWinApp::~CWinApp()
+{
+    if (g_theApp == this) g_theApp = nullptr;
+}
+
+BOOL CWinApp::InitInstance()
+{
+    return TRUE;
+}
+
+int CWinApp::Run()
+{
+    return ExitInstance();
+}
+
+int CWinApp::ExitInstance()
+{
+    return 0;
+}
+
+void CWinApp::OnHelp()
+{
+    // The program ships no help file and the platform has no help viewer: the
+    // command is taken here and nothing is shown.
+}
+
+void CWinApp::NameAfterModule(LPCSTR modulePath)
+{
+    if (m_pszAppName) return;
+    const std::string path = modulePath ? modulePath : "";
+    std::string name = path.substr(path.find_last_of("/\\") + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    m_appName = name;
+    m_pszAppName = m_appName.c_str();
+}
+
+CWinApp* AfxGetApp()
+{
+    return g_theApp;
+}
+
+CWnd* AfxGetMainWnd()
+{
+    return g_theApp ? g_theApp->m_pMainWnd : nullptr;
+}
+
+HINSTANCE AfxGetInstanceHandle()
+{
+    // The program is its only module; any fixed non-null value names it.
+    static char module;
+    return reinterpret_cast<HINSTANCE>(&module);
+}
+
+int AfxRunApplication(LPCSTR modulePath, tolvern::platform::Driver& driver)
+{
+    CWinApp* app = AfxGetApp();
+    if (!app) return 1;
+    app->NameAfterModule(modulePath);
+    tolvern::afx::InstallDriver(&driver);
+    const int exitCode = app->InitInstance() ? app->Run() : app->ExitInstance();
+    tolvern::afx::InstallDriver(nullptr);
+    return exitCode;
+}
