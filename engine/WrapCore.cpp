@@ -103,14 +103,9 @@ char* WrapCore::Step(int second, char* out)
 // the next length break. Gives exactly what Step would, byte by byte.
 char* WrapCore::PlainRun(const unsigned char*& in, const unsigned char* end, char* out)
 {
-    // Steps available: each input byte completes one step, as long as the byte
-    // written by that step (the previous one) is plain.
-    const unsigned char* scan = in;
-    while (scan < end && kPlain[*scan]) ++scan;
-    std::int64_t steps = (scan < end ? scan + 1 : scan) - in;
-
-    // Steps until the next length break, or a value past `steps` if none comes.
-    std::int64_t untilBreak = steps + 1;
+    // Steps until the next length break, or no bound when none comes.
+    constexpr std::int64_t kNoBreak = std::numeric_limits<std::int64_t>::max();
+    std::int64_t untilBreak = kNoBreak;
     const std::int64_t limit = settings_.limit;
     if (settings_.countHalfWidth) {
         untilBreak = limit - width_ <= 1 ? 1 : limit - width_;
@@ -120,11 +115,19 @@ char* WrapCore::PlainRun(const unsigned char*& in, const unsigned char* end, cha
     // Keep the counters away from wrapping here; Step handles those extremes.
     const std::int64_t headroom = std::numeric_limits<std::int32_t>::max() -
                                   static_cast<std::int64_t>(count_ > width_ ? count_ : width_);
-    if (steps > headroom) steps = headroom;
-    if (steps <= 0) return out;
+    std::int64_t cap = end - in;
+    if (cap > headroom) cap = headroom;
+    if (cap <= 0) return out;
+    if (cap > untilBreak) cap = untilBreak;
 
-    const bool breaks = untilBreak <= steps;
-    if (breaks) steps = untilBreak;
+    // Each input byte completes one step as long as the byte written by that step
+    // (the one before it) is plain; the scan never looks past the cap, so a run cut
+    // by many breaks costs no more than its length.
+    const unsigned char* const lastStep = in + (cap - 1);
+    const unsigned char* scan = in;
+    while (scan < lastStep && kPlain[*scan]) ++scan;
+    const std::int64_t steps = scan - in + 1;
+    const bool breaks = steps == untilBreak;
 
     *out++ = static_cast<char>(held_);
     std::memcpy(out, in, static_cast<std::size_t>(steps - 1));
