@@ -74,11 +74,12 @@ bool HeadlessDriver::ClickCloseBox()
     return true;
 }
 
-bool HeadlessDriver::SetMinimized(bool minimized)
+bool HeadlessDriver::SetMinimized(bool minimized, std::optional<platform::PixelSize> clientWhileMinimized)
 {
     Dialog* d = Acting();
     if (!d || (minimized && !d->spec.hasMinimizeBox)) return false;
     d->minimized = minimized;
+    d->minimizedClient = clientWhileMinimized;
     return true;
 }
 

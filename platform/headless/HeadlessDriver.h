@@ -7,7 +7,7 @@
 // - every font measures kUpperCaseWidth pixels for each of A-Z, kLowerCaseWidth for
 //   each of a-z, and kFontHeight pixels a line (so dialog base units are 8 x 15);
 // - icons are kIconSize pixels square, small icons kSmallIconSize;
-// - a minimised dialog keeps its client size.
+// - a minimised dialog keeps its client size unless the test gives it another.
 // Texts given by or to the test are UTF-8 (converted at this edge, like a toolkit);
 // RawText gives the code page 932 bytes the layer set.
 #pragma once
@@ -72,7 +72,9 @@ public:
     // True when the layer took the key.
     bool Press(platform::Key key, platform::KeyModifiers modifiers = {});
     bool ClickCloseBox();
-    bool SetMinimized(bool minimized);
+    // Minimised, the client area is `clientWhileMinimized` when given (a platform may
+    // give a minimised window a small client area), else the dialog's own.
+    bool SetMinimized(bool minimized, std::optional<platform::PixelSize> clientWhileMinimized = std::nullopt);
     // Asks the layer to paint the dialog and returns what it drew.
     PaintRecord Paint();
     const platform::IconImage* QueryDragIcon();
@@ -128,6 +130,7 @@ private:
         platform::WindowKey focus = 0;
         bool visible = false;
         bool minimized = false;
+        std::optional<platform::PixelSize> minimizedClient;
         bool inModalLoop = false;
         const platform::IconImage* icons[2] = {nullptr, nullptr};
     };

@@ -8,7 +8,6 @@ namespace tolvern::headless {
 
 using platform::IconImage;
 using platform::MessageAnswer;
-using platform::MessageButtons;
 using platform::WindowKey;
 
 platform::FontMeasure HeadlessDriver::MeasureFont(const platform::FontSpec& font)
@@ -149,7 +148,8 @@ bool HeadlessDriver::IsMinimized(WindowKey dialog)
 platform::PixelSize HeadlessDriver::GetClientSize(WindowKey dialog)
 {
     Dialog* d = FindDialog(dialog);
-    return d ? d->spec.clientSize : platform::PixelSize{};
+    if (!d) return {};
+    return d->minimized && d->minimizedClient ? *d->minimizedClient : d->spec.clientSize;
 }
 
 void HeadlessDriver::SetWindowIcon(WindowKey dialog, platform::IconSlot slot, const IconImage* icon)

@@ -1,0 +1,234 @@
+// Whole runs through the dialog: drop, type, tick, press 実行 or Enter, answer the
+// question, and check the "-J" file on disk against the plain re-wrapping model.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "DialogFixture.h"
+#include "engine/ReferenceWrap.h"
+
+namespace tolvern::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Key;
+using platform::MessageAnswer;
+
+// Lines of mixed width, full stops and CR LF ends, all of it in code page 932.
+const std::string kText =
+    "今日は良い天気です。散歩に行きましょう。\r\n"
+    "ABC 半角ｶﾅ mixed with 全角、そして「引用」。\r\n"
+    "\r\n"
+    "短い行\r\n"
+    "最後の行は改行なしで終わる。";
+
+struct Options {
+    bool fullStop = false;
+    bool keepLineEnds = false;
+    bool halfWidth = false;
+    bool ansi = false;
+};
+
+std::string Describe(const Options& o)
+{
+    return std::string(o.ansi ? "ANSI" : "UTF-8") + (o.fullStop ? " +fullstop" : "") +
+           (o.keepLineEnds ? " +keep" : "") + (o.halfWidth ? " +half" : "");
+}
+
+class DialogRunTest : public DialogTest {
+protected:
+    // Sets the dialog's controls as the user would; the boxes start clear.
+    void SetOptions(const Options& o, const std::string& count)
+    {
+        if (o.fullStop) ui.Click(IDC_CHECK_FULLSTOP);
+        if (o.keepLineEnds) ui.Click(IDC_CHECK_KEEPLINEENDS);
+        if (o.halfWidth) ui.Click(IDC_CHECK_HALFWIDTH);
+        if (o.ansi) ui.Click(IDC_RADIO_ANSI);
+        ui.Click(IDC_EDIT_COUNT);
+        ui.Type(count);
+    }
+
+    static std::string Expected(const std::string& ansiText, const Options& o, int limit)
+    {
+        WrapSettings s;
+        s.limit = limit;
+        s.breakAtFullStop = o.fullStop;
+        s.keepLineEnds = o.keepLineEnds;
+        s.countHalfWidth = o.halfWidth;
+        return reference::ReferenceWrap(ansiText, s);
+    }
+};
+
+TEST_F(DialogRunTest, EachModeAndOptionWritesTheWrappedFile)
+{
+    const std::string ansi = Utf8ToAnsiText(kText);
+    const Options cases[] = {
+        {}, {true, false, false, false}, {false, true, false, false}, {false, false, true, false},
+        {true, true, true, false}, {false, false, false, true}, {true, true, false, true}, {false, true, true, true},
+    };
+    for (const Options& o : cases) {
+        SCOPED_TRACE(Describe(o));
+        TempDir files;
+        const fs::path input = files / "入力 ソ.txt";
+        // UTF-8 input with its byte-order mark; the ANSI input in code page 932.
+        WriteFile(input, o.ansi ? ansi : "\xEF\xBB\xBF" + kText);
+        RunProgram([&] {
+            ui.Drop({input.string()});
+            SetOptions(o, "9");
+            ui.Click(IDC_BUTTON_EXECUTE);
+            EXPECT_EQ(Status(), kFinishedText);
+            ui.Press(Key::Escape);
+        });
+        EXPECT_EQ(ReadFile(files / "入力 ソ-J.txt"), Expected(ansi, o, 9));
+        EXPECT_EQ(Listing(files.path()), "入力 ソ-J.txt 入力 ソ.txt ");  // no temporary file left
+        EXPECT_TRUE(ui.MessageBoxes().empty());
+    }
+}
+
+TEST_F(DialogRunTest, OverwriteQuestionAnsweredNoThenYes)
+{
+    const fs::path input = dir / "memo.txt";
+    WriteFile(input, kText);
+    const fs::path output = dir / "memo-J.txt";
+    RunProgram([&] {
+        ui.Drop({input.string()});
+        ui.Type("12");
+        ui.Press(Key::Enter);
+        ASSERT_EQ(Status(), kFinishedText);
+        ASSERT_TRUE(ui.MessageBoxes().empty());
+
+        WriteFile(output, "kept");
+        ui.Drop({input.string()});  // the label shows the drop text again
+        ui.AnswerMessageBoxes({MessageAnswer::No});
+        ui.Click(IDC_BUTTON_EXECUTE);
+        EXPECT_EQ(ReadFile(output), "kept");
+        EXPECT_EQ(Status(), kDropText);  // a No leaves the label alone
+
+        ui.AnswerMessageBoxes({MessageAnswer::Yes});
+        ui.Click(IDC_BUTTON_EXECUTE);
+        EXPECT_EQ(Status(), kFinishedText);
+        ui.Press(Key::Escape);
+    });
+    EXPECT_EQ(ReadFile(output), Expected(Utf8ToAnsiText(kText), {}, 12));
+    ASSERT_EQ(ui.MessageBoxes().size(), 2u);
+    for (const headless::MessageBoxRecord& box : ui.MessageBoxes()) {
+        EXPECT_EQ(AnsiToUtf8(box.spec.text), "ファイルを上書きします。");
+        EXPECT_EQ(box.spec.caption, "tolvern");  // named after the executable
+        EXPECT_EQ(box.spec.buttons, platform::MessageButtons::YesNo);
+        EXPECT_EQ(box.spec.icon, platform::MessageIcon::Question);
+        EXPECT_EQ(box.spec.defaultButton, 0);  // Yes
+        EXPECT_TRUE(box.answeredByTest);
+    }
+}
+
+TEST_F(DialogRunTest, EnterFromTheCountBoxOrACheckBoxRunsExecute)
+{
+    struct Case {
+        const char* name;
+        int focus;
+    };
+    const Case cases[] = {{"count box", IDC_EDIT_COUNT}, {"check box", IDC_CHECK_KEEPLINEENDS}, {"radio button", IDC_RADIO_UTF8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir files;
+        WriteFile(files / "a.txt", kText);
+        RunProgram([&] {
+            ui.Drop({(files / "a.txt").string()});
+            ui.Type("20");
+            ui.Click(c.focus);
+            ASSERT_EQ(ui.FocusedId(), c.focus);
+            EXPECT_TRUE(ui.HasDefaultLook(IDC_BUTTON_EXECUTE));
+            ui.Press(Key::Enter);
+            EXPECT_TRUE(ui.DialogOpen());
+            EXPECT_EQ(Status(), kFinishedText);
+            ui.Press(Key::Escape);
+        });
+        const bool keep = c.focus == IDC_CHECK_KEEPLINEENDS;  // clicking it ticked it
+        EXPECT_EQ(ReadFile(files / "a-J.txt"), Expected(Utf8ToAnsiText(kText), {false, keep, false, false}, 20));
+    }
+}
+
+TEST_F(DialogRunTest, SettingsAndStatusStayBetweenRuns)
+{
+    const std::string ansi = Utf8ToAnsiText(kText);
+    WriteFile(dir / "one.txt", ansi);
+    WriteFile(dir / "two.txt", ansi + ansi);
+    const Options o{true, false, true, true};
+    RunProgram([&] {
+        ui.Drop({(dir / "one.txt").string()});
+        SetOptions(o, "15");
+        ui.Press(Key::Enter);
+        EXPECT_EQ(Status(), kFinishedText);
+        // Moving about does not touch the label or the settings.
+        ui.Press(Key::Tab);
+        ui.Press(Key::Tab);
+        EXPECT_EQ(Status(), kFinishedText);
+        EXPECT_EQ(ui.Text(IDC_EDIT_COUNT), "15");
+        EXPECT_TRUE(ui.Checked(IDC_CHECK_FULLSTOP));
+        EXPECT_FALSE(ui.Checked(IDC_CHECK_KEEPLINEENDS));
+        EXPECT_TRUE(ui.Checked(IDC_CHECK_HALFWIDTH));
+        EXPECT_TRUE(ui.Checked(IDC_RADIO_ANSI));
+        EXPECT_FALSE(ui.Checked(IDC_RADIO_UTF8));
+
+        ui.Drop({(dir / "two.txt").string()});
+        ui.Click(IDC_BUTTON_EXECUTE);
+        EXPECT_EQ(Status(), kFinishedText);
+        ui.Press(Key::Escape);
+    });
+    EXPECT_EQ(ReadFile(dir / "one-J.txt"), Expected(ansi, o, 15));
+    EXPECT_EQ(ReadFile(dir / "two-J.txt"), Expected(ansi + ansi, o, 15));
+}
+
+TEST_F(DialogRunTest, FailedRunsReportInTheLabelAndKeepTheirText)
+{
+    fs::create_directory(dir / "folder.txt");
+    WriteFile(dir / "plain.txt", kText);
+    RunProgram([&] {
+        ui.Drop({(dir / "plain.txt").string()});
+        ui.Click(IDC_BUTTON_EXECUTE);  // no count typed
+        EXPECT_EQ(Status(), kEnterCountText);
+        ui.Click(IDC_CHECK_FULLSTOP);
+        EXPECT_EQ(Status(), kEnterCountText);
+
+        // A dropped folder is stored like a file; the run fails when it opens it.
+        ui.Drop({(dir / "folder.txt").string()});
+        EXPECT_EQ(Dropped(), (dir / "folder.txt").string());
+        ui.Click(IDC_RADIO_ANSI);
+        ui.Click(IDC_EDIT_COUNT);
+        ui.Type("5");
+        ui.Press(Key::Enter);
+        EXPECT_EQ(Status(), (dir / "folder.txt").string());  // ANSI mode names the input it could not open
+        ui.Press(Key::Tab);
+        EXPECT_EQ(Status(), (dir / "folder.txt").string());
+        ui.Press(Key::Escape);
+    });
+    EXPECT_EQ(Listing(dir.path()), "folder.txt plain.txt ");
+}
+
+// Before any drop the paths are "-J" and "-temp" in the current folder.
+TEST_F(DialogRunTest, ExecuteBeforeAnyDropRunsOnTheEmptyPath)
+{
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    RunProgram([&] {
+        ui.Type("5");
+        ui.Click(IDC_BUTTON_EXECUTE);
+        EXPECT_EQ(Status(), "テキストファイルをここへドラッグします。-1");
+        ui.Click(IDC_RADIO_ANSI);
+        ui.Click(IDC_BUTTON_EXECUTE);
+        EXPECT_EQ(Status(), "");  // the empty path of the input that could not be opened
+        // With a "-J" in the folder the question comes first; No ends the run there.
+        WriteFile(dir / "-J", "x");
+        ui.AnswerMessageBoxes({MessageAnswer::No});
+        ui.Press(Key::Enter);
+        EXPECT_EQ(Status(), "");
+        ui.Press(Key::Escape);
+    });
+    fs::current_path(before);
+    EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_EQ(Listing(dir.path()), "-J ");
+    EXPECT_EQ(ReadFile(dir / "-J"), "x");
+}
+
+}  // namespace
+}  // namespace tolvern::testing
