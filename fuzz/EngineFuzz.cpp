@@ -1,0 +1,40 @@
+// The re-wrapping engine, fed the text in blocks cut at places chosen by the input,
+// must give exactly what the plain model gives for the whole text.
+#include <cstdint>
+#include <limits>
+
+#include "FuzzSplit.h"
+#include "tests/engine/ReferenceWrap.h"
+#include "tests/engine/WrapTestUtil.h"
+
+namespace {
+
+tolvern::WrapSettings ConsumeSettings(FuzzedDataProvider& data)
+{
+    tolvern::WrapSettings s;
+    const auto flags = data.ConsumeIntegral<std::uint8_t>();
+    s.breakAtFullStop = flags & 1;
+    s.keepLineEnds = flags & 2;
+    s.countHalfWidth = flags & 4;
+    // Mostly small limits, where breaks are dense; now and then any 32-bit value.
+    s.limit = (flags & 8) ? data.ConsumeIntegral<std::int32_t>()
+                          : data.ConsumeIntegralInRange<std::int32_t>(-3, 90);
+    return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+{
+    FuzzedDataProvider data(bytes, size);
+    const tolvern::WrapSettings settings = ConsumeSettings(data);
+    // The last four bytes seed the block cuts; the rest is the text.
+    const std::size_t textSize = data.remaining_bytes() > 4 ? data.remaining_bytes() - 4 : 0;
+    const std::string text = data.ConsumeBytesAsString(textSize);
+    const auto cuts = tolvern::fuzz::ConsumeCuts(data, text.size());
+
+    const std::string expected = tolvern::reference::ReferenceWrap(text, settings);
+    const std::string actual = tolvern::testing::WrapInBlocks(text, settings, cuts);
+    if (actual != expected) tolvern::fuzz::Fail("engine differs from the model", expected, actual);
+    return 0;
+}
