@@ -60,8 +60,8 @@ TEST_F(DialogTest, DropKeepsTheFirstPathOfEachDrop)
         EXPECT_EQ(g_strDroppedPath.GetLength(), 21);  // in 932: 1 + 6 + 1 + 6 + 1 + 2 + 4 bytes
 
         // A name the code page cannot hold arrives altered, as through the ANSI query.
-        ui.Drop({"/tmp/a😀.txt"});
-        EXPECT_EQ(Dropped(), "/tmp/a?.txt");
+        ui.Drop({"/docs/a😀.txt"});
+        EXPECT_EQ(Dropped(), "/docs/a?.txt");
         ui.Press(Key::Escape);
     });
 }
