@@ -147,14 +147,22 @@ void Xdotool(const std::vector<std::string>& args)
     }
 }
 
+// GTK maps a 1 x 1 window off screen for drag and drop, titled like the
+// program's other windows; it is not one a person could see.
+bool IsHelperWindow(const std::string& window)
+{
+    Rect rect = WindowGeometry(window);
+    return rect.width <= 1 && rect.height <= 1;
+}
+
 std::vector<std::string> SearchWindows(pid_t pid, const std::string& title)
 {
-    ToolResult result = RunTool({"xdotool", "search", "--onlyvisible", "--pid",
+    ToolResult result = RunTool({"xdotool", "search", "--all", "--onlyvisible", "--pid",
                                  std::to_string(pid), "--name", title});
     std::vector<std::string> windows;
     std::istringstream lines(result.output);
     for (std::string line; std::getline(lines, line);)
-        if (!line.empty()) windows.push_back(line);
+        if (!line.empty() && !IsHelperWindow(line)) windows.push_back(line);
     return windows;
 }
 
