@@ -1,0 +1,212 @@
+// The GTK backend through the driver interface, on a real display (Xvfb):
+// what crosses the interface in code page 932, check states owned by the
+// layer, and the minimised state as the window system reports it.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Desktop.h"
+#include "platform/AnsiText.h"
+#include "platform/Driver.h"
+
+using namespace tolvern::platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr WindowKey kDialog = 1, kEdit = 2, kLabel = 3, kCheck = 4, kRadioA = 5, kRadioB = 6;
+
+std::string Ansi(const char* utf8) { return tolvern::Utf8ToAnsiText(utf8); }
+
+// Records what the driver reports; the layer's part is left to each test.
+struct RecordingEvents : DriverEvents {
+    std::vector<WindowKey> clicked;
+    std::function<void(WindowKey)> onClick;
+    void Clicked(WindowKey control) override
+    {
+        clicked.push_back(control);
+        if (onClick) onClick(control);
+    }
+    bool KeyPressed(WindowKey, Key, KeyModifiers) override { return false; }
+    void FilesDropped(WindowKey, const std::vector<std::string>&) override {}
+    void CloseRequested(WindowKey) override {}
+    void FocusChanged(WindowKey, WindowKey) override {}
+    void Paint(WindowKey) override {}
+    const IconImage* DragIcon(WindowKey) override { return nullptr; }
+};
+
+ControlSpec Control(ControlKind kind, const char* text, PixelRect rect)
+{
+    ControlSpec spec;
+    spec.kind = kind;
+    spec.text = Ansi(text);
+    spec.rect = rect;
+    spec.takesFocus = kind != ControlKind::Static;
+    return spec;
+}
+
+// The GTK widget showing `text`, found by walking the dialog's widgets.
+GtkWidget* FindButton(GtkWidget* widget, const std::string& text)
+{
+    if (GTK_IS_BUTTON(widget)) {
+        const gchar* label = gtk_button_get_label(GTK_BUTTON(widget));
+        if (label && text == label) return widget;
+    }
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkWidget* found = nullptr;
+    for (GList* c = children; c && !found; c = c->next) found = FindButton(GTK_WIDGET(c->data), text);
+    g_list_free(children);
+    return found;
+}
+
+GtkWidget* FindButtonAnywhere(const std::string& text)
+{
+    GList* toplevels = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* t = toplevels; t && !found; t = t->next) found = FindButton(GTK_WIDGET(t->data), text);
+    g_list_free(toplevels);
+    return found;
+}
+
+bool Shown(const char* text)
+{
+    GtkWidget* button = FindButtonAnywhere(text);
+    return button && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(button));
+}
+
+class GtkDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string whyNot;
+        driver_ = CreateWindowedDriver(whyNot);
+        ASSERT_TRUE(driver_) << whyNot;
+        driver_->SetEvents(&events_);
+        DialogWindowSpec spec;
+        spec.caption = Ansi("試験の窓");
+        spec.font = {Ansi("ＭＳ Ｐ明朝"), 11, 0, false, 1};
+        spec.clientSize = {240, 120};
+        ASSERT_TRUE(driver_->CreateDialogWindow(kDialog, spec));
+        ASSERT_TRUE(driver_->CreateControl(kDialog, kEdit, Control(ControlKind::Edit, "", {8, 8, 80, 24})));
+        ASSERT_TRUE(driver_->CreateControl(kDialog, kLabel, Control(ControlKind::Static, "表示", {100, 8, 120, 40})));
+        ASSERT_TRUE(driver_->CreateControl(kDialog, kCheck, Control(ControlKind::CheckBox, "チェック", {8, 40, 90, 20})));
+        ASSERT_TRUE(driver_->CreateControl(kDialog, kRadioA, Control(ControlKind::RadioButton, "甲", {8, 70, 60, 20})));
+        ASSERT_TRUE(driver_->CreateControl(kDialog, kRadioB, Control(ControlKind::RadioButton, "乙", {80, 70, 60, 20})));
+        driver_->ShowDialogWindow(kDialog, true);
+        Pump();
+    }
+
+    void TearDown() override
+    {
+        if (driver_) driver_->DestroyDialogWindow(kDialog);
+    }
+
+    static void Pump()
+    {
+        while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    }
+
+    // Runs `step` from inside the dialog's modal loop, where events are delivered.
+    void InsideModalLoop(std::function<void()> step)
+    {
+        struct Call {
+            std::function<void()> step;
+            Driver* driver;
+        } call{std::move(step), driver_.get()};
+        g_idle_add(
+            [](gpointer data) -> gboolean {
+                auto* c = static_cast<Call*>(data);
+                c->step();
+                c->driver->EndModalLoop(kDialog);
+                return G_SOURCE_REMOVE;
+            },
+            &call);
+        driver_->RunModalLoop(kDialog);
+    }
+
+    std::unique_ptr<Driver> driver_;
+    RecordingEvents events_;
+};
+
+TEST_F(GtkDriverTest, TextsCrossTheInterfaceInCodePage932)
+{
+    const std::string texts[] = {Ansi("ソース 表示.txt"), Ansi("半角ｶﾀｶﾅと①"), "plain ASCII", ""};
+    for (const std::string& text : texts) {
+        for (WindowKey window : {kEdit, kLabel, kCheck, kDialog}) {
+            driver_->SetText(window, text);
+            EXPECT_EQ(driver_->GetText(window), text) << "window " << window << ": " << tolvern::AnsiToUtf8(text);
+        }
+    }
+    // GTK itself holds UTF-8.
+    driver_->SetText(kCheck, Ansi("チェック"));
+    EXPECT_NE(FindButtonAnywhere("チェック"), nullptr);
+}
+
+TEST_F(GtkDriverTest, ButtonsShowTheChecksTheLayerSets)
+{
+    driver_->SetCheck(kRadioA, true);
+    EXPECT_TRUE(Shown("甲"));
+    EXPECT_FALSE(Shown("乙"));
+    // Radio buttons are independent here: the layer unchecks the other one itself.
+    driver_->SetCheck(kRadioA, false);
+    EXPECT_FALSE(Shown("甲"));
+    EXPECT_FALSE(Shown("乙"));
+    driver_->SetCheck(kRadioB, true);
+    driver_->SetCheck(kRadioA, true);
+    EXPECT_TRUE(Shown("甲"));
+    EXPECT_TRUE(Shown("乙"));
+}
+
+// A click is reported, and what GTK toggled on its own gives way to the layer.
+TEST_F(GtkDriverTest, ClicksAreReportedAndTheLayerDecidesTheCheck)
+{
+    InsideModalLoop([] {
+        gtk_button_clicked(GTK_BUTTON(FindButtonAnywhere("チェック")));
+        gtk_button_clicked(GTK_BUTTON(FindButtonAnywhere("乙")));
+    });
+    EXPECT_EQ(events_.clicked, (std::vector<WindowKey>{kCheck, kRadioB}));
+    EXPECT_FALSE(Shown("チェック")) << "the layer did not check it";
+    EXPECT_FALSE(Shown("乙")) << "the layer did not check it";
+
+    events_.onClick = [this](WindowKey control) { driver_->SetCheck(control, true); };
+    InsideModalLoop([] { gtk_button_clicked(GTK_BUTTON(FindButtonAnywhere("乙"))); });
+    EXPECT_TRUE(Shown("乙"));
+    EXPECT_FALSE(Shown("甲"));
+}
+
+TEST_F(GtkDriverTest, NoEventsOutsideTheModalLoop)
+{
+    gtk_button_clicked(GTK_BUTTON(FindButtonAnywhere("チェック")));
+    EXPECT_TRUE(events_.clicked.empty());
+}
+
+// Unmapped by someone else (a window manager iconifying it) the window counts as
+// minimised; mapped again it does not.
+TEST_F(GtkDriverTest, MinimisedFollowsTheWindowState)
+{
+    using namespace tolvern::desktop;
+    auto windows = FindWindows(getpid(), "^試験の窓$", 10s);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_FALSE(driver_->IsMinimized(kDialog));
+
+    auto waitFor = [this](bool minimized) {
+        for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
+            Pump();
+            if (driver_->IsMinimized(kDialog) == minimized) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    };
+    ASSERT_EQ(RunTool({"xdotool", "windowunmap", "--sync", windows[0]}).exitStatus, 0);
+    EXPECT_TRUE(waitFor(true));
+    ASSERT_EQ(RunTool({"xdotool", "windowmap", "--sync", windows[0]}).exitStatus, 0);
+    EXPECT_TRUE(waitFor(false));
+}
+
+}  // namespace
