@@ -83,7 +83,9 @@ bool GtkDriver::CreateDialogWindow(WindowKey dialog, const DialogWindowSpec& spe
     gtk_window_set_title(GTK_WINDOW(d.window), ToUtf8(spec.caption).c_str());
     gtk_window_set_resizable(GTK_WINDOW(d.window), FALSE);
     gtk_window_set_deletable(GTK_WINDOW(d.window), spec.hasCloseBox);
-    gtk_window_set_type_hint(GTK_WINDOW(d.window), GDK_WINDOW_TYPE_HINT_DIALOG);
+    // Window managers give dialog-type windows no minimise button.
+    gtk_window_set_type_hint(GTK_WINDOW(d.window), spec.hasMinimizeBox ? GDK_WINDOW_TYPE_HINT_NORMAL
+                                                                       : GDK_WINDOW_TYPE_HINT_DIALOG);
     if (spec.centred) gtk_window_set_position(GTK_WINDOW(d.window), GTK_WIN_POS_CENTER);
 
     d.canvas = gtk_layout_new(nullptr, nullptr);

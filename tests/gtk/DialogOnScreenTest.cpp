@@ -324,6 +324,14 @@ TEST_F(DialogOnScreen, DialogHasTheTemplatesSizeInItsFont)
     EXPECT_EQ(rect.height, 210);
 }
 
+// The window manager gets icon 128 (100 x 100) for the title bar and the task list.
+TEST_F(DialogOnScreen, WindowCarriesTheProgramsIcon)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    ToolResult icon = RunTool({"xprop", "-id", dialog_, "_NET_WM_ICON"});
+    EXPECT_NE(icon.output.find("Icon (100 x 100)"), std::string::npos) << icon.output.substr(0, 200);
+}
+
 // Leaves a picture of the dialog in the build folder, after a drop and with a
 // count typed and one option ticked, for a person to look at.
 TEST_F(DialogOnScreen, ScreenshotOfTheDialogInUse)
