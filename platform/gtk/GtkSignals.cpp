@@ -44,6 +44,22 @@ KeyModifiers ModifiersOf(const GdkEventKey* event)
     return modifiers;
 }
 
+const char* const kComposingData = "tolvern-composing";
+
+// An input method composing text in an edit box (Japanese input, say) owns
+// Enter, Esc and the arrows until the text is committed.
+void OnPreeditChanged(GtkEntry* entry, gchar* preedit, gpointer)
+{
+    const bool composing = preedit && *preedit;
+    g_object_set_data(G_OBJECT(entry), kComposingData, GINT_TO_POINTER(composing ? 1 : 0));
+}
+
+bool FocusIsComposing(GtkWidget* window)
+{
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+    return focus && g_object_get_data(G_OBJECT(focus), kComposingData) != nullptr;
+}
+
 // The layer sees the dialog's keys before GTK does, so Tab, the arrows, Enter
 // and Esc move and act as the dialog manager says, not as GTK's focus chain would.
 gboolean OnKeyPress(GtkWidget* window, GdkEventKey* event, gpointer user)
@@ -52,7 +68,7 @@ gboolean OnKeyPress(GtkWidget* window, GdkEventKey* event, gpointer user)
     const WindowKey dialog = DialogOf(driver, window);
     auto key = KeyOfEvent(event);
     DriverEvents* events = driver.EventsFor(dialog);
-    if (!key || !events) return FALSE;
+    if (!key || !events || FocusIsComposing(window)) return FALSE;
     return events->KeyPressed(dialog, *key, ModifiersOf(event)) ? TRUE : FALSE;
 }
 
@@ -148,6 +164,8 @@ void GtkDriver::ConnectDialogSignals(WindowKey, DialogWindow& d)
 void GtkDriver::ConnectControlSignals(WindowKey, ControlWidget& c)
 {
     if (GTK_IS_BUTTON(c.widget)) g_signal_connect(c.widget, "clicked", G_CALLBACK(OnClicked), this);
+    if (GTK_IS_ENTRY(c.widget))
+        g_signal_connect(c.widget, "preedit-changed", G_CALLBACK(OnPreeditChanged), nullptr);
 }
 
 }  // namespace tolvern::platform::gtk

@@ -32,9 +32,15 @@ struct RecordingEvents : DriverEvents {
         clicked.push_back(control);
         if (onClick) onClick(control);
     }
-    bool KeyPressed(WindowKey, Key, KeyModifiers) override { return false; }
+    std::vector<Key> keys;
+    int closeRequests = 0;
+    bool KeyPressed(WindowKey, Key key, KeyModifiers) override
+    {
+        keys.push_back(key);
+        return true;
+    }
     void FilesDropped(WindowKey, const std::vector<std::string>&) override {}
-    void CloseRequested(WindowKey) override {}
+    void CloseRequested(WindowKey) override { ++closeRequests; }
     void FocusChanged(WindowKey, WindowKey) override {}
     void Paint(WindowKey) override {}
     const IconImage* DragIcon(WindowKey) override { return nullptr; }
@@ -72,6 +78,41 @@ GtkWidget* FindButtonAnywhere(const std::string& text)
     for (GList* t = toplevels; t && !found; t = t->next) found = FindButton(GTK_WIDGET(t->data), text);
     g_list_free(toplevels);
     return found;
+}
+
+GtkWidget* FindOfType(GtkWidget* widget, GType type)
+{
+    if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type)) return widget;
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkWidget* found = nullptr;
+    for (GList* c = children; c && !found; c = c->next) found = FindOfType(GTK_WIDGET(c->data), type);
+    g_list_free(children);
+    return found;
+}
+
+// The dialog's own window (the one titled 試験の窓).
+GtkWidget* DialogWidget()
+{
+    GList* toplevels = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* t = toplevels; t && !found; t = t->next)
+        if (g_strcmp0(gtk_window_get_title(GTK_WINDOW(t->data)), "試験の窓") == 0) found = GTK_WIDGET(t->data);
+    g_list_free(toplevels);
+    return found;
+}
+
+// Delivers a key press to the dialog's window as the display would.
+void PressKeyOn(GtkWidget* window, guint keyval)
+{
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+    event->key.keyval = keyval;
+    event->key.time = GDK_CURRENT_TIME;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+    gtk_widget_event(window, event);
+    gdk_event_free(event);
 }
 
 bool Shown(const char* text)
@@ -184,6 +225,35 @@ TEST_F(GtkDriverTest, NoEventsOutsideTheModalLoop)
 {
     gtk_button_clicked(GTK_BUTTON(FindButtonAnywhere("チェック")));
     EXPECT_TRUE(events_.clicked.empty());
+}
+
+// Enter, Esc and the arrows go to the layer first, except while an input method
+// composes text in the edit box: then they finish the composition.
+TEST_F(GtkDriverTest, KeysGoToTheLayerUnlessAnInputMethodComposes)
+{
+    driver_->SetFocus(kEdit);
+    GtkWidget* window = DialogWidget();
+    ASSERT_NE(window, nullptr);
+    GtkWidget* entry = FindOfType(window, GTK_TYPE_ENTRY);
+    ASSERT_NE(entry, nullptr);
+    InsideModalLoop([&] {
+        PressKeyOn(window, GDK_KEY_Return);
+        g_signal_emit_by_name(entry, "preedit-changed", "よんじゅう");
+        PressKeyOn(window, GDK_KEY_Return);
+        PressKeyOn(window, GDK_KEY_Escape);
+        g_signal_emit_by_name(entry, "preedit-changed", "");
+        PressKeyOn(window, GDK_KEY_Tab);
+    });
+    EXPECT_EQ(events_.keys, (std::vector<Key>{Key::Enter, Key::Tab}));
+}
+
+TEST_F(GtkDriverTest, CloseBoxAsksTheLayer)
+{
+    GtkWidget* window = DialogWidget();
+    ASSERT_NE(window, nullptr);
+    InsideModalLoop([&] { gtk_window_close(GTK_WINDOW(window)); Pump(); });
+    EXPECT_EQ(events_.closeRequests, 1);
+    EXPECT_TRUE(gtk_widget_get_visible(window)) << "the layer closes the window, not GTK";
 }
 
 // Unmapped by someone else (a window manager iconifying it) the window counts as
