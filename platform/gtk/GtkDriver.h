@@ -101,7 +101,7 @@ PangoFontDescription* MakeFontDescription(const FontSpec& font);
 // the dialog to close (the test harness reads the report).
 void ScheduleLayoutCheckIfAsked(GtkDriver& driver, WindowKey dialog);
 
-// Converts a GdkPixbuf-less icon; the caller owns the result.
+// The icon as a GdkPixbuf, owned by the caller; null for a malformed image.
 GdkPixbuf* MakePixbuf(const IconImage& icon);
 
 }  // namespace tolvern::platform::gtk
