@@ -5,7 +5,8 @@
 //   tolvern-drag-source FILE...
 //
 // It prints "ready" once its window is on screen and exits when the drag ends:
-// 0 when the drop target accepted the files, 1 when the drag failed, 2 on misuse.
+// 0 when the files were dropped on a target (which may still have refused
+// them), 1 when no target took the drop, 2 on misuse.
 #include <gtk/gtk.h>
 
 #include <cstdio>
