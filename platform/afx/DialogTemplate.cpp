@@ -193,7 +193,8 @@ void ReadDialogStatement(Statement& s, DialogTemplate& dialog)
 std::vector<int> ReadVersion(Statement& s)
 {
     std::vector<int> parts;
-    std::string_view text = s.Word();
+    const std::string word = s.Word();  // the view below must not outlive it
+    std::string_view text = word;
     while (true) {
         std::size_t dot = text.find('.');
         std::string_view part = text.substr(0, dot);
