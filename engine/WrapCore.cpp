@@ -1,10 +1,9 @@
 #include "WrapCore.h"
 
-#include <array>
-#include <cstring>
 #include <limits>
 
 #include "SjisBytes.h"
+#include "StepScan.h"
 
 namespace tolvern {
 namespace {
@@ -19,15 +18,6 @@ constexpr std::int32_t Add(std::int32_t a, std::int32_t b)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-// A plain byte is one whose step is always a counted single byte, whatever follows.
-constexpr std::array<bool, 256> MakePlainTable()
-{
-    std::array<bool, 256> t{};
-    for (int b = 0; b < 256; ++b) t[b] = !IsSjisLeadByte(b) && b != kCR && b != kTab;
-    return t;
-}
-constexpr std::array<bool, 256> kPlain = MakePlainTable();
-
 inline char* Break(char* out)
 {
     out[0] = static_cast<char>(kCR);
@@ -35,146 +25,210 @@ inline char* Break(char* out)
     return out + 2;
 }
 
+// The machine while it runs through one block. It works on its own copies of the
+// settings and the line state, which stay in registers: the output is written
+// through char pointers, which could otherwise alias the core's members.
+class Machine {
+public:
+    Machine(const WrapSettings& settings, const WrapLineState& line) : s_(settings), line_(line) {}
+    const WrapLineState& line() const { return line_; }
+
+    // One whole step for the pair (first, second); second is -1 at the end of the
+    // input. Sets pairLast: whether both bytes were used up.
+    char* Step(unsigned char first, int second, char* out)
+    {
+        if (first == kCR && second == kLF) return CrLf(out);
+        line_.pairLast = false;
+        if (first == kTab) {
+            // The TAB is dropped; the byte it was paired with stays pending.
+        } else if (IsSjisLeadByte(first) && IsSjisTrailByte(second)) {
+            line_.pairLast = true;
+            *out++ = static_cast<char>(first);
+            *out++ = static_cast<char>(second);
+            line_.count = Add(line_.count, 1);
+            line_.width = Add(line_.width, 2);
+            if (s_.breakAtFullStop && first == 0x81 && second == 0x42) {
+                out = Break(out);
+                line_.count = line_.width = 0;
+            }
+        } else {
+            *out++ = static_cast<char>(first);
+            line_.count = Add(line_.count, 1);
+            line_.width = Add(line_.width, 1);
+        }
+        return LengthTests(out);
+    }
+
+    // Runs every step that starts in the 64 bytes at `at` (steps::kWindowReach bytes
+    // readable; a step starts at `at`) and moves `at` to the first step after them.
+    // Output is written up to 80 bytes past its end, which MaxOutput allows: the
+    // window path leaves the last kWindowReach bytes of a block to Step.
+    template <bool kHalfWidth>
+    char* RunWindow(const unsigned char*& at, char* out)
+    {
+        const steps::StepMasks m = steps::ScanWindow(at, s_.breakAtFullStop);
+        unsigned pos = 0;
+        while (pos < 64) {
+            const std::uint64_t ahead = m.starts & (~std::uint64_t{0} << pos);
+            const std::uint64_t fullAhead = m.fullSteps & ahead;
+            // The steps before the first one that needs more (all of them when none does).
+            const std::uint64_t plain = ahead & ~fullAhead & (fullAhead - 1);
+            if (plain != 0) {
+                const bool broke = kHalfWidth ? CopyHalfWidthSteps(at, pos, plain, m.pairs, out)
+                                              : CopyCharacterSteps(at, pos, plain, m.pairs, out);
+                if (broke) continue;
+            }
+            if (fullAhead == 0) break;
+            // Now at the first step that needs more than a copy.
+            if (at[pos] == kCR) {
+                out = CrLf(out);
+                pos += 2;
+            } else {
+                out = Step(at[pos], at[pos + 1], out);
+                pos += line_.pairLast ? 2 : 1;
+            }
+        }
+        at += pos;
+        return out;
+    }
+
+    // The window path adds at most 130 to a counter; closer to the top of the range
+    // the counter may wrap, and Step takes the steps one at a time.
+    bool NearCounterTop() const
+    {
+        constexpr std::int32_t kTop = std::numeric_limits<std::int32_t>::max() - 256;
+        return (s_.countHalfWidth ? line_.width : line_.count) > kTop;
+    }
+
+private:
+    char* CrLf(char* out)
+    {
+        line_.pairLast = true;
+        if (s_.keepLineEnds && !line_.justBroke) {
+            out = Break(out);
+            line_.count = line_.width = 0;
+        }
+        return LengthTests(out);
+    }
+
+    char* LengthTests(char* out)
+    {
+        line_.justBroke = false;
+        if (!s_.countHalfWidth && line_.count == s_.limit) {
+            out = Break(out);
+            line_.count = line_.width = 0;
+            line_.justBroke = true;
+        }
+        const std::int32_t w = line_.pairLast ? Add(line_.width, 1) : line_.width;
+        if (s_.countHalfWidth && w >= s_.limit) {
+            out = Break(out);
+            line_.count = line_.width = 0;
+            line_.justBroke = true;
+        }
+        return out;
+    }
+
+    // Copies the steps of the window at `at` whose starts are in `plain` (all of them
+    // steps that only copy and count, the first at `pos`), in character mode: up to
+    // and including the step that brings a length break, or all of them. Moves `pos`
+    // past the last step copied; true when it broke the line.
+    bool CopyCharacterSteps(const unsigned char* at, unsigned& pos, std::uint64_t plain, std::uint64_t pairs,
+                            char*& out)
+    {
+        const std::int64_t count = line_.count;
+        const std::int64_t limit = s_.limit;
+        const unsigned n = steps::Count(plain);
+        const bool breaks = count < limit && limit - count <= n;
+        const unsigned last =
+            breaks ? steps::Select(plain, static_cast<unsigned>(limit - count)) : steps::Highest(plain);
+        return Copy(at, pos, last, pairs, out, breaks, static_cast<std::int32_t>(count + n), line_.width);
+    }
+
+    // The same in half-width mode: a step adds its bytes to the width, and the break
+    // comes after the first step that brings the width (plus 1 after a double-byte
+    // character) to the limit.
+    bool CopyHalfWidthSteps(const unsigned char* at, unsigned& pos, std::uint64_t plain, std::uint64_t pairs,
+                            char*& out)
+    {
+        const std::int64_t width = line_.width;
+        // A step starting at i ends the line when width + (i - pos) + 1 reaches the
+        // limit for a single byte, or width + (i - pos) + 3 for a pair.
+        const std::int64_t reach = pos + (static_cast<std::int64_t>(s_.limit) - width);
+        const std::uint64_t breaking =
+            plain & ((pairs & steps::BitsFrom(reach - 3)) | (~pairs & steps::BitsFrom(reach - 1)));
+        const unsigned last = breaking ? steps::Lowest(breaking) : steps::Highest(plain);
+        const unsigned end = last + 1 + ((pairs >> last) & 1);
+        return Copy(at, pos, last, pairs, out, breaking != 0, line_.count,
+                    static_cast<std::int32_t>(width + (end - pos)));
+    }
+
+    // Copies the steps from `pos` up to the one starting at `last`, which breaks the
+    // line or leaves the counters at the given values.
+    bool Copy(const unsigned char* at, unsigned& pos, unsigned last, std::uint64_t pairs, char*& out, bool breaks,
+              std::int32_t count, std::int32_t width)
+    {
+        line_.pairLast = (pairs >> last) & 1;
+        const unsigned end = last + 1 + line_.pairLast;
+        out = steps::CopySpan(out, at + pos, end - pos);
+        pos = end;
+        line_.justBroke = breaks;
+        line_.count = breaks ? 0 : count;
+        line_.width = breaks ? 0 : width;
+        if (breaks) out = Break(out);
+        return breaks;
+    }
+
+    const WrapSettings s_;
+    WrapLineState line_;
+};
+
 }  // namespace
 
 WrapCore::WrapCore(const WrapSettings& settings) : settings_(settings) {}
 
-char* WrapCore::LengthTests(bool stateIsZero, char* out)
-{
-    justBroke_ = false;
-    if (!settings_.countHalfWidth && count_ == settings_.limit) {
-        out = Break(out);
-        count_ = width_ = 0;
-        justBroke_ = true;
-    }
-    const std::int32_t w = stateIsZero ? Add(width_, 1) : width_;
-    if (settings_.countHalfWidth && w >= settings_.limit) {
-        out = Break(out);
-        count_ = width_ = 0;
-        justBroke_ = true;
-    }
-    return out;
-}
-
-// One step of the machine: held_ is the first byte of the pair, `second` the byte
-// that completes it (or -1 at end of input, possible only from Held0).
-char* WrapCore::Step(int second, char* out)
-{
-    const unsigned char first = held_;
-    bool pairUsedUp = false;
-
-    if (first == kCR && second == kLF) {
-        pairUsedUp = true;
-        if (settings_.keepLineEnds && !justBroke_) {
-            out = Break(out);
-            count_ = width_ = 0;
-        }
-    } else if (first == kTab) {
-        // The TAB is dropped; the byte it was paired with stays pending.
-    } else if (IsSjisLeadByte(first) && IsSjisTrailByte(second)) {
-        pairUsedUp = true;
-        *out++ = static_cast<char>(first);
-        *out++ = static_cast<char>(second);
-        count_ = Add(count_, 1);
-        width_ = Add(width_, 2);
-        if (settings_.breakAtFullStop && first == 0x81 && second == 0x42) {
-            out = Break(out);
-            count_ = width_ = 0;
-        }
-    } else {
-        *out++ = static_cast<char>(first);
-        count_ = Add(count_, 1);
-        width_ = Add(width_, 1);
-    }
-
-    if (pairUsedUp) {
-        phase_ = Phase::Empty;
-    } else {
-        // The second byte becomes the pending one; at end of input it is the marker,
-        // which Finish never writes.
-        phase_ = second < 0 ? Phase::Empty : Phase::Held12;
-        held_ = static_cast<unsigned char>(second);
-    }
-    return LengthTests(pairUsedUp, out);
-}
-
-// Fast path for a run of plain bytes while a plain byte is pending: each step only
-// copies the pending byte and counts it, so the run is copied in one piece up to
-// the next length break. Gives exactly what Step would, byte by byte.
-char* WrapCore::PlainRun(const unsigned char*& in, const unsigned char* end, char* out)
-{
-    // Steps until the next length break, or no bound when none comes.
-    constexpr std::int64_t kNoBreak = std::numeric_limits<std::int64_t>::max();
-    std::int64_t untilBreak = kNoBreak;
-    const std::int64_t limit = settings_.limit;
-    if (settings_.countHalfWidth) {
-        untilBreak = limit - width_ <= 1 ? 1 : limit - width_;
-    } else if (count_ < limit) {
-        untilBreak = limit - count_;
-    }
-    // Keep the counters away from wrapping here; Step handles those extremes.
-    const std::int64_t headroom = std::numeric_limits<std::int32_t>::max() -
-                                  static_cast<std::int64_t>(count_ > width_ ? count_ : width_);
-    std::int64_t cap = end - in;
-    if (cap > headroom) cap = headroom;
-    if (cap <= 0) return out;
-    if (cap > untilBreak) cap = untilBreak;
-
-    // Each input byte completes one step as long as the byte written by that step
-    // (the one before it) is plain; the scan never looks past the cap, so a run cut
-    // by many breaks costs no more than its length.
-    const unsigned char* const lastStep = in + (cap - 1);
-    const unsigned char* scan = in;
-    while (scan < lastStep && kPlain[*scan]) ++scan;
-    const std::int64_t steps = scan - in + 1;
-    const bool breaks = steps == untilBreak;
-
-    *out++ = static_cast<char>(held_);
-    std::memcpy(out, in, static_cast<std::size_t>(steps - 1));
-    out += steps - 1;
-    held_ = in[steps - 1];
-    in += steps;
-    count_ += static_cast<std::int32_t>(steps);
-    width_ += static_cast<std::int32_t>(steps);
-    justBroke_ = false;
-    if (breaks) {
-        out = Break(out);
-        count_ = width_ = 0;
-        justBroke_ = true;
-    }
-    return out;
-}
-
 char* WrapCore::Feed(const unsigned char* in, std::size_t n, char* out)
 {
+    if (n == 0) return out;
+    Machine machine(settings_, line_);
+    const unsigned char* at = in;
     const unsigned char* const end = in + n;
-    while (in < end) {
-        switch (phase_) {
-        case Phase::Empty:
-            held_ = *in++;
-            phase_ = Phase::Held0;
-            break;
-        case Phase::Held12:
-            if (kPlain[held_]) {
-                const unsigned char* before = in;
-                out = PlainRun(in, end, out);
-                if (in != before) break;
-            }
-            out = Step(*in++, out);
-            break;
-        case Phase::Held0:
-            out = Step(*in++, out);
-            break;
+    if (hasHeld_) {
+        // The pair that spans the two blocks. After a single byte, in[0] is pending:
+        // it is the first byte of the next pair.
+        hasHeld_ = false;
+        out = machine.Step(held_, in[0], out);
+        if (machine.line().pairLast) ++at;
+    }
+    // Every step whose pair lies inside the block.
+    while (end - at >= 2) {
+        if (end - at >= steps::kWindowReach && !machine.NearCounterTop()) {
+            out = settings_.countHalfWidth ? machine.RunWindow<true>(at, out) : machine.RunWindow<false>(at, out);
+        } else {
+            out = machine.Step(at[0], at[1], out);
+            at += machine.line().pairLast ? 2 : 1;
         }
     }
+    if (at < end) {
+        held_ = *at;
+        hasHeld_ = true;
+    }
+    line_ = machine.line();
     return out;
 }
 
 char* WrapCore::Finish(char* out)
 {
-    if (phase_ == Phase::Held0) out = Step(-1, out);
-    if (phase_ == Phase::Held12) *out++ = static_cast<char>(held_);
-    phase_ = Phase::Empty;
+    if (!hasHeld_) return out;
+    hasHeld_ = false;
+    if (!line_.pairLast) {
+        // The pending byte: written as it is, not counted, not tested.
+        *out++ = static_cast<char>(held_);
+        return out;
+    }
+    // In state 0 the last byte still takes a step, with the end as its second.
+    Machine machine(settings_, line_);
+    out = machine.Step(held_, -1, out);
+    line_ = machine.line();
     return out;
 }
 

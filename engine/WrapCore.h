@@ -11,6 +11,18 @@
 
 namespace tolvern {
 
+// Where the output line stands between two steps of the machine.
+struct WrapLineState {
+    // Only the counter that the mode tests is kept up to date: count in character
+    // mode, width in half-width mode.
+    std::int32_t count = 0;
+    std::int32_t width = 0;
+    // The last step used up a pair (a double-byte character or CR LF), or no step has
+    // run yet: state 0. Otherwise it was a single byte or a TAB: states 1 and 2.
+    bool pairLast = true;
+    bool justBroke = false;
+};
+
 class WrapCore {
 public:
     explicit WrapCore(const WrapSettings& settings);
@@ -22,28 +34,17 @@ public:
     static constexpr std::size_t kMaxFinishOutput = 3;
 
     // Consumes n input bytes; writes to out and returns the end of what it wrote.
+    // Beyond that end it may leave scratch bytes, within MaxOutput(n) of out.
     char* Feed(const unsigned char* in, std::size_t n, char* out);
     // Ends the input: flushes the held byte. The core is spent afterwards.
     char* Finish(char* out);
 
 private:
-    // Where the machine stands between two input bytes.
-    enum class Phase : std::uint8_t {
-        Empty,   // state 0, no byte read yet for the next pair
-        Held0,   // state 0, the first byte of the next pair is read (held_)
-        Held12,  // state 1 or 2, the pending byte is held_
-    };
-
-    char* Step(int second, char* out);
-    char* PlainRun(const unsigned char*& in, const unsigned char* end, char* out);
-    char* LengthTests(bool stateIsZero, char* out);
-
     WrapSettings settings_;
-    std::int32_t count_ = 0;
-    std::int32_t width_ = 0;
-    Phase phase_ = Phase::Empty;
+    WrapLineState line_;
+    // The last byte of the previous block, the first of a pair not yet complete.
+    bool hasHeld_ = false;
     unsigned char held_ = 0;
-    bool justBroke_ = false;
 };
 
 }  // namespace tolvern

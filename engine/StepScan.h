@@ -1,0 +1,164 @@
+// Where the steps of the re-wrapping machine start, 64 bytes at a time.
+//
+// A step takes a pair (the byte at its start and the next one): a lead byte with a
+// trail byte is a double-byte character and the step takes both; any other first
+// byte makes a one-byte step. Given that a step starts at the first byte of a
+// window, the steps of the whole window follow from two masks, lead bytes and
+// trail bytes, without walking it byte by byte: where a lead byte is followed by a
+// trail byte, a pair can start; in a run of such places the pairs start at every
+// other one, counted from the start of the run, since the run's first place is
+// always a step start (the byte before it cannot start a pair).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "SjisBytes.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tolvern::steps {
+
+// Bit i of every mask stands for the byte at window + i.
+struct StepMasks {
+    std::uint64_t starts;     // first bytes of steps
+    std::uint64_t pairs;      // steps that take a double-byte character
+    std::uint64_t fullSteps;  // steps that do more than copy and count: TAB, CR LF, 。
+};
+
+// Bytes a window reads: its own 64, the one after it, and the slack of CopySpan.
+constexpr std::ptrdiff_t kWindowReach = 129;
+
+#if defined(__SSE2__)
+// Bytes in low..high: shifted so that the range starts at -128, one signed compare.
+inline __m128i InRange(__m128i v, unsigned char low, unsigned char high)
+{
+    const __m128i shifted = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - low)));
+    return _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(high - low + 1 - 128)));
+}
+
+inline __m128i Equal(__m128i v, unsigned char b)
+{
+    return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(b)));
+}
+
+inline std::uint64_t Bits(__m128i v, int chunk)
+{
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))) << (16 * chunk);
+}
+#endif
+
+// Per byte i of the window, from the byte and the one after it: a lead byte
+// followed by a trail byte (a pair can start here), a TAB or a CR followed by LF,
+// and, when asked for, 。 (81 42).
+struct PairMasks {
+    std::uint64_t canPair = 0, tabOrCrLf = 0, fullStop = 0;
+};
+
+inline PairMasks ClassifyPairs(const unsigned char* p, bool fullStops)
+{
+    PairMasks m;
+#if defined(__SSE2__)
+    for (int chunk = 0; chunk < 4; ++chunk) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * chunk));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * chunk + 1));
+        // Flipping bit 5 maps the lead bytes 81-9F and E0-EF onto the one range A1-CF.
+        const __m128i lead = InRange(_mm_xor_si128(first, _mm_set1_epi8(0x20)), 0xA1, 0xCF);
+        const __m128i trail = _mm_andnot_si128(Equal(second, 0x7F), InRange(second, 0x40, 0xFC));
+        m.canPair |= Bits(_mm_and_si128(lead, trail), chunk);
+        const __m128i crLf = _mm_and_si128(Equal(first, 0x0D), Equal(second, 0x0A));
+        m.tabOrCrLf |= Bits(_mm_or_si128(Equal(first, 0x09), crLf), chunk);
+        if (fullStops) m.fullStop |= Bits(_mm_and_si128(Equal(first, 0x81), Equal(second, 0x42)), chunk);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        const unsigned char b = p[i], next = p[i + 1];
+        if (IsSjisLeadByte(b) && IsSjisTrailByte(next)) m.canPair |= bit;
+        if (b == 0x09 || (b == 0x0D && next == 0x0A)) m.tabOrCrLf |= bit;
+        if (fullStops && b == 0x81 && next == 0x42) m.fullStop |= bit;
+    }
+#endif
+    return m;
+}
+
+// The steps of the window at p (kWindowReach bytes readable), a step starting at p.
+inline StepMasks ScanWindow(const unsigned char* p, bool breakAtFullStop)
+{
+    constexpr std::uint64_t kEven = 0x5555555555555555u;
+    constexpr std::uint64_t kOdd = ~kEven;
+    const PairMasks m = ClassifyPairs(p, breakAtFullStop);
+    const std::uint64_t runStarts = m.canPair & ~(m.canPair << 1);
+    // Adding a run's lowest bit carries through the run and clears it: the runs that
+    // start at an even place are the ones this changes.
+    const std::uint64_t evenRuns = ((m.canPair + (runStarts & kEven)) ^ m.canPair) & m.canPair;
+    const std::uint64_t oddRuns = m.canPair & ~evenRuns;
+
+    StepMasks s;
+    s.pairs = (evenRuns & kEven) | (oddRuns & kOdd);
+    s.starts = ~(s.pairs << 1);
+    s.fullSteps = (m.tabOrCrLf & s.starts) | (m.fullStop & s.pairs);
+    return s;
+}
+
+// Copies n bytes (at most 65, from inside a window) as a fixed 64 or 80 bytes, with
+// no branch on n: it reads and writes past the end, which kWindowReach and the
+// output bound allow.
+inline char* CopySpan(char* out, const unsigned char* from, unsigned n)
+{
+    std::memcpy(out, from, 64);
+    if (n > 64) std::memcpy(out + 64, from + 64, 16);
+    return out + n;
+}
+
+// Bits at and above `from`; `from` may lie outside 0..63. The two shifts keep
+// each below 64 and the clamps compile to conditional moves.
+constexpr std::uint64_t BitsFrom(std::int64_t from)
+{
+    const unsigned shift = static_cast<unsigned>(from < 0 ? 0 : from > 64 ? 64 : from);
+    return (~std::uint64_t{0} << (shift / 2)) << (shift - shift / 2);
+}
+
+// Bits below `to` (0..64).
+constexpr std::uint64_t BitsBelow(unsigned to)
+{
+    return ~BitsFrom(to);
+}
+
+inline unsigned Lowest(std::uint64_t m) { return static_cast<unsigned>(__builtin_ctzll(m)); }
+inline unsigned Highest(std::uint64_t m) { return 63u - static_cast<unsigned>(__builtin_clzll(m)); }
+
+// Set bits of m. Written out, since without the popcnt instruction (not in the
+// baseline x86-64 set) the builtin becomes a library call.
+inline unsigned Count(std::uint64_t m)
+{
+    m -= (m >> 1) & 0x5555555555555555u;
+    m = (m & 0x3333333333333333u) + ((m >> 2) & 0x3333333333333333u);
+    m = (m + (m >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<unsigned>((m * 0x0101010101010101u) >> 56);
+}
+
+// The place of the k-th set bit of m, counted from 1 (m has at least k).
+inline unsigned Select(std::uint64_t m, unsigned k)
+{
+    if (k <= 4) {
+        while (--k > 0) m &= m - 1;
+        return Lowest(m);
+    }
+    unsigned base = 0;
+    constexpr unsigned kHalves[] = {32, 16, 8};
+    for (const unsigned half : kHalves) {
+        const unsigned low = Count(m & BitsBelow(half));
+        if (k > low) {
+            k -= low;
+            m >>= half;
+            base += half;
+        }
+    }
+    while (--k > 0) m &= m - 1;
+    return base + Lowest(m);
+}
+
+}  // namespace tolvern::steps

@@ -1,0 +1,113 @@
+// The engine reads long stretches 64 bytes at a time and hands only some steps to
+// its one-step path: TAB, CR LF, 。 and whatever is left near the end of a block.
+// These inputs are long enough for that path and dense with what it must get
+// right: runs of lead bytes (where pairs start depends on how the run began),
+// lead bytes without a trail, and the bytes that need a whole step, at every
+// offset of a window.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ReferenceWrap.h"
+#include "WrapTestUtil.h"
+
+namespace tolvern {
+namespace {
+
+using reference::ReferenceWrap;
+using testing::WrapInBlocks;
+
+std::string Hex(const std::string& s)
+{
+    std::string r;
+    char buf[4];
+    for (unsigned char b : s) {
+        std::snprintf(buf, sizeof buf, "%02X ", b);
+        r += buf;
+    }
+    return r;
+}
+
+std::string Describe(const WrapSettings& s)
+{
+    return "limit " + std::to_string(s.limit) + (s.breakAtFullStop ? " stop" : "") +
+           (s.keepLineEnds ? " keep" : "") + (s.countHalfWidth ? " half" : "");
+}
+
+const std::vector<std::string>& Pieces()
+{
+    static const std::vector<std::string> pieces = {
+        "abcdefgh", "ijklmnopqrstuvwxyz01234567", " ", "    ", "\x82\xA0\x82\xA2\x82\xA4",
+        "\x88\x9F\x89\x40\x8A\xBF", "\x81\x42", "\x81\x41", "\r\n", "\r\n", "\t", "\r", "\n",
+        "\x81\x81\x81", "\x81\x81\x81\x81", "\xE0\xE0\xE0\x40", "\x82", "\x82\x20", "\xB1\xB2\xB3",
+        "\xF0\xFC\xFD\xFF", std::string(1, '\0'), "\x7F\x80\xA0",
+    };
+    return pieces;
+}
+
+std::string LongInput(std::mt19937& rng, std::size_t size)
+{
+    std::uniform_int_distribution<std::size_t> pick(0, Pieces().size() - 1);
+    std::string s;
+    while (s.size() < size) s += Pieces()[pick(rng)];
+    return s;
+}
+
+WrapSettings RandomSettings(std::mt19937& rng)
+{
+    static const std::int32_t extremes[] = {std::numeric_limits<std::int32_t>::min(), -1, 0, 1, 2, 63, 64, 65,
+                                            std::numeric_limits<std::int32_t>::max()};
+    const std::int32_t limit = rng() % 3 == 0 ? extremes[rng() % std::size(extremes)]
+                                              : static_cast<std::int32_t>(rng() % 120) - 3;
+    return WrapSettings{limit, (rng() & 1) != 0, (rng() & 2) != 0, (rng() & 4) != 0};
+}
+
+TEST(WrapWindows, LongRandomInputsMatchTheModel)
+{
+    std::mt19937 rng(4711);
+    int failures = 0;
+    for (int i = 0; i < 3000 && failures < 5; ++i) {
+        const std::string input = LongInput(rng, 130 + rng() % 3000);
+        const WrapSettings s = RandomSettings(rng);
+        std::vector<std::size_t> cuts;
+        for (unsigned c = rng() % 4; c > 0; --c) cuts.push_back(rng() % input.size());
+        std::sort(cuts.begin(), cuts.end());
+        const std::string expected = ReferenceWrap(input, s);
+        const std::string actual = WrapInBlocks(input, s, cuts);
+        if (actual != expected) {
+            ++failures;
+            ADD_FAILURE() << "case " << i << ", " << Describe(s) << "\n input    " << Hex(input)
+                          << "\n expected " << Hex(expected) << "\n actual   " << Hex(actual);
+        }
+    }
+}
+
+// One byte sequence that needs more than a copy, put at every offset of a text long
+// enough for several windows, under settings where breaks are near.
+TEST(WrapWindows, EverySpecialAtEveryOffset)
+{
+    const std::string base = [] {
+        std::string s;
+        while (s.size() < 300) s += "ab \x82\xA0\x82\xA2xyz\x81\x81\x81\x8A\xBF";
+        return s;
+    }();
+    const std::string specials[] = {"\t", "\r\n", "\x81\x42", "\r", "\x82", "\r\n\r\n", "\t\t"};
+    const WrapSettings settings[] = {{7, true, true, false}, {40, true, false, true}, {1, false, true, true},
+                                     {0, true, false, false}, {-1, false, false, false}};
+    for (const std::string& special : specials) {
+        for (std::size_t at = 0; at <= base.size(); ++at) {
+            const std::string input = base.substr(0, at) + special + base.substr(at);
+            for (const WrapSettings& s : settings) {
+                ASSERT_EQ(Hex(WrapInBlocks(input, s)), Hex(ReferenceWrap(input, s)))
+                    << "special " << Hex(special) << " at " << at << ", " << Describe(s);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tolvern
