@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Whole-process comparison of tolvern-cli with the usual tools, on about 100 MB of
+# real Japanese text (the text edition of debian-reference-ja, CR LF line ends), once
+# in Shift_JIS and once in UTF-8:
+#   Shift_JIS: cat, nkf -S -s -f40, tolvern-cli --ansi --half-width --count=40
+#   UTF-8:     iconv -f UTF-8 -t CP932 -c, nkf -W -s -Lw -f40, tolvern-cli --half-width --count=40
+# The commands run as whole processes, one after another in turn, RUNS rounds after
+# a warm-up round; each writes its output to a file beside the input (tolvern-cli
+# writes its "-J" file there itself). Prints the median times, the ratios, and the
+# peak memory of tolvern-cli on the 100 MB files and on 1 KB files, and exits
+# non-zero when a target is missed.
+# Usage: bench/compare.sh [BUILD_DIR] [RUNS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build-perf}
+runs=${2:-7}
+jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
+
+for p in nkf time debian-reference-ja libc-bin; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || {
+    echo "compare: installing $p"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$p"
+  }
+done
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$jobs" --target tolvern-cli >/dev/null
+cli="$build/bin/tolvern-cli"
+
+work="$build/compare"
+sjis="$work/ja-sjis.txt"
+utf8="$work/ja-utf8.txt"
+[ -s "$sjis" ] && [ -s "$utf8" ] || bench/make-inputs.sh "$work" 100000000
+# 1 KB inputs: whole lines from the start of the big files.
+first_kb() { LC_ALL=C awk '{ if (n + length($0) + 1 > 1024) exit; n += length($0) + 1; print }' "$1"; }
+first_kb "$utf8" >"$work/small-utf8.txt"
+first_kb "$sjis" >"$work/small-sjis.txt"
+
+labels=(cat nkf-sjis tolvern-sjis iconv nkf-utf8 tolvern-utf8)
+run_command() {  # label -> runs it once, output beside the input
+  case $1 in
+    cat)          cat "$sjis" >"$work/out-cat.txt" ;;
+    nkf-sjis)     nkf -S -s -f40 "$sjis" >"$work/out-nkf-sjis.txt" ;;
+    tolvern-sjis) "$cli" --ansi --half-width --count=40 --yes "$sjis" 2>/dev/null ;;
+    iconv)        iconv -f UTF-8 -t CP932 -c "$utf8" >"$work/out-iconv.txt" || true ;;  # -c: 1 when it dropped some
+    nkf-utf8)     nkf -W -s -Lw -f40 "$utf8" >"$work/out-nkf-utf8.txt" ;;
+    tolvern-utf8) "$cli" --half-width --count=40 --yes "$utf8" 2>/dev/null ;;
+  esac
+}
+
+declare -A times
+for ((round = 0; round <= runs; round++)); do  # round 0 warms the page cache
+  for label in "${labels[@]}"; do
+    start=$(date +%s%N)
+    run_command "$label"
+    end=$(date +%s%N)
+    (( round > 0 )) && times[$label]+="$(( (end - start) / 1000 )) "
+  done
+done
+
+median_us() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+peak_kb() { /usr/bin/time -f %M -o "$work/rss.txt" "$@" >/dev/null 2>&1 || true; cat "$work/rss.txt"; }
+
+declare -A median
+printf '\n%-14s %12s %10s   (%d runs each, input %s / %s bytes)\n' command "median s" "MB/s" "$runs" \
+  "$(stat -c %s "$sjis")" "$(stat -c %s "$utf8")"
+for label in "${labels[@]}"; do
+  median[$label]=$(median_us "${times[$label]}")
+  case $label in cat|nkf-sjis|tolvern-sjis) size=$(stat -c %s "$sjis") ;; *) size=$(stat -c %s "$utf8") ;; esac
+  awk -v l="$label" -v us="${median[$label]}" -v b="$size" \
+    'BEGIN { printf "%-14s %12.3f %10.0f\n", l, us / 1e6, b / us }'
+done
+
+failed=0
+ratio() {  # name slower faster target(>=) 
+  awk -v n="$1" -v a="${median[$2]}" -v b="${median[$3]}" -v t="$4" \
+    'BEGIN { r = a / b; printf "%-44s %6.2f   target >= %s   %s\n", n, r, t, (r >= t ? "met" : "MISSED"); exit (r >= t ? 0 : 1) }' \
+    || failed=1
+}
+memory() {  # name kilobytes
+  awk -v n="$1" -v kb="$2" \
+    'BEGIN { printf "%-44s %6.1f MB target < 16 MB %s\n", n, kb / 1024, (kb < 16384 ? "met" : "MISSED"); exit (kb < 16384 ? 0 : 1) }' \
+    || failed=1
+}
+
+echo
+ratio "nkf -S -s -f40 / tolvern-cli (Shift_JIS)" nkf-sjis tolvern-sjis 8
+ratio "nkf -W -s -Lw -f40 / tolvern-cli (UTF-8)" nkf-utf8 tolvern-utf8 4
+ratio "iconv -c / tolvern-cli (UTF-8)" iconv tolvern-utf8 1
+ratio "cat / tolvern-cli (Shift_JIS), for scale" cat tolvern-sjis 0
+echo
+memory "peak memory, tolvern-cli, 100 MB Shift_JIS" "$(peak_kb "$cli" --ansi --half-width --count=40 --yes "$sjis")"
+memory "peak memory, tolvern-cli, 100 MB UTF-8" "$(peak_kb "$cli" --half-width --count=40 --yes "$utf8")"
+memory "peak memory, tolvern-cli, 1 KB Shift_JIS" \
+  "$(peak_kb "$cli" --ansi --half-width --count=40 --yes "$work/small-sjis.txt")"
+memory "peak memory, tolvern-cli, 1 KB UTF-8" "$(peak_kb "$cli" --half-width --count=40 --yes "$work/small-utf8.txt")"
+exit "$failed"
