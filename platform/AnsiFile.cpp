@@ -26,6 +26,14 @@ bool OpensForReading(const char* mode)
     return mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
 }
 
+// A FIFO, a device or a socket: nothing a Windows path names. Opening a FIFO waits
+// for the other end, so such a path is refused before it is opened.
+bool IsSpecialFile(const std::string& disk)
+{
+    struct stat info {};
+    return stat(disk.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
 }  // namespace
 
 std::FILE* AnsiFileOpen(const std::string& path, const char* mode)
@@ -33,6 +41,11 @@ std::FILE* AnsiFileOpen(const std::string& path, const char* mode)
     std::string disk;
     if (!DiskPath(path, disk))
         return nullptr;
+    // Exclusive creation never opens what is already there.
+    if (std::strchr(mode, 'x') == nullptr && IsSpecialFile(disk)) {
+        errno = ENXIO;
+        return nullptr;
+    }
     std::FILE* file = std::fopen(disk.c_str(), mode);
     if (file == nullptr || !OpensForReading(mode))
         return file;
