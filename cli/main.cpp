@@ -71,12 +71,25 @@ RunRequest MakeRequest(const CliOptions& o, const std::string& file)
     return r;
 }
 
+// True when the name (UTF-8, as given) has an exact form in code page 932. A
+// best-fit form of any other name ("café" read as "cafe") would name another
+// file, or none.
+bool HasExactAnsiName(const std::string& file)
+{
+    std::string back;
+    return AnsiToUtf8Exact(Utf8ToAnsiText(file), back) && back == file;
+}
+
 bool RunOne(const CliOptions& o, const std::string& file)
 {
     const RunRequest request = MakeRequest(o, file);
     if (file == "-") {
         TerminalHost host("-", "(標準出力)", o.yes);
         return RunFilter(stdin, stdout, request, host) == RunOutcome::Finished;
+    }
+    if (!HasExactAnsiName(file)) {
+        std::cerr << file << ": ファイル名にコードページ 932 (Shift_JIS) で表せない文字があります。" << std::endl;
+        return false;
     }
     TerminalHost host(file, AnsiToUtf8(MakeRunPaths(request.droppedPath).outputPath), o.yes);
     return ExecuteRun(request, host) == RunOutcome::Finished;
