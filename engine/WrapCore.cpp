@@ -34,8 +34,9 @@ public:
     const WrapLineState& line() const { return line_; }
 
     // One whole step for the pair (first, second); second is -1 at the end of the
-    // input. Sets pairLast: whether both bytes were used up.
-    char* Step(unsigned char first, int second, char* out)
+    // input. Sets pairLast: whether both bytes were used up. Always inlined: a call
+    // would take the machine's address, and its state would leave the registers.
+    [[gnu::always_inline]] char* Step(unsigned char first, int second, char* out)
     {
         if (first == kCR && second == kLF) return CrLf(out);
         line_.pairLast = false;
@@ -67,6 +68,11 @@ public:
     char* RunWindow(const unsigned char*& at, char* out)
     {
         const steps::StepMasks m = steps::ScanWindow(at, s_.breakAtFullStop);
+        // The window's last step ends at 64, or at 65 when it takes a pair or CR LF.
+        // Known from the masks alone, so the next window can be scanned while this
+        // one's steps still run.
+        const std::uint64_t takesTwo = (m.pairs >> 63) | ((m.fullSteps >> 63) & (at[63] == kCR));
+        const unsigned length = 64 + static_cast<unsigned>(takesTwo);
         unsigned pos = 0;
         while (pos < 64) {
             const std::uint64_t ahead = m.starts & (~std::uint64_t{0} << pos);
@@ -88,7 +94,7 @@ public:
                 pos += line_.pairLast ? 2 : 1;
             }
         }
-        at += pos;
+        at += length;
         return out;
     }
 
