@@ -1,19 +1,16 @@
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <pty.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "common/ChildProcess.h"
 #include "common/TempDir.h"
 #include "platform/AnsiText.h"
 #include "run/Run.h"
 #include "run/Utf8PrePass.h"
-
-extern char** environ;
 
 namespace tolvern {
 namespace {
@@ -30,35 +27,13 @@ struct Result {
 };
 
 // Runs tolvern-cli (optionally under another command, such as setpriv) with
-// `input` as its standard input, collecting its outputs through files.
+// `input` as its standard input.
 Result RunCli(const std::vector<std::string>& args, const std::string& input = "",
               const std::vector<std::string>& prefix = {}, const std::string& program = TOLVERN_CLI_PATH)
 {
-    TempDir io;
-    WriteFile(io / "in", input);
-    std::vector<std::string> argv = prefix;
-    argv.push_back(program);
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, (io / "in").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (io / "out").c_str(), O_WRONLY | O_CREAT, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, (io / "err").c_str(), O_WRONLY | O_CREAT, 0600);
-    pid_t pid;
-    Result r;
-    if (posix_spawnp(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) == 0) {
-        int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
-        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    r.out = ReadFile(io / "out");
-    r.err = ReadFile(io / "err");
-    return r;
+    const testing::CliRun run = testing::RunProcess(program, args, std::chrono::seconds(120), prefix, input);
+    EXPECT_TRUE(run.finished && !run.signalled) << "tolvern-cli did not end by itself\n" << run.err;
+    return Result{run.exitCode, run.out, run.err};
 }
 
 // The output of the dialog's run on the same file, for comparison.

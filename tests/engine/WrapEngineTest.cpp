@@ -15,6 +15,7 @@ namespace tolvern {
 namespace {
 
 using reference::ReferenceWrap;
+using testing::Hex;
 using testing::WrapInBlocks;
 
 // Shift_JIS spellings of the characters the cases use.
@@ -29,17 +30,6 @@ std::string Repeat(const std::string& s, int n)
 {
     std::string r;
     for (int i = 0; i < n; ++i) r += s;
-    return r;
-}
-
-std::string Hex(const std::string& s)
-{
-    std::string r;
-    char buf[4];
-    for (unsigned char b : s) {
-        std::snprintf(buf, sizeof buf, "%02X ", b);
-        r += buf;
-    }
     return r;
 }
 

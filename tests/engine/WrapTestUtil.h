@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -6,6 +7,18 @@
 #include "engine/WrapCore.h"
 
 namespace tolvern::testing {
+
+// Bytes as hex, for failure messages.
+inline std::string Hex(const std::string& s)
+{
+    std::string r;
+    char buf[4];
+    for (unsigned char b : s) {
+        std::snprintf(buf, sizeof buf, "%02X ", b);
+        r += buf;
+    }
+    return r;
+}
 
 // Runs the core over `input`, cut into blocks at the given offsets.
 inline std::string WrapInBlocks(std::string_view input, const WrapSettings& s,

@@ -19,18 +19,8 @@ namespace tolvern {
 namespace {
 
 using reference::ReferenceWrap;
+using testing::Hex;
 using testing::WrapInBlocks;
-
-std::string Hex(const std::string& s)
-{
-    std::string r;
-    char buf[4];
-    for (unsigned char b : s) {
-        std::snprintf(buf, sizeof buf, "%02X ", b);
-        r += buf;
-    }
-    return r;
-}
 
 std::string Describe(const WrapSettings& s)
 {

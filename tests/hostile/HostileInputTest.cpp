@@ -10,7 +10,7 @@
 #include <map>
 #include <random>
 
-#include "CliProcess.h"
+#include "common/ChildProcess.h"
 #include "common/TempDir.h"
 #include "engine/ReferenceWrap.h"
 #include "run/Utf8PrePass.h"

@@ -1,4 +1,4 @@
-#include "CliProcess.h"
+#include "common/ChildProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,9 +15,11 @@ extern char** environ;
 namespace tolvern::testing {
 
 CliRun RunProcess(const std::string& program, const std::vector<std::string>& args,
-                  std::chrono::seconds allowed, const std::vector<std::string>& prefix)
+                  std::chrono::seconds allowed, const std::vector<std::string>& prefix,
+                  const std::string& input)
 {
     TempDir io;
+    WriteFile(io / "in", input);
     std::vector<std::string> argv = prefix;
     argv.push_back(program);
     argv.insert(argv.end(), args.begin(), args.end());
@@ -27,8 +29,8 @@ CliRun RunProcess(const std::string& program, const std::vector<std::string>& ar
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, (io / "in").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (io / "out").c_str(), O_WRONLY | O_CREAT, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, (io / "err").c_str(), O_WRONLY | O_CREAT, 0600);
     pid_t pid = 0;
     CliRun run;
@@ -42,6 +44,7 @@ CliRun RunProcess(const std::string& program, const std::vector<std::string>& ar
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
+            run.out = ReadFile(io / "out");
             run.err = ReadFile(io / "err");
             return run;
         }
@@ -50,6 +53,7 @@ CliRun RunProcess(const std::string& program, const std::vector<std::string>& ar
     run.finished = true;
     run.signalled = WIFSIGNALED(status);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadFile(io / "out");
     run.err = ReadFile(io / "err");
     return run;
 }
