@@ -1,17 +1,16 @@
 #include "run/Filter.h"
 
-#include <cstring>
 #include <memory>
 
 #include "engine/WrapCore.h"
 #include "platform/Utf8To932.h"
 #include "run/CountText.h"
+#include "run/Utf8PrePass.h"
 
 namespace tolvern {
 namespace {
 
 constexpr std::size_t kBlockSize = 256 * 1024;
-constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 // Room for one converted block plus what the converter's Finish may add.
 constexpr std::size_t kConvertedCapacity = Utf8To932Converter::MaxOutput(kBlockSize) + 16;
 constexpr std::size_t kWrappedCapacity = WrapCore::MaxOutput(kConvertedCapacity) + WrapCore::kMaxFinishOutput;
@@ -56,10 +55,7 @@ private:
 
 RunOutcome RunFilter(std::FILE* in, std::FILE* out, const RunRequest& request, RunHost& host)
 {
-    auto show = [&host](StatusId id) {
-        host.ShowStatus(id, StatusText(id));
-        return id == StatusId::Finished ? RunOutcome::Finished : RunOutcome::Failed;
-    };
+    auto show = [&host](StatusId id) { return ShowOutcome(host, id, StatusText(id)); };
     if (CountTextPrefix(request.countText).empty()) return show(StatusId::EnterCount);
 
     const WrapSettings settings{ParseCountText(request.countText), request.breakAtFullStop,
@@ -74,8 +70,7 @@ RunOutcome RunFilter(std::FILE* in, std::FILE* out, const RunRequest& request, R
         if (last && std::ferror(in)) return show(StatusId::ReadError);
 
         std::size_t skip = 0;
-        if (first && request.mode == InputMode::Utf8 && got >= 3 &&
-            std::memcmp(block.get(), kByteOrderMark, 3) == 0)
+        if (first && request.mode == InputMode::Utf8 && got >= 3 && IsByteOrderMark(block.get(), 3))
             skip = 3;
         first = false;
 

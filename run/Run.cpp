@@ -64,11 +64,7 @@ public:
 
 private:
     RunOutcome Show(StatusId id) { return Report(id, StatusText(id)); }
-    RunOutcome Report(StatusId id, const std::string& text)
-    {
-        host_.ShowStatus(id, text);
-        return id == StatusId::Finished ? RunOutcome::Finished : RunOutcome::Failed;
-    }
+    RunOutcome Report(StatusId id, const std::string& text) { return ShowOutcome(host_, id, text); }
     bool OpenEngineInput(RunOutcome& failure);
     bool ConvertToTemp(RunOutcome& failure);
     RunOutcome WrapIntoOutput();
@@ -162,6 +158,12 @@ RunOutcome Run::WrapIntoOutput()
 }
 
 }  // namespace
+
+RunOutcome ShowOutcome(RunHost& host, StatusId id, const std::string& text)
+{
+    host.ShowStatus(id, text);
+    return id == StatusId::Finished ? RunOutcome::Finished : RunOutcome::Failed;
+}
 
 RunOutcome ExecuteRun(const RunRequest& request, RunHost& host)
 {

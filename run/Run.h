@@ -38,4 +38,7 @@ enum class RunOutcome {
 
 RunOutcome ExecuteRun(const RunRequest& request, RunHost& host);
 
+// Shows the status that ends a run and returns the outcome it stands for.
+RunOutcome ShowOutcome(RunHost& host, StatusId id, const std::string& text);
+
 }  // namespace tolvern

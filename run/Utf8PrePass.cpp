@@ -38,6 +38,11 @@ std::size_t ReadProbe(std::FILE* in, unsigned char (&probe)[3])
 
 }  // namespace
 
+bool IsByteOrderMark(const unsigned char* start, std::size_t length)
+{
+    return length == sizeof kByteOrderMark && std::memcmp(start, kByteOrderMark, length) == 0;
+}
+
 std::string Utf8ToAnsi(std::string_view text)
 {
     if (text.empty())
@@ -69,7 +74,7 @@ PrePassResult ConvertUtf8Stream(std::FILE* in, std::FILE* out)
     if (std::ferror(in))
         return PrePassResult::ReadError;
     // Anything but a whole mark is text: feeding it now gives what reading it again would.
-    const bool mark = probed == 3 && std::memcmp(probe, kByteOrderMark, 3) == 0;
+    const bool mark = IsByteOrderMark(probe, probed);
     char* end = converter.Feed(probe, mark ? 0 : probed, converted.get());
     if (!WriteAll(out, converted.get(), static_cast<std::size_t>(end - converted.get())))
         return PrePassResult::WriteError;

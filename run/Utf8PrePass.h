@@ -13,6 +13,9 @@ namespace tolvern {
 // more throw std::length_error (the calls count in int).
 std::string Utf8ToAnsi(std::string_view text);
 
+// True when `start` (the first bytes of a text) is exactly the UTF-8 byte-order mark.
+bool IsByteOrderMark(const unsigned char* start, std::size_t length);
+
 enum class PrePassResult { Ok, InputOpenFailed, TempOpenFailed, ReadError, WriteError };
 
 // The input is read and converted in blocks of this size; the output of a text does

@@ -134,6 +134,16 @@ protected:
         DropFiles(files, rect.width / 2, rect.height / 2);
     }
 
+    // What a user does after a drop: types 40 in the count box, then moves with Tab
+    // past 。で改行 to 元の改行を残す and ticks it with Space.
+    void TypeFortyAndKeepLineEnds()
+    {
+        TypeText("40");
+        PressKey("Tab");  // 。で改行
+        PressKey("Tab");  // 元の改行を残す
+        PressKey("space");
+    }
+
     // Waits until `path` holds exactly `expected`.
     void ExpectFileSoon(const fs::path& path, const std::string& expected)
     {
@@ -187,10 +197,7 @@ TEST_F(DialogOnScreen, DroppedJapaneseNamedFileIsWrappedWithCountTickAndEnter)
     ASSERT_NO_FATAL_FAILURE(StartDialog());
     ASSERT_NO_FATAL_FAILURE(DropOnDialogCenter({input}));
 
-    TypeText("40");
-    PressKey("Tab");  // 。で改行
-    PressKey("Tab");  // 元の改行を残す
-    PressKey("space");
+    TypeFortyAndKeepLineEnds();
     PressKey("Return");
 
     ExpectFileSoon(dir_ / "ソース メモ-J.txt", ExpectedAt40KeepingLineEnds());
@@ -204,10 +211,7 @@ TEST_F(DialogOnScreen, SecondExecuteAsksBeforeOverwritingEscIgnoredNoKeepsYesRew
     WriteFile(input, kUtf8Input);
     ASSERT_NO_FATAL_FAILURE(StartDialog());
     ASSERT_NO_FATAL_FAILURE(DropOnDialogCenter({input}));
-    TypeText("40");
-    PressKey("Tab");
-    PressKey("Tab");
-    PressKey("space");
+    TypeFortyAndKeepLineEnds();
     PressKey("Return");
     ExpectFileSoon(output, ExpectedAt40KeepingLineEnds());
 
@@ -342,10 +346,7 @@ TEST_F(DialogOnScreen, ScreenshotOfTheDialogInUse)
     WriteFile(input, "abc");
     ASSERT_NO_FATAL_FAILURE(StartDialog());
     ASSERT_NO_FATAL_FAILURE(DropOnDialogCenter({input}));
-    TypeText("40");
-    PressKey("Tab");
-    PressKey("Tab");
-    PressKey("space");
+    TypeFortyAndKeepLineEnds();
     std::this_thread::sleep_for(500ms);  // let the dialog repaint
     fs::remove(shot);
     ASSERT_TRUE(SaveScreenshot(dialog_, shot));
