@@ -1,5 +1,6 @@
 #include "run/Filter.h"
 
+#include <cerrno>
 #include <memory>
 
 #include "engine/WrapCore.h"
@@ -55,7 +56,10 @@ private:
 
 RunOutcome RunFilter(std::FILE* in, std::FILE* out, const RunRequest& request, RunHost& host)
 {
-    auto show = [&host](StatusId id) { return ShowOutcome(host, id, StatusText(id)); };
+    auto show = [&host](StatusId id) {
+        const RunError why{id == StatusId::ReadError || id == StatusId::WriteError ? errno : 0, false};
+        return ShowOutcome(host, id, StatusText(id), why);
+    };
     if (CountTextPrefix(request.countText).empty()) return show(StatusId::EnterCount);
 
     const WrapSettings settings{ParseCountText(request.countText), request.breakAtFullStop,

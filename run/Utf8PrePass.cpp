@@ -1,5 +1,7 @@
 #include "run/Utf8PrePass.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -100,7 +102,7 @@ PrePassResult ConvertUtf8FileToAnsi(const std::string& droppedPath, const std::s
     std::FILE* in = AnsiFileOpen(droppedPath, "rb");
     if (in == nullptr)
         return PrePassResult::InputOpenFailed;
-    std::FILE* out = AnsiFileOpen(tempPath, "wbx");
+    std::FILE* out = AnsiFileCreate(tempPath, S_IRUSR | S_IWUSR);
     if (out == nullptr) {
         const int openError = errno;
         std::fclose(in);

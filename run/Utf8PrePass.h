@@ -29,7 +29,7 @@ constexpr std::size_t kPrePassBlockSize = 64 * 1024;
 PrePassResult ConvertUtf8Stream(std::FILE* in, std::FILE* out);
 
 // Converts the dropped file into a new file at `tempPath`, created exclusively (never
-// through an existing file or link). InputOpenFailed and TempOpenFailed leave errno as
+// through an existing file or link) and readable by its owner only. InputOpenFailed and TempOpenFailed leave errno as
 // the failed open set it and create nothing; after any other result the file at
 // `tempPath` exists and the caller deletes it.
 PrePassResult ConvertUtf8FileToAnsi(const std::string& droppedPath, const std::string& tempPath);
