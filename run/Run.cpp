@@ -133,7 +133,7 @@ private:
     {
         return ShowOutcome(host_, id, text, why);
     }
-    static RunError SystemError(int error) { return RunError{error, false}; }
+    static RunError SystemError(int error, const std::string& path) { return RunError{error, false, path}; }
 
     bool CheckOutputTarget(RunOutcome& failure);
     bool OpenDroppedFile(RunOutcome& failure);
@@ -173,7 +173,7 @@ RunOutcome Run::Execute()
     const PathParts parts = SplitPath(request_.droppedPath);
     const mode_t mode = replacing_ ? kPrivate : (droppedInfo_.st_mode & 0777);
     if (!CreateScratch(result_, parts.drive + parts.directory, mode))
-        return Show(StatusId::OutputOpenFailed, SystemError(errno));
+        return Show(StatusId::OutputOpenFailed, SystemError(errno, paths_.outputPath));
 
     if (request_.mode == InputMode::Utf8 && !ConvertToTemp(failure)) return failure;
     return WrapIntoResult();
@@ -186,17 +186,17 @@ bool Run::CheckOutputTarget(RunOutcome& failure)
 {
     if (!AnsiPathLstat(paths_.outputPath, oldOutput_)) {
         if (errno == ENOENT) return true;
-        failure = Show(StatusId::OutputOpenFailed, SystemError(errno));
+        failure = Show(StatusId::OutputOpenFailed, SystemError(errno, paths_.outputPath));
         return false;
     }
     if (S_ISDIR(oldOutput_.st_mode)) {
-        failure = Show(StatusId::OutputOpenFailed, SystemError(EISDIR));
+        failure = Show(StatusId::OutputOpenFailed, SystemError(EISDIR, paths_.outputPath));
         return false;
     }
     // Through a hard or a symbolic link, the output would be the input itself.
     struct stat target {};
     if (AnsiPathStat(paths_.outputPath, target) && SameFile(target, droppedInfo_)) {
-        failure = Show(StatusId::OutputOpenFailed, RunError{0, true});
+        failure = Show(StatusId::OutputOpenFailed, RunError{0, true, paths_.outputPath});
         return false;
     }
     replacing_ = S_ISREG(oldOutput_.st_mode);
@@ -209,7 +209,7 @@ bool Run::OpenDroppedFile(RunOutcome& failure)
 {
     dropped_.Reset(AnsiFileOpen(request_.droppedPath, "rb"));
     if (!dropped_) {
-        const RunError why = SystemError(errno);
+        const RunError why = SystemError(errno, request_.droppedPath);
         failure = request_.mode == InputMode::Utf8 ? Show(StatusId::InputOpenFailed, why)
                                                    : Report(StatusId::InputPath, request_.droppedPath, why);
         return false;
@@ -238,18 +238,17 @@ bool Run::CreateTempFile(const PathParts& parts)
 bool Run::ConvertToTemp(RunOutcome& failure)
 {
     if (!CreateTempFile(SplitPath(request_.droppedPath))) {
-        failure = Show(StatusId::OutputOpenFailed, SystemError(errno));
+        failure = Show(StatusId::OutputOpenFailed, SystemError(errno, paths_.tempPath));
         return false;
     }
-    const PrePassResult result = ConvertUtf8Stream(dropped_.get(), temp_.get());
-    const RunError why = SystemError(errno);
+    const StreamResult result = ConvertUtf8Stream(dropped_.get(), temp_.get());
     dropped_.Close();
-    if (result == PrePassResult::ReadError) {
-        failure = Show(StatusId::ReadError, why);
+    if (result.status == StreamStatus::ReadError) {
+        failure = Show(StatusId::ReadError, SystemError(result.systemError, request_.droppedPath));
         return false;
     }
-    if (result != PrePassResult::Ok) {
-        failure = Show(StatusId::WriteError, why);
+    if (result.status == StreamStatus::WriteError) {
+        failure = Show(StatusId::WriteError, SystemError(result.systemError, temp_.path()));
         return false;
     }
     std::rewind(temp_.get());
@@ -262,16 +261,19 @@ RunOutcome Run::WrapIntoResult()
     std::FILE* input = request_.mode == InputMode::Utf8 ? temp_.get() : dropped_.get();
     const WrapSettings settings{ParseCountText(request_.countText), request_.breakAtFullStop,
                                 request_.keepLineEnds, request_.countHalfWidth};
-    const WrapStatus status = WrapStreamChecked(input, result_.get(), settings);
-    if (status != WrapStatus::Ok) {
-        const RunError why = SystemError(errno);
-        return Show(status == WrapStatus::ReadError ? StatusId::ReadError : StatusId::WriteError, why);
+    const StreamResult wrapped = WrapStreamChecked(input, result_.get(), settings);
+    if (wrapped.status == StreamStatus::ReadError) {
+        const std::string& path = request_.mode == InputMode::Utf8 ? temp_.path() : request_.droppedPath;
+        return Show(StatusId::ReadError, SystemError(wrapped.systemError, path));
     }
+    if (wrapped.status == StreamStatus::WriteError)
+        return Show(StatusId::WriteError, SystemError(wrapped.systemError, paths_.outputPath));
     // On disk before it is renamed, so that not even a power cut leaves a torn result.
-    if (fdatasync(fileno(result_.get())) != 0 || !GiveResultItsMode() || !result_.Close())
-        return Show(StatusId::WriteError, SystemError(errno));
+    if (std::fflush(result_.get()) != 0 || fdatasync(fileno(result_.get())) != 0 || !GiveResultItsMode() ||
+        !result_.Close())
+        return Show(StatusId::WriteError, SystemError(errno, paths_.outputPath));
     if (!AnsiFileRename(result_.path(), paths_.outputPath))
-        return Show(StatusId::OutputOpenFailed, SystemError(errno));
+        return Show(StatusId::OutputOpenFailed, SystemError(errno, paths_.outputPath));
     result_.Kept();
     return Show(StatusId::Finished);
 }

@@ -11,6 +11,7 @@ namespace tolvern {
 struct RunError {
     int systemError = 0;         // errno of the call that failed, 0 when there was none
     bool outputIsInput = false;  // the output would have been written through the input
+    std::string path;            // the file concerned (code page 932), empty when none
 };
 
 // What the run needs from whoever started it. All texts are code page 932.
