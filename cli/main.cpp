@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cli/CliOptions.h"
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 #include "platform/SignalCleanup.h"
 #include "run/Filter.h"
 #include "run/Run.h"

@@ -8,9 +8,9 @@
 
 #include "FuzzSplit.h"
 #include "codepage/Reference.h"
-#include "platform/AnsiText.h"
-#include "platform/Codepage.h"
-#include "platform/Utf8To932.h"
+#include "codepage/AnsiText.h"
+#include "codepage/Codepage.h"
+#include "codepage/Utf8To932.h"
 #include "run/Utf8PrePass.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 
 namespace tolvern {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/gtk/GtkDriver.h"
 
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 
 namespace tolvern::platform::gtk {
 

@@ -1,7 +1,7 @@
 // GTK signals turned into the layer's events.
 #include <optional>
 
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 #include "platform/gtk/GtkDriver.h"
 
 namespace tolvern::platform::gtk {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 
 namespace tolvern::headless {
 

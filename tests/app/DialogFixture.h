@@ -8,7 +8,7 @@
 #include "app/TolvernApp.h"
 #include "app/TolvernDlg.h"
 #include "common/TempDir.h"
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 #include "platform/afx/WindowTable.h"
 #include "platform/headless/HeadlessDriver.h"
 

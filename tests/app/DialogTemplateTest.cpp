@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "common/TempDir.h"
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 #include "platform/afx/DialogTemplate.h"
 
 namespace tolvern::afx {

@@ -8,7 +8,7 @@
 
 #include "LayerProbe.h"
 #include "common/TempDir.h"
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 
 namespace {
 

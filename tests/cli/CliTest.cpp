@@ -8,7 +8,7 @@
 
 #include "common/ChildProcess.h"
 #include "common/TempDir.h"
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 #include "run/Run.h"
 #include "run/Utf8PrePass.h"
 

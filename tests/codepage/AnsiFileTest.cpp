@@ -9,7 +9,7 @@
 #include "Reference.h"
 #include "common/TempDir.h"
 #include "platform/AnsiFile.h"
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 
 namespace tolvern {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "Convert.h"
 #include "Reference.h"
-#include "platform/Cp932.h"
+#include "codepage/Cp932.h"
 
 namespace tolvern {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "Reference.h"
 #include "common/TempDir.h"
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 #include "run/Utf8PrePass.h"
 
 namespace tolvern {

@@ -7,8 +7,8 @@
 
 #include "RandomText.h"
 #include "Reference.h"
-#include "platform/AnsiText.h"
-#include "platform/Utf8To932.h"
+#include "codepage/AnsiText.h"
+#include "codepage/Utf8To932.h"
 #include "run/Utf8PrePass.h"
 
 namespace tolvern {

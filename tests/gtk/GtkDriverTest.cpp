@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Desktop.h"
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 #include "platform/Driver.h"
 
 using namespace tolvern::platform;

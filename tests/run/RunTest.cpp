@@ -10,7 +10,7 @@
 
 #include "common/TempDir.h"
 #include "engine/ReferenceWrap.h"
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 #include "run/Run.h"
 #include "run/StatusTexts.h"
 #include "run/Utf8PrePass.h"
