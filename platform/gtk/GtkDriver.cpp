@@ -1,6 +1,7 @@
 #include "platform/gtk/GtkDriver.h"
 
 #include "platform/AnsiText.h"
+#include "platform/PathName.h"
 
 namespace tolvern::platform::gtk {
 
@@ -12,7 +13,8 @@ constexpr int kSmallIconSize = 16;
 
 const char* const kKeyData = "tolvern-window-key";
 
-std::string ToUtf8(const std::string& ansi) { return tolvern::AnsiToUtf8(ansi); }
+// A file name in a text shows as the name on disk.
+std::string ToUtf8(const std::string& ansi) { return tolvern::AnsiToDisplay(ansi); }
 
 float AlignmentOf(TextAlign align)
 {
