@@ -126,8 +126,8 @@ void PathNameCodes::Undo(const std::vector<std::string>& added)
     }
 }
 
-// A user-defined character keeps its own code while that is free, so names that
-// convert exactly today keep their 932 form; everything else takes the next free code.
+// A user-defined character keeps its own code while that is free, so a name holding
+// one keeps the form it has without the table; everything else takes the next free code.
 std::optional<std::uint16_t> PathNameCodes::CodeFor(const std::string& token, char32_t cp,
                                                     std::vector<std::string>& added)
 {
