@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "cli/CliOptions.h"
 #include "codepage/AnsiText.h"
 #include "platform/SignalCleanup.h"
+#include "platform/PathName.h"
 #include "run/Filter.h"
 #include "run/Run.h"
 #include "run/RunPaths.h"
@@ -17,7 +19,8 @@
 namespace tolvern::cli {
 namespace {
 
-// Reports each status on standard error after the file's name, in UTF-8.
+// Reports each status on standard error after the file's name, in UTF-8 (a byte of a
+// name that is not UTF-8 shows as \xNN).
 class TerminalHost : public RunHost {
 public:
     TerminalHost(std::string fileName, std::string outputName, bool alwaysYes)
@@ -73,7 +76,7 @@ private:
         case StatusId::InputOpenFailed:
         case StatusId::InputPath: return "入力ファイルを開けません。";
         case StatusId::Finished: return "終了。" + outputName_ + " に書き込みました。";
-        default: return AnsiToUtf8(text);
+        default: return AnsiToDisplay(text);
         }
     }
 
@@ -82,10 +85,10 @@ private:
     bool alwaysYes_;
 };
 
-RunRequest MakeRequest(const CliOptions& o, const std::string& file)
+RunRequest MakeRequest(const CliOptions& o, const std::string& ansiPath)
 {
     RunRequest r;
-    r.droppedPath = Utf8ToAnsiText(file);  // as the dialog receives a dropped name
+    r.droppedPath = ansiPath;  // as the dialog receives a dropped name
     r.countText = Utf8ToAnsiText(o.countText);
     r.mode = o.mode;
     r.breakAtFullStop = o.fullStop;
@@ -94,27 +97,20 @@ RunRequest MakeRequest(const CliOptions& o, const std::string& file)
     return r;
 }
 
-// True when the name (UTF-8, as given) has an exact form in code page 932. A
-// best-fit form of any other name ("café" read as "cafe") would name another
-// file, or none.
-bool HasExactAnsiName(const std::string& file)
-{
-    std::string back;
-    return AnsiToUtf8Exact(Utf8ToAnsiText(file), back) && back == file;
-}
-
 bool RunOne(const CliOptions& o, const std::string& file)
 {
-    const RunRequest request = MakeRequest(o, file);
+    // The name as the system gives it; its 932 form turns back into the same bytes.
+    const std::optional<std::string> ansiPath = DiskPathToAnsi(file);
+    if (!ansiPath) {
+        std::cerr << DiskPathToDisplay(file) << ": " << kPathCodesUsedUpMessage << std::endl;
+        return false;
+    }
+    const RunRequest request = MakeRequest(o, *ansiPath);
     if (file == "-") {
         TerminalHost host("-", "(標準出力)", o.yes);
         return RunFilter(stdin, stdout, request, host) == RunOutcome::Finished;
     }
-    if (!HasExactAnsiName(file)) {
-        std::cerr << file << ": ファイル名にコードページ 932 (Shift_JIS) で表せない文字があります。" << std::endl;
-        return false;
-    }
-    TerminalHost host(file, AnsiToUtf8(MakeRunPaths(request.droppedPath).outputPath), o.yes);
+    TerminalHost host(DiskPathToDisplay(file), AnsiToDisplay(MakeRunPaths(request.droppedPath).outputPath), o.yes);
     return ExecuteRun(request, host) == RunOutcome::Finished;
 }
 
