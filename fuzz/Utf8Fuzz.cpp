@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FuzzSplit.h"
-#include "codepage/Reference.h"
+#include "support/CodepageReference.h"
 #include "codepage/AnsiText.h"
 #include "codepage/Codepage.h"
 #include "codepage/Utf8To932.h"

@@ -7,7 +7,7 @@
 
 #include "app/TolvernApp.h"
 #include "app/TolvernDlg.h"
-#include "common/TempDir.h"
+#include "support/TempDir.h"
 #include "codepage/AnsiText.h"
 #include "platform/PathName.h"
 #include "platform/afx/WindowTable.h"

@@ -7,8 +7,8 @@
 #include <iostream>
 
 #include "DialogFixture.h"
-#include "common/HardNames.h"
-#include "engine/ReferenceWrap.h"
+#include "support/HardNames.h"
+#include "support/ReferenceWrap.h"
 
 namespace tolvern::testing {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "common/TempDir.h"
+#include "support/TempDir.h"
 #include "codepage/AnsiText.h"
 #include "platform/afx/DialogTemplate.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "LayerProbe.h"
-#include "common/TempDir.h"
+#include "support/TempDir.h"
 #include "codepage/AnsiText.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "common/ChildProcess.h"
-#include "common/HardNames.h"
-#include "common/TempDir.h"
+#include "support/ChildProcess.h"
+#include "support/HardNames.h"
+#include "support/TempDir.h"
 #include "codepage/AnsiText.h"
 #include "codepage/Utf8.h"
 #include "run/Run.h"

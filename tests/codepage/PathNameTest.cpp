@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Reference.h"
+#include "support/CodepageReference.h"
 #include "codepage/AnsiText.h"
 #include "platform/PathName.h"
 #include "run/RunPaths.h"
@@ -16,7 +16,7 @@
 namespace tolvern {
 namespace {
 
-using reference::Hex;
+using testing::Hex;
 
 // The plain model of which characters keep their 932 form: the C library's converter
 // writes them and reads them back as themselves, and they are neither user-defined

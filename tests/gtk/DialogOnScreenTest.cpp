@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "Desktop.h"
+#include "support/Hex.h"
 
 namespace fs = std::filesystem;
 using namespace tolvern::desktop;
@@ -72,12 +73,7 @@ void WriteFile(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string Hex(const std::string& bytes)
-{
-    std::ostringstream out;
-    for (unsigned char b : bytes) out << std::hex << (b >> 4) << (b & 15) << ' ';
-    return out.str();
-}
+using tolvern::testing::Hex;
 
 class DialogOnScreen : public ::testing::Test {
 protected:

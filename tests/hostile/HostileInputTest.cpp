@@ -10,9 +10,9 @@
 #include <map>
 #include <random>
 
-#include "common/ChildProcess.h"
-#include "common/TempDir.h"
-#include "engine/ReferenceWrap.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+#include "support/ReferenceWrap.h"
 #include "run/Utf8PrePass.h"
 
 namespace tolvern {

@@ -8,8 +8,8 @@
 #include <deque>
 #include <filesystem>
 
-#include "common/TempDir.h"
-#include "engine/ReferenceWrap.h"
+#include "support/TempDir.h"
+#include "support/ReferenceWrap.h"
 #include "codepage/AnsiText.h"
 #include "run/Run.h"
 #include "run/StatusTexts.h"

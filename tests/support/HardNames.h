@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/TempDir.h"
+#include "support/TempDir.h"
 #include "codepage/AnsiText.h"
 
 namespace tolvern::testing {
