@@ -36,6 +36,35 @@ bool AnsiPathLstat(const std::string& path, struct stat& info);
 // step (the file a link at `to` leads to is not touched).
 bool AnsiFileRename(const std::string& from, const std::string& to);
 
+// Owns a stream file and closes it when it goes, whichever way the owner leaves.
+class StreamFile {
+public:
+    StreamFile() = default;
+    explicit StreamFile(std::FILE* f) : file_(f) {}
+    StreamFile(const StreamFile&) = delete;
+    StreamFile& operator=(const StreamFile&) = delete;
+    ~StreamFile() { Close(); }
+
+    void Reset(std::FILE* f)
+    {
+        Close();
+        file_ = f;
+    }
+    std::FILE* get() const { return file_; }
+    explicit operator bool() const { return file_ != nullptr; }
+    // True when everything written reached the file.
+    bool Close()
+    {
+        if (!file_) return true;
+        const bool ok = std::fclose(file_) == 0;
+        file_ = nullptr;
+        return ok;
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
 // The on-disk name of a 932 path (what the system calls take); false (errno EILSEQ)
 // when it has none.
 bool AnsiPathOnDisk(const std::string& path, std::string& disk);

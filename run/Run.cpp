@@ -21,34 +21,6 @@ namespace {
 // How many numbered alternatives to "-temp" a run tries before it gives up.
 constexpr int kTempVariants = 1000;
 
-// Closes a stream file when the run leaves, whichever way it leaves.
-class OpenFile {
-public:
-    OpenFile() = default;
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile() { Close(); }
-
-    void Reset(std::FILE* f)
-    {
-        Close();
-        file_ = f;
-    }
-    std::FILE* get() const { return file_; }
-    explicit operator bool() const { return file_ != nullptr; }
-    // True when everything written reached the file.
-    bool Close()
-    {
-        if (!file_) return true;
-        const bool ok = std::fclose(file_) == 0;
-        file_ = nullptr;
-        return ok;
-    }
-
-private:
-    std::FILE* file_ = nullptr;
-};
-
 // A file the run created itself: open for writing and reading, deleted when the run
 // leaves (or a signal ends the program) unless the run kept it under another name.
 class OwnFile {
@@ -90,7 +62,7 @@ public:
     }
 
 private:
-    OpenFile file_;
+    StreamFile file_;
     std::string path_;
     RemoveOnSignal onSignal_;
 };
@@ -145,7 +117,7 @@ private:
     const RunRequest& request_;
     RunHost& host_;
     RunPaths paths_;
-    OpenFile dropped_;
+    StreamFile dropped_;
     struct stat droppedInfo_ {};
     OwnFile temp_;    // UTF-8 mode: the input converted to 932
     OwnFile result_;  // the result until it is complete and renamed to outputPath

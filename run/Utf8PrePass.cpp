@@ -80,21 +80,17 @@ StreamResult ConvertUtf8Stream(std::FILE* in, std::FILE* out)
 
 PrePassOutcome ConvertUtf8FileToAnsi(const std::string& droppedPath, const std::string& tempPath)
 {
-    std::FILE* in = AnsiFileOpen(droppedPath, "rb");
-    if (in == nullptr)
+    StreamFile in(AnsiFileOpen(droppedPath, "rb"));
+    if (!in)
         return {PrePassResult::InputOpenFailed, errno};
-    std::FILE* out = AnsiFileCreate(tempPath, S_IRUSR | S_IWUSR);
-    if (out == nullptr) {
-        const int openError = errno;
-        std::fclose(in);
-        return {PrePassResult::TempOpenFailed, openError};
-    }
-    const StreamResult stream = ConvertUtf8Stream(in, out);
-    std::fclose(in);
+    StreamFile out(AnsiFileCreate(tempPath, S_IRUSR | S_IWUSR));
+    if (!out)
+        return {PrePassResult::TempOpenFailed, errno};
+    const StreamResult stream = ConvertUtf8Stream(in.get(), out.get());
     PrePassOutcome outcome;
     if (stream.status == StreamStatus::ReadError) outcome = {PrePassResult::ReadError, stream.systemError};
     if (stream.status == StreamStatus::WriteError) outcome = {PrePassResult::WriteError, stream.systemError};
-    if (std::fclose(out) != 0 && outcome.result == PrePassResult::Ok) outcome = {PrePassResult::WriteError, errno};
+    if (!out.Close() && outcome.result == PrePassResult::Ok) outcome = {PrePassResult::WriteError, errno};
     return outcome;
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "platform/PathName.h"
@@ -65,11 +66,24 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name)
     return &it->second;
 }
 
+namespace {
+
+// The device contexts of paints under way, owned here until EndPaint gives them back.
+std::map<HDC, std::unique_ptr<HDC__>>& PaintContexts()
+{
+    static std::map<HDC, std::unique_ptr<HDC__>> contexts;
+    return contexts;
+}
+
+}  // namespace
+
 HDC BeginPaint(HWND hWnd, PAINTSTRUCT* paint)
 {
     WindowRecord* w = FindWindowRecord(hWnd);
     if (!w || !paint) return nullptr;
-    paint->hdc = new HDC__{hWnd};
+    auto context = std::make_unique<HDC__>(HDC__{hWnd});
+    paint->hdc = context.get();
+    PaintContexts().emplace(paint->hdc, std::move(context));
     paint->fErase = FALSE;
     RECT client;
     GetClientRect(hWnd, &client);
@@ -80,8 +94,7 @@ HDC BeginPaint(HWND hWnd, PAINTSTRUCT* paint)
 BOOL EndPaint(HWND, const PAINTSTRUCT* paint)
 {
     if (!paint || !paint->hdc) return FALSE;
-    delete paint->hdc;
-    return TRUE;
+    return PaintContexts().erase(paint->hdc) == 1 ? TRUE : FALSE;
 }
 
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon)
