@@ -20,6 +20,9 @@ public:
     virtual char* Feed(const unsigned char* in, std::size_t n, char* out) = 0;
     // Ends the input: writes what the stage still holds.
     virtual char* Finish(char* out) = 0;
+    // True once Feed would copy its input unchanged from now on: the pipeline then
+    // hands the bytes on without the copy (a stage that only looks at the start).
+    virtual bool PassesThrough() const { return false; }
 };
 
 enum class StreamStatus { Ok, ReadError, WriteError };

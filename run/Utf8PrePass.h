@@ -27,6 +27,7 @@ public:
     std::size_t MaxOutput(std::size_t n) const override { return n + 3; }
     char* Feed(const unsigned char* in, std::size_t n, char* out) override;
     char* Finish(char* out) override;
+    bool PassesThrough() const override { return decided_; }
 
 private:
     unsigned char probe_[3] = {};
