@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/CliOptions.h"
+#include "cli/Messages.h"
 #include "platform/AnsiText.h"
 #include "run/Filter.h"
 #include "run/Run.h"
@@ -13,6 +14,15 @@
 
 namespace tolvern::cli {
 namespace {
+
+// A translated message with its one "%s" filled in.
+std::string Format(const char* message, const std::string& value)
+{
+    std::string text = message;
+    const std::size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, value);
+    return text;
+}
 
 // Reports each status on standard error after the file's name, in UTF-8.
 class TerminalHost : public RunHost {
@@ -32,7 +42,8 @@ public:
     {
         if (alwaysYes_) return true;
         if (!isatty(STDIN_FILENO)) {
-            std::cerr << fileName_ << ": " << outputName_ << " が既にあります。上書きしません (--yes で上書き)"
+            std::cerr << fileName_ << ": "
+                      << Format(_("%s exists already; not overwritten (--yes overwrites)"), outputName_)
                       << std::endl;
             return false;
         }
@@ -43,7 +54,8 @@ public:
     }
 
 private:
-    // The dialog's texts that speak of dragging are worded for a shell here.
+    // The dialog's texts that speak of dragging are worded for a shell here. Like
+    // all status texts of a run, they stay Japanese whatever the locale.
     std::string Wording(StatusId id, const std::string& text) const
     {
         switch (id) {
@@ -84,11 +96,12 @@ bool RunOne(const CliOptions& o, const std::string& file)
 {
     const RunRequest request = MakeRequest(o, file);
     if (file == "-") {
-        TerminalHost host("-", "(標準出力)", o.yes);
+        TerminalHost host("-", _("(standard output)"), o.yes);
         return RunFilter(stdin, stdout, request, host) == RunOutcome::Finished;
     }
     if (!HasExactAnsiName(file)) {
-        std::cerr << file << ": ファイル名にコードページ 932 (Shift_JIS) で表せない文字があります。" << std::endl;
+        std::cerr << file << ": " << _("the name has characters that code page 932 (Shift_JIS) cannot hold.")
+                  << std::endl;
         return false;
     }
     TerminalHost host(file, AnsiToUtf8(MakeRunPaths(request.droppedPath).outputPath), o.yes);
@@ -101,6 +114,7 @@ bool RunOne(const CliOptions& o, const std::string& file)
 int main(int argc, char** argv)
 {
     using namespace tolvern::cli;
+    SetUpMessages();
     const ParseResult parsed = ParseCommandLine(argc, argv);
     if (!parsed.options) return parsed.exitCode;
 

@@ -1,7 +1,9 @@
 // The program's entry point: finds a backend that can show windows, then starts the
 // application object.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/AnsiText.h"
 #include "platform/Driver.h"
@@ -18,5 +20,6 @@ int main(int argc, char** argv)
         return 1;
     }
     // Inside, paths are code page 932 like every other text.
-    return AfxRunApplication(tolvern::Utf8ToAnsiText(program).c_str(), *driver);
+    return AfxRunApplication(tolvern::Utf8ToAnsiText(program).c_str(), *driver,
+                             std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
 }

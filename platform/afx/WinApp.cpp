@@ -1,5 +1,7 @@
 #include "platform/afx/WinApp.h"
 
+#include <utility>
+
 #include "platform/afx/WindowTable.h"
 
 namespace {
@@ -71,11 +73,13 @@ HINSTANCE AfxGetInstanceHandle()
     return reinterpret_cast<HINSTANCE>(&module);
 }
 
-int AfxRunApplication(LPCSTR modulePath, tolvern::platform::Driver& driver)
+int AfxRunApplication(LPCSTR modulePath, tolvern::platform::Driver& driver,
+                      std::vector<std::string> arguments)
 {
     CWinApp* app = AfxGetApp();
     if (!app) return 1;
     app->NameAfterModule(modulePath);
+    app->m_arguments = std::move(arguments);
     tolvern::afx::InstallDriver(&driver);
     const int exitCode = app->InitInstance() ? app->Run() : app->ExitInstance();
     tolvern::afx::InstallDriver(nullptr);

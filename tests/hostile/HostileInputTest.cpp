@@ -28,7 +28,7 @@ constexpr std::chrono::seconds kAllowed{120};
 constexpr const char* kFinished = "終了";
 constexpr const char* kCannotRead = "入力ファイルを開けません。";
 constexpr const char* kCannotWrite = "書き込みファイルをオープンできません。";
-constexpr const char* kNameOutside932 = "コードページ 932";
+constexpr const char* kNameOutside932 = "code page 932";  // in the tests' C locale
 
 struct HostileCase {
     const char* name;
