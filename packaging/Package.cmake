@@ -32,9 +32,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "re-break the lines of Japanese text files
 set(CPACK_PACKAGE_DESCRIPTION
     "Tolvern re-breaks the lines of a Japanese plain-text file at a line length you\n"
     "choose, counted in characters or in half-width units. The dialog (tolvern)\n"
-    "takes a dropped file or one opened from the file manager; tolvern-cli runs\n"
-    "the same conversion from a shell. The output is written beside the input in\n"
-    "code page 932 (Shift_JIS) with CR LF line ends.")
+    "takes a dropped file or one opened from the file manager, and tolvern-cli\n"
+    "runs the same conversion from a shell. The output is written beside the input\n"
+    "in code page 932 (Shift_JIS) with CR LF line ends.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TOLVERN_PACKAGE_MAINTAINER}")
