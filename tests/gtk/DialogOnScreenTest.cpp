@@ -23,6 +23,7 @@ namespace {
 
 const char* const kDialogTitle = "^指定の文字数で改行$";
 const char* const kQuestionTitle = "^tolvern$";
+const char* const kDropText = "ファイルがドラッグされました。文字数を入れて実行をクリック";
 constexpr Millis kWindowWait = 15s;
 constexpr Millis kFileWait = 15s;
 
@@ -100,10 +101,12 @@ protected:
         if (!dir_.empty()) fs::remove_all(dir_, ignored);
     }
 
-    // Starts the program and focuses its dialog.
-    void StartDialog(const std::vector<std::string>& env = {})
+    // Starts the program, with `args` after its name, and focuses its dialog.
+    void StartDialog(const std::vector<std::string>& env = {}, const std::vector<std::string>& args = {})
     {
-        program_ = std::make_unique<ChildProcess>(std::vector<std::string>{tolvernExe_}, env);
+        std::vector<std::string> argv{tolvernExe_};
+        argv.insert(argv.end(), args.begin(), args.end());
+        program_ = std::make_unique<ChildProcess>(argv, env);
         auto windows = FindWindows(program_->Pid(), kDialogTitle, kWindowWait);
         ASSERT_EQ(windows.size(), 1u) << "the dialog did not show up as one visible window";
         dialog_ = windows[0];
@@ -315,7 +318,45 @@ TEST_F(DialogOnScreen, EveryControlFillsExactlyItsRectangle)
     ASSERT_TRUE(status.has_value()) << "the layout check did not close the dialog";
     EXPECT_EQ(*status, 0);
     const std::string& report = program.Output();
-    EXPECT_NE(report.find("layout: 11 controls checked, 0 differences"), std::string::npos) << report;
+    EXPECT_NE(report.find("layout: 11 controls checked, 0 differences, 0 clipped texts"), std::string::npos)
+        << report;
+}
+
+// "tolvern FILE", as a file manager's "Open with" starts it: the status label
+// shows the drop text, and 実行 converts FILE.
+TEST_F(DialogOnScreen, FileOnTheCommandLineCountsAsDropped)
+{
+    const fs::path input = dir_ / "ソース メモ.txt";
+    WriteFile(input, kUtf8Input);
+    {
+        ChildProcess program({tolvernExe_, input.string()}, {"TOLVERN_LAYOUT_CHECK=1"});
+        ASSERT_TRUE(program.WaitForExit(kWindowWait).has_value()) << "the layout check did not close the dialog";
+        EXPECT_NE(program.Output().find("layout: control 1005 says \"" + std::string(kDropText) + "\"\n"),
+                  std::string::npos)
+            << program.Output();
+    }
+    ASSERT_NO_FATAL_FAILURE(StartDialog({}, {input.string()}));
+    TypeFortyAndKeepLineEnds();
+    PressKey("Return");
+    ExpectFileSoon(dir_ / "ソース メモ-J.txt", ExpectedAt40KeepingLineEnds());
+}
+
+// A long status text (the path of an ANSI input that cannot be opened) wraps
+// inside the status label's rectangle and is clipped there, as the platform's
+// static control does, instead of spilling over the controls below it.
+TEST_F(DialogOnScreen, LongStatusTextStaysInsideItsRectangle)
+{
+    const std::string missing = (dir_ / (std::string(150, 'x') + ".txt")).string();
+    ASSERT_NO_FATAL_FAILURE(StartDialog({"TOLVERN_LAYOUT_CHECK=each-text"}, {missing}));
+    TypeText("3");
+    Rect rect = WindowGeometry(dialog_);
+    Click(rect.x + (61 + 16) * rect.width / 118, rect.y + (76 + 5) * rect.height / 112);  // ANSI
+    PressKey("Return");
+    ASSERT_TRUE(program_->WaitForLine("layout: control 1005 says \"" + missing + "\", clipped by its rectangle",
+                                      kWindowWait))
+        << program_->Output();
+    EXPECT_TRUE(program_->WaitForLine("layout: 11 controls checked, 0 differences, 1 clipped texts", kWindowWait))
+        << program_->Output();
 }
 
 // 118 x 112 dialog units in the template's 11-point Mincho (base units 9 x 15
