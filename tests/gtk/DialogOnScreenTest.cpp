@@ -237,6 +237,29 @@ TEST_F(DialogOnScreen, SecondExecuteAsksBeforeOverwritingEscIgnoredNoKeepsYesRew
     ExpectFileSoon(output, ExpectedAt40KeepingLineEnds());
 }
 
+// As the platform's Japanese Yes/No box: はい(Y) and いいえ(N) answer to Y and N.
+TEST_F(DialogOnScreen, QuestionAnswersToTheLettersYAndN)
+{
+    const fs::path input = dir_ / "memo.txt";
+    const fs::path output = dir_ / "memo-J.txt";
+    WriteFile(input, "abcdef");
+    WriteFile(output, "stale");
+    ASSERT_NO_FATAL_FAILURE(StartDialog({}, {input.string()}));
+    TypeText("3");
+
+    PressKey("Return");
+    ASSERT_FALSE(AwaitQuestion().empty());
+    PressKey("n");
+    ASSERT_TRUE(WaitUntilGone(program_->Pid(), kQuestionTitle, kWindowWait)) << "N did not answer";
+    EXPECT_EQ(ReadFile(output), "stale") << "N must answer No";
+
+    FocusWindow(dialog_);
+    PressKey("Return");
+    ASSERT_FALSE(AwaitQuestion().empty());
+    PressKey("Y");
+    ExpectFileSoon(output, "abc\r\ndef");
+}
+
 TEST_F(DialogOnScreen, ClickAndArrowKeysPickTheInputEncoding)
 {
     const std::string text = "あいうえおかきくけこ";
