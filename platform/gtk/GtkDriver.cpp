@@ -36,6 +36,11 @@ GtkWidget* MakeLabel(const ControlSpec& spec)
                                                                              : GTK_JUSTIFY_LEFT);
     // Without this a wrapping label asks for the width of its whole text.
     gtk_label_set_max_width_chars(GTK_LABEL(label), 1);
+    // A word broken at the rectangle's edge gets no hyphen, as on the platform.
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+    gtk_label_set_attributes(GTK_LABEL(label), attributes);
+    pango_attr_list_unref(attributes);
     return label;
 }
 

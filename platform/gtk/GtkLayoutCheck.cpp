@@ -66,6 +66,35 @@ std::string OneLine(std::string text)
     return text;
 }
 
+// The text of a check box or radio button starts where its indicator and the
+// indicator's margin end.
+void ReportIndicator(const ControlWidget& c)
+{
+    if (!GTK_IS_CHECK_BUTTON(c.widget)) return;
+    int textX = 0, textY = 0;
+    gtk_widget_translate_coordinates(gtk_bin_get_child(GTK_BIN(c.widget)), c.widget, 0, 0, &textX, &textY);
+    std::printf("layout: control %d indicator takes %d px\n", c.spec.id, textX);
+}
+
+// The default push button's frame and text colours, as the theme resolves them.
+void ReportDefaultFrame(const ControlWidget& c)
+{
+    GtkStyleContext* style = gtk_widget_get_style_context(c.widget);
+    if (!gtk_style_context_has_class(style, kDefaultButtonClass)) return;
+    GdkRGBA* frame = nullptr;
+    GdkRGBA text;
+    const GtkStateFlags state = gtk_style_context_get_state(style);
+    gtk_style_context_get(style, state, "border-top-color", &frame, nullptr);
+    gtk_style_context_get_color(style, state, &text);
+    gchar* frameName = gdk_rgba_to_string(frame);
+    gchar* textName = gdk_rgba_to_string(&text);
+    std::printf("layout: control %d is the default button, framed in %s, its text in %s\n", c.spec.id,
+                frameName, textName);
+    g_free(frameName);
+    g_free(textName);
+    gdk_rgba_free(frame);
+}
+
 struct Findings {
     int differing = 0;
     int clipped = 0;
@@ -85,6 +114,8 @@ Findings CheckControls(GtkDriver& driver, DialogWindow& d)
                         OneLine(gtk_label_get_text(GTK_LABEL(c->widget))).c_str(),
                         clipped ? ", clipped by its rectangle" : "");
         }
+        ReportIndicator(*c);
+        ReportDefaultFrame(*c);
         if (Same(place, c->spec.rect)) continue;
         ++found.differing;
         std::printf("layout: control %d (%s) is at %s, its rectangle is %s\n", c->spec.id,

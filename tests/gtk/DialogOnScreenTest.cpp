@@ -6,10 +6,12 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -343,6 +345,54 @@ TEST_F(DialogOnScreen, EveryControlFillsExactlyItsRectangle)
     const std::string& report = program.Output();
     EXPECT_NE(report.find("layout: 11 controls checked, 0 differences, 0 clipped texts"), std::string::npos)
         << report;
+}
+
+// At 144 DPI (fonts one and a half times as large) the dialog, the controls and
+// the check box and radio indicators all grow by the same factor, and every
+// control still fills its rectangle.
+TEST_F(DialogOnScreen, IndicatorsGrowWithTheFontsResolution)
+{
+    std::map<std::string, int> indicator;  // the widest indicator at each scale
+    for (const char* scale : {"1", "1.5"}) {
+        SCOPED_TRACE(std::string("GDK_DPI_SCALE=") + scale);
+        ChildProcess program({tolvernExe_}, {"TOLVERN_LAYOUT_CHECK=1", std::string("GDK_DPI_SCALE=") + scale});
+        ASSERT_TRUE(program.WaitForExit(kWindowWait).has_value());
+        const std::string& report = program.Output();
+        EXPECT_NE(report.find("controls checked, 0 differences, 0 clipped texts"), std::string::npos) << report;
+        std::istringstream lines(report);
+        int found = 0;
+        for (std::string line; std::getline(lines, line);) {
+            int id = 0, pixels = 0;
+            if (std::sscanf(line.c_str(), "layout: control %d indicator takes %d px", &id, &pixels) != 2) continue;
+            ++found;
+            indicator[scale] = std::max(indicator[scale], pixels);
+        }
+        EXPECT_EQ(found, 5) << "three check boxes and two radio buttons\n" << report;
+    }
+    EXPECT_GE(indicator["1.5"] * 10, indicator["1"] * 14)
+        << "at 96 DPI " << indicator["1"] << " px, at 144 DPI " << indicator["1.5"] << " px";
+}
+
+// The default push button is framed in the theme's text colour, so that the
+// frame shows in a dark theme as in a light one.
+TEST_F(DialogOnScreen, DefaultButtonIsFramedInTheThemesTextColour)
+{
+    std::map<std::string, std::string> frames;
+    for (const char* theme : {"Adwaita", "Adwaita:dark"}) {
+        SCOPED_TRACE(theme);
+        ChildProcess program({tolvernExe_}, {"TOLVERN_LAYOUT_CHECK=1", std::string("GTK_THEME=") + theme});
+        ASSERT_TRUE(program.WaitForExit(kWindowWait).has_value());
+        const std::string& report = program.Output();
+        const std::string head = "layout: control 1004 is the default button, framed in ";
+        const std::size_t at = report.find(head);
+        ASSERT_NE(at, std::string::npos) << report;
+        const std::string line = report.substr(at + head.size(), report.find('\n', at) - at - head.size());
+        const std::size_t comma = line.find(", its text in ");
+        ASSERT_NE(comma, std::string::npos) << line;
+        frames[theme] = line.substr(0, comma);
+        EXPECT_EQ(frames[theme], line.substr(comma + 14)) << "the frame is not in the text colour";
+    }
+    EXPECT_NE(frames["Adwaita"], frames["Adwaita:dark"]) << "the frame does not follow the theme";
 }
 
 // "tolvern FILE", as a file manager's "Open with" starts it: the status label
