@@ -35,6 +35,12 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$
 installed=$(dpkg -L tolvern | while read -r f; do [ -d "$f" ] || echo "$f"; done | sort)
 diff <(echo "$expected_files" | sort) <(echo "$installed") || fail "dpkg -L differs from the expected files"
 
+# File managers offer "Open with" from the cache that desktop-file-utils keeps.
+if command -v update-desktop-database >/dev/null; then
+  grep -q '^text/plain=.*tolvern\.desktop' /usr/share/applications/mimeinfo.cache ||
+    fail "the desktop's cache does not offer tolvern for text/plain"
+fi
+
 echo "-- the installed programs"
 [ "$(/usr/bin/tolvern-cli --version)" = "tolvern-cli $(dpkg-query -W -f='${Version}' tolvern)" ] ||
   fail "tolvern-cli --version does not give the package's version"
