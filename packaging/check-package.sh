@@ -11,9 +11,10 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 
 echo "-- lintian"
 # No error and no warning today. Tags of the info level that are kept:
-# hardening-no-bindnow and hardening-no-fortify-functions (the build takes the
-# project's flags, not dpkg-buildflags), binary-has-unneeded-section (CPack
-# strips with strip's defaults, which keep .comment).
+# hardening-no-bindnow and hardening-no-fortify-functions when the package comes
+# from the test build, which takes the project's flags (./build-package on its
+# own builds with dpkg-buildflags), and binary-has-unneeded-section (CPack strips
+# with strip's defaults, which keep .comment).
 status=0
 lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || status=$?
 grep -v 'running with root privileges' "$work/lintian" || true
