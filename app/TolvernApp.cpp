@@ -1,5 +1,6 @@
 #include "app/TolvernApp.h"
 
+#include "app/CommandLineFile.h"
 #include "app/TolvernDlg.h"
 
 BEGIN_MESSAGE_MAP(CTolvernApp, CWinApp)
@@ -15,6 +16,10 @@ CString g_strDroppedPath;
 
 BOOL CTolvernApp::InitInstance()
 {
+    // "tolvern FILE" opens the dialog as if FILE had been dropped on it.
+    if (!m_arguments.empty()) {
+        if (const auto path = DroppedPathFromArgument(m_arguments.front())) g_strDroppedPath = path->c_str();
+    }
     CTolvernDlg dlg;
     m_pMainWnd = &dlg;
     dlg.DoModal();

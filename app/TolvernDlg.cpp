@@ -72,6 +72,8 @@ BOOL CTolvernDlg::OnInitDialog()
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
     ::SendMessageA(::GetDlgItem(m_hWnd, IDC_RADIO_UTF8), BM_SETCHECK, BST_CHECKED, 0);
+    // A file given on the command line waits already: it counts as dropped.
+    if (!g_strDroppedPath.IsEmpty()) ::SetWindowTextA(m_stStatus.GetSafeHwnd(), DropMessage());
     // TRUE: the focus goes to the first control that takes it, the count box.
     return TRUE;
 }

@@ -9,15 +9,25 @@
 #include <string>
 
 #include "cli/CliOptions.h"
+#include "cli/Messages.h"
 #include "codepage/AnsiText.h"
-#include "platform/SignalCleanup.h"
 #include "platform/PathName.h"
+#include "platform/SignalCleanup.h"
 #include "run/Filter.h"
 #include "run/Run.h"
 #include "run/RunPaths.h"
 
 namespace tolvern::cli {
 namespace {
+
+// A translated message with its one "%s" filled in.
+std::string Format(const char* message, const std::string& value)
+{
+    std::string text = message;
+    const std::size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, value);
+    return text;
+}
 
 // Reports each status on standard error after the file's name, in UTF-8 (a byte of a
 // name that is not UTF-8 shows as \xNN).
@@ -38,7 +48,8 @@ public:
     {
         if (alwaysYes_) return true;
         if (!isatty(STDIN_FILENO)) {
-            std::cerr << fileName_ << ": " << outputName_ << " が既にあります。上書きしません (--yes で上書き)"
+            std::cerr << fileName_ << ": "
+                      << Format(_("%s exists already; not overwritten (--yes overwrites)"), outputName_)
                       << std::endl;
             return false;
         }
@@ -53,23 +64,25 @@ private:
     // The system's reason for a failure, after the status text.
     static std::string Reason(const RunError& why)
     {
-        if (why.outputIsInput) return " (出力先が入力ファイルそのものです)";
-        if (why.systemError == 0) return "";
+        if (why.outputIsInput) return Parenthesised(_("the output is the input file itself"));
         switch (why.systemError) {
-        case ENOENT: return " (ファイルまたはフォルダーがありません)";
+        case 0: return "";
+        case ENOENT: return Parenthesised(_("no such file or folder"));
         case EACCES:
-        case EPERM: return " (アクセスが拒否されました)";
+        case EPERM: return Parenthesised(_("permission denied"));
         case ENOSPC:
-        case EDQUOT: return " (空き容量が足りません)";
-        case ENAMETOOLONG: return " (ファイル名が長すぎます)";
-        case EISDIR: return " (フォルダーです)";
-        case EROFS: return " (読み取り専用のファイルシステムです)";
-        case EIO: return " (入出力エラー)";
-        default: return std::string(" (") + std::strerror(why.systemError) + ")";
+        case EDQUOT: return Parenthesised(_("no space left"));
+        case ENAMETOOLONG: return Parenthesised(_("file name too long"));
+        case EISDIR: return Parenthesised(_("it is a folder"));
+        case EROFS: return Parenthesised(_("read-only file system"));
+        case EIO: return Parenthesised(_("input/output error"));
+        default: return Parenthesised(std::strerror(why.systemError));
         }
     }
+    static std::string Parenthesised(const char* reason) { return std::string(" (") + reason + ")"; }
 
-    // The dialog's texts that speak of dragging are worded for a shell here.
+    // The dialog's texts that speak of dragging are worded for a shell here. Like
+    // all status texts of a run, they stay Japanese whatever the locale.
     std::string Wording(StatusId id, const std::string& text) const
     {
         switch (id) {
@@ -102,12 +115,15 @@ bool RunOne(const CliOptions& o, const std::string& file)
     // The name as the system gives it; its 932 form turns back into the same bytes.
     const std::optional<std::string> ansiPath = DiskPathToAnsi(file);
     if (!ansiPath) {
-        std::cerr << DiskPathToDisplay(file) << ": " << kPathCodesUsedUpMessage << std::endl;
+        std::cerr << DiskPathToDisplay(file) << ": "
+                  << _("no code is left for this name: this run has used up the 1,880 codes for names "
+                       "that code page 932 cannot write exactly; convert it in a run of its own.")
+                  << std::endl;
         return false;
     }
     const RunRequest request = MakeRequest(o, *ansiPath);
     if (file == "-") {
-        TerminalHost host("-", "(標準出力)", o.yes);
+        TerminalHost host("-", _("(standard output)"), o.yes);
         return RunFilter(stdin, stdout, request, host) == RunOutcome::Finished;
     }
     TerminalHost host(DiskPathToDisplay(file), AnsiToDisplay(MakeRunPaths(request.droppedPath).outputPath), o.yes);
@@ -120,6 +136,7 @@ bool RunOne(const CliOptions& o, const std::string& file)
 int main(int argc, char** argv)
 {
     using namespace tolvern::cli;
+    SetUpMessages();
     const ParseResult parsed = ParseCommandLine(argc, argv);
     if (!parsed.options) return parsed.exitCode;
     tolvern::InstallSignalCleanup();

@@ -1,7 +1,9 @@
 // The program's entry point: finds a backend that can show windows, then starts the
 // application object.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "codepage/AnsiText.h"
 #include "platform/Driver.h"
@@ -21,5 +23,6 @@ int main(int argc, char** argv)
     // A run's unfinished files go when the program is interrupted.
     tolvern::InstallSignalCleanup();
     // Inside, paths are code page 932 like every other text.
-    return AfxRunApplication(tolvern::Utf8ToAnsiText(program).c_str(), *driver);
+    return AfxRunApplication(tolvern::Utf8ToAnsiText(program).c_str(), *driver,
+                             std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
 }

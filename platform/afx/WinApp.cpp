@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/afx/WindowTable.h"
 
@@ -80,11 +81,13 @@ HINSTANCE AfxGetInstanceHandle()
     return reinterpret_cast<HINSTANCE>(&module);
 }
 
-int AfxRunApplication(LPCSTR modulePath, tolvern::platform::Driver& driver)
+int AfxRunApplication(LPCSTR modulePath, tolvern::platform::Driver& driver,
+                      std::vector<std::string> arguments)
 {
     CWinApp* app = AfxGetApp();
     if (!app) return 1;
     app->NameAfterModule(modulePath);
+    app->m_arguments = std::move(arguments);
     tolvern::afx::InstallDriver(&driver);
     g_startFailure.clear();
     int exitCode = app->InitInstance() ? app->Run() : app->ExitInstance();

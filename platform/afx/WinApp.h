@@ -1,6 +1,7 @@
 // The application object and the calls that reach it.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/Driver.h"
 #include "platform/afx/MessageMap.h"
@@ -24,9 +25,13 @@ public:
 
     LPCSTR m_pszAppName = nullptr;  // code page 932
     CWnd* m_pMainWnd = nullptr;
+    // The command line's arguments after the program's name, as the system gave
+    // them: on Linux, file names are the bytes of the names on disk.
+    std::vector<std::string> m_arguments;
 
 private:
-    friend int AfxRunApplication(LPCSTR modulePath, tolvern::platform::Driver& driver);
+    friend int AfxRunApplication(LPCSTR modulePath, tolvern::platform::Driver& driver,
+                                 std::vector<std::string> arguments);
     void NameAfterModule(LPCSTR modulePath);
 
     std::string m_appName;
@@ -45,7 +50,8 @@ HINSTANCE AfxGetInstanceHandle();
 // A message box over the main window, captioned with the application's name.
 int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK);
 
-// The platform's start-up: takes the module path (code page 932), installs the
-// driver, calls InitInstance and, after it, Run or ExitInstance. Returns the
-// program's exit code.
-int AfxRunApplication(LPCSTR modulePath, tolvern::platform::Driver& driver);
+// The platform's start-up: takes the module path (code page 932) and the
+// arguments, installs the driver, calls InitInstance and, after it, Run or
+// ExitInstance. Returns the program's exit code.
+int AfxRunApplication(LPCSTR modulePath, tolvern::platform::Driver& driver,
+                      std::vector<std::string> arguments = {});

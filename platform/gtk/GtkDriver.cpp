@@ -38,6 +38,11 @@ GtkWidget* MakeLabel(const ControlSpec& spec)
                                                                              : GTK_JUSTIFY_LEFT);
     // Without this a wrapping label asks for the width of its whole text.
     gtk_label_set_max_width_chars(GTK_LABEL(label), 1);
+    // A word broken at the rectangle's edge gets no hyphen, as on the platform.
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+    gtk_label_set_attributes(GTK_LABEL(label), attributes);
+    pango_attr_list_unref(attributes);
     return label;
 }
 
@@ -131,11 +136,19 @@ bool GtkDriver::CreateControl(WindowKey dialog, WindowKey control, const Control
     c.spec = spec;
     c.widget = MakeControlWidget(spec, c);
     g_object_set_data(G_OBJECT(c.widget), kKeyData, GUINT_TO_POINTER(control));
-    gtk_widget_set_size_request(c.widget, spec.rect.width, spec.rect.height);
+    c.frame = c.widget;
+    if (spec.kind == ControlKind::Static) {
+        // The label wraps at the rectangle's width and takes the height its text
+        // needs; the box around it shows only the rectangle.
+        c.frame = gtk_layout_new(nullptr, nullptr);
+        gtk_widget_set_size_request(c.widget, spec.rect.width, -1);
+        gtk_layout_put(GTK_LAYOUT(c.frame), c.widget, 0, 0);
+    }
+    gtk_widget_set_size_request(c.frame, spec.rect.width, spec.rect.height);
     gtk_widget_set_sensitive(c.widget, spec.enabled);
     gtk_widget_set_can_focus(c.widget, spec.takesFocus && spec.kind != ControlKind::Static);
-    gtk_layout_put(GTK_LAYOUT(d->canvas), c.widget, spec.rect.x, spec.rect.y);
-    if (spec.visible) gtk_widget_show_all(c.widget);
+    gtk_layout_put(GTK_LAYOUT(d->canvas), c.frame, spec.rect.x, spec.rect.y);
+    if (spec.visible) gtk_widget_show_all(c.frame);
     if (spec.kind == ControlKind::RadioButton) ApplyCheck(c);
     d->controls.push_back(control);
     ConnectControlSignals(control, c);
@@ -191,8 +204,10 @@ void GtkDriver::SetText(WindowKey window, const std::string& text)
     if (!c) return;
     c->spec.text = text;
     if (GTK_IS_ENTRY(c->widget)) gtk_entry_set_text(GTK_ENTRY(c->widget), utf8.c_str());
-    else if (GTK_IS_LABEL(c->widget)) gtk_label_set_text(GTK_LABEL(c->widget), utf8.c_str());
-    else if (GTK_IS_BUTTON(c->widget)) gtk_button_set_label(GTK_BUTTON(c->widget), utf8.c_str());
+    else if (GTK_IS_LABEL(c->widget)) {
+        gtk_label_set_text(GTK_LABEL(c->widget), utf8.c_str());
+        ScheduleTextCheckIfAsked(*this, c->dialog);
+    } else if (GTK_IS_BUTTON(c->widget)) gtk_button_set_label(GTK_BUTTON(c->widget), utf8.c_str());
 }
 
 void GtkDriver::ApplyCheck(ControlWidget& c)

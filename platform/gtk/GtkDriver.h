@@ -15,6 +15,10 @@ struct ControlWidget {
     WindowKey dialog = 0;
     ControlSpec spec;
     GtkWidget* widget = nullptr;
+    // What sits on the dialog at the control's rectangle: the widget itself, or
+    // for a static text a box of exactly that size which clips the label inside
+    // it, as the platform's static control clips its text.
+    GtkWidget* frame = nullptr;
     // A radio button lives in a GTK group of two with this hidden partner, so
     // that it can be shown unchecked on its own: the layer owns the check states.
     GtkWidget* uncheckedPartner = nullptr;
@@ -100,6 +104,9 @@ PangoFontDescription* MakeFontDescription(const FontSpec& font);
 // with its rectangle once the dialog is laid out, prints the result, and asks
 // the dialog to close (the test harness reads the report).
 void ScheduleLayoutCheckIfAsked(GtkDriver& driver, WindowKey dialog);
+// The same check after the text of a static control changed, once it is drawn,
+// when the environment asks for it; the dialog stays open.
+void ScheduleTextCheckIfAsked(GtkDriver& driver, WindowKey dialog);
 
 // The icon as a GdkPixbuf, owned by the caller; null for a malformed image.
 GdkPixbuf* MakePixbuf(const IconImage& icon);

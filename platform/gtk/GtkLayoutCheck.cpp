@@ -1,7 +1,10 @@
-// A check the test harness asks for with TOLVERN_LAYOUT_CHECK=1: once the dialog
+// A check the test harness asks for with TOLVERN_LAYOUT_CHECK: once the dialog
 // is on screen, every control's place and size in pixels is compared with the
-// rectangle its dialog units gave, one line per control that differs, and the
-// dialog is then closed as by its close box.
+// rectangle its dialog units gave, one line per control that differs, and each
+// static text is reported with what it says and whether the rectangle clips it.
+// With TOLVERN_LAYOUT_CHECK=1 the dialog is then closed as by its close box; with
+// TOLVERN_LAYOUT_CHECK=each-text the check runs again, and the dialog stays open,
+// after every change of a static text.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,7 +18,14 @@ namespace {
 struct CheckRequest {
     GtkDriver* driver;
     WindowKey dialog;
+    bool thenClose;
 };
+
+std::string AskedMode()
+{
+    const char* asked = std::getenv("TOLVERN_LAYOUT_CHECK");
+    return asked ? asked : "";
+}
 
 bool Same(const PixelRect& a, const PixelRect& b)
 {
@@ -48,21 +58,71 @@ bool LabelTextClipped(GtkWidget* widget, const PixelRect& rect)
     return natural > rect.height;
 }
 
-int CheckControls(GtkDriver& driver, DialogWindow& d)
+// One line, whatever line feeds the text holds.
+std::string OneLine(std::string text)
 {
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+        text.replace(at, 1, "\\n");
+    return text;
+}
+
+// The text of a check box or radio button starts where its indicator and the
+// indicator's margin end.
+void ReportIndicator(const ControlWidget& c)
+{
+    if (!GTK_IS_CHECK_BUTTON(c.widget)) return;
+    int textX = 0, textY = 0;
+    gtk_widget_translate_coordinates(gtk_bin_get_child(GTK_BIN(c.widget)), c.widget, 0, 0, &textX, &textY);
+    std::printf("layout: control %d indicator takes %d px\n", c.spec.id, textX);
+}
+
+// The default push button's frame and text colours, as the theme resolves them.
+void ReportDefaultFrame(const ControlWidget& c)
+{
+    GtkStyleContext* style = gtk_widget_get_style_context(c.widget);
+    if (!gtk_style_context_has_class(style, kDefaultButtonClass)) return;
+    GdkRGBA* frame = nullptr;
+    GdkRGBA text;
+    const GtkStateFlags state = gtk_style_context_get_state(style);
+    gtk_style_context_get(style, state, "border-top-color", &frame, nullptr);
+    gtk_style_context_get_color(style, state, &text);
+    gchar* frameName = gdk_rgba_to_string(frame);
+    gchar* textName = gdk_rgba_to_string(&text);
+    std::printf("layout: control %d is the default button, framed in %s, its text in %s\n", c.spec.id,
+                frameName, textName);
+    g_free(frameName);
+    g_free(textName);
+    gdk_rgba_free(frame);
+}
+
+struct Findings {
     int differing = 0;
+    int clipped = 0;
+};
+
+Findings CheckControls(GtkDriver& driver, DialogWindow& d)
+{
+    Findings found;
     for (WindowKey key : d.controls) {
         ControlWidget* c = driver.FindControl(key);
-        if (!c || !gtk_widget_get_visible(c->widget)) continue;
-        const PixelRect place = PlaceOf(c->widget, d.canvas);
-        const bool clipped = LabelTextClipped(c->widget, c->spec.rect);
-        if (Same(place, c->spec.rect) && !clipped) continue;
-        ++differing;
-        std::printf("layout: control %d (%s) is at %s, its rectangle is %s%s\n", c->spec.id,
+        if (!c || !gtk_widget_get_visible(c->frame)) continue;
+        const PixelRect place = PlaceOf(c->frame, d.canvas);
+        if (GTK_IS_LABEL(c->widget)) {
+            const bool clipped = LabelTextClipped(c->widget, c->spec.rect);
+            found.clipped += clipped ? 1 : 0;
+            std::printf("layout: control %d says \"%s\"%s\n", c->spec.id,
+                        OneLine(gtk_label_get_text(GTK_LABEL(c->widget))).c_str(),
+                        clipped ? ", clipped by its rectangle" : "");
+        }
+        ReportIndicator(*c);
+        ReportDefaultFrame(*c);
+        if (Same(place, c->spec.rect)) continue;
+        ++found.differing;
+        std::printf("layout: control %d (%s) is at %s, its rectangle is %s\n", c->spec.id,
                     G_OBJECT_TYPE_NAME(c->widget), Describe(place).c_str(),
-                    Describe(c->spec.rect).c_str(), clipped ? ", its text is clipped" : "");
+                    Describe(c->spec.rect).c_str());
     }
-    return differing;
+    return found;
 }
 
 gboolean RunCheck(gpointer data)
@@ -73,36 +133,47 @@ gboolean RunCheck(gpointer data)
         const PixelSize client = driver.GetClientSize(request->dialog);
         std::printf("layout: dialog client area %dx%d, from the template %dx%d\n", client.width,
                     client.height, d->spec.clientSize.width, d->spec.clientSize.height);
-        int differing = CheckControls(driver, *d);
+        Findings found = CheckControls(driver, *d);
         if (client.width != d->spec.clientSize.width || client.height != d->spec.clientSize.height)
-            ++differing;
-        std::printf("layout: %zu controls checked, %d differences\n", d->controls.size(), differing);
+            ++found.differing;
+        std::printf("layout: %zu controls checked, %d differences, %d clipped texts\n",
+                    d->controls.size(), found.differing, found.clipped);
         std::fflush(stdout);
-        if (DriverEvents* events = driver.EventsFor(request->dialog))
-            events->CloseRequested(request->dialog);
+        if (request->thenClose)
+            if (DriverEvents* events = driver.EventsFor(request->dialog))
+                events->CloseRequested(request->dialog);
     }
     delete request;
     return G_SOURCE_REMOVE;
 }
 
-// After the first paint every control has its final place.
-gboolean OnFirstDraw(GtkWidget* canvas, cairo_t*, gpointer data)
+// After the next paint every control has its final place.
+gboolean OnNextDraw(GtkWidget* canvas, cairo_t*, gpointer data)
 {
-    g_signal_handlers_disconnect_by_func(canvas, reinterpret_cast<gpointer>(OnFirstDraw), data);
+    g_signal_handlers_disconnect_by_func(canvas, reinterpret_cast<gpointer>(OnNextDraw), data);
     g_idle_add_full(G_PRIORITY_LOW, RunCheck, data, nullptr);
     return FALSE;
+}
+
+void ScheduleCheck(GtkDriver& driver, WindowKey dialog, bool thenClose)
+{
+    DialogWindow* d = driver.FindDialog(dialog);
+    if (!d) return;
+    g_signal_connect_after(d->canvas, "draw", G_CALLBACK(OnNextDraw),
+                           (new CheckRequest{&driver, dialog, thenClose}));
+    gtk_widget_queue_draw(d->canvas);
 }
 
 }  // namespace
 
 void ScheduleLayoutCheckIfAsked(GtkDriver& driver, WindowKey dialog)
 {
-    const char* asked = std::getenv("TOLVERN_LAYOUT_CHECK");
-    if (!asked || std::string(asked) != "1") return;
-    DialogWindow* d = driver.FindDialog(dialog);
-    if (!d) return;
-    g_signal_connect_after(d->canvas, "draw", G_CALLBACK(OnFirstDraw),
-                           (new CheckRequest{&driver, dialog}));
+    if (AskedMode() == "1") ScheduleCheck(driver, dialog, true);
+}
+
+void ScheduleTextCheckIfAsked(GtkDriver& driver, WindowKey dialog)
+{
+    if (AskedMode() == "each-text") ScheduleCheck(driver, dialog, false);
 }
 
 }  // namespace tolvern::platform::gtk

@@ -12,13 +12,16 @@ namespace {
 
 struct ButtonDef {
     MessageAnswer answer;
-    const char* label;
+    const char* label;  // "_" marks the access key, shown underlined
+    guint key;          // the letter that answers with this button, or 0
 };
 
+// As the platform's own Japanese message box: はい(Y) and いいえ(N) answer to the
+// letters Y and N alone, with no modifier needed.
 std::vector<ButtonDef> ButtonsOf(MessageButtons buttons)
 {
-    const ButtonDef ok{MessageAnswer::Ok, "OK"}, cancel{MessageAnswer::Cancel, "キャンセル"},
-        yes{MessageAnswer::Yes, "はい"}, no{MessageAnswer::No, "いいえ"};
+    const ButtonDef ok{MessageAnswer::Ok, "OK", 0}, cancel{MessageAnswer::Cancel, "キャンセル", 0},
+        yes{MessageAnswer::Yes, "はい(_Y)", GDK_KEY_y}, no{MessageAnswer::No, "いいえ(_N)", GDK_KEY_n};
     switch (buttons) {
     case MessageButtons::Ok: return {ok};
     case MessageButtons::OkCancel: return {ok, cancel};
@@ -77,6 +80,23 @@ std::optional<MessageAnswer> DismissAnswer(const std::vector<ButtonDef>& buttons
     return std::nullopt;
 }
 
+// A button's letter answers the box with that button.
+gboolean OnKeyPress(GtkWidget* box, GdkEventKey* event, gpointer data)
+{
+    const auto& buttons = *static_cast<const std::vector<ButtonDef>*>(data);
+    const guint key = gdk_keyval_to_lower(event->keyval);
+    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    // Y, Shift+Y and Alt+Y answer; Ctrl+Y does not.
+    if (modifiers & ~(GDK_SHIFT_MASK | GDK_MOD1_MASK)) return FALSE;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        if (buttons[i].key != 0 && buttons[i].key == key) {
+            gtk_dialog_response(GTK_DIALOG(box), static_cast<gint>(i));
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
 }  // namespace
 
 MessageAnswer GtkDriver::ShowMessageBox(WindowKey owner, const MessageBoxSpec& spec)
@@ -87,6 +107,8 @@ MessageAnswer GtkDriver::ShowMessageBox(WindowKey owner, const MessageBoxSpec& s
     const auto buttons = ButtonsOf(spec.buttons);
     for (size_t i = 0; i < buttons.size(); ++i)
         gtk_dialog_add_button(GTK_DIALOG(box), buttons[i].label, static_cast<gint>(i));
+    g_signal_connect(box, "key-press-event", G_CALLBACK(OnKeyPress),
+                     const_cast<std::vector<ButtonDef>*>(&buttons));
     const auto dismiss = DismissAnswer(buttons);
     gtk_window_set_deletable(GTK_WINDOW(box), dismiss.has_value());
     const int defaultIndex =

@@ -12,9 +12,19 @@ const char* const kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvw
 
 // GTK's default theme pads entries and buttons beyond the dialog's rectangles;
 // this style takes the padding out so that every control fits its rectangle,
-// and draws the default push button with a dark frame.
+// and frames the default push button.
+// The indicator of a check box or radio button measures 13 pixels at 96 DPI and
+// grows with the fonts' resolution, as the platform's does.
+int ScaledForFonts(int pixelsAt96)
+{
+    double dpi = gdk_screen_get_resolution(gdk_screen_get_default());
+    if (dpi <= 0) dpi = 96;
+    return static_cast<int>(pixelsAt96 * dpi / 96 + 0.5);
+}
+
 std::string DialogCss(const FontSpec& font)
 {
+    const std::string indicator = std::to_string(ScaledForFonts(13)) + "px";
     const std::string scope = std::string("window.") + kDialogStyleClass;
     std::string css;
     css += scope + ", " + scope + " * {"
@@ -26,10 +36,12 @@ std::string DialogCss(const FontSpec& font)
     css += scope + " button { min-height: 0; min-width: 0; padding: 0; border-radius: 0; }\n";
     css += scope + " checkbutton, " + scope + " radiobutton { min-height: 0; padding: 0; }\n";
     css += scope + " check, " + scope + " radio {"
-           " min-width: 13px; min-height: 13px; margin: 0 3px 0 0; padding: 0; }\n";
-    // The default push button, here and in message boxes.
+           " min-width: " + indicator + "; min-height: " + indicator + ";"
+           " margin: 0 " + std::to_string(ScaledForFonts(3)) + "px 0 0; padding: 0; }\n";
+    // The default push button, here and in message boxes, framed in the theme's
+    // text colour so that the frame shows in a dark theme too.
     css += std::string("button.") + kDefaultButtonClass +
-           " { border-color: #000000; box-shadow: inset 0 0 0 1px #000000; }\n";
+           " { border-color: @theme_fg_color; box-shadow: inset 0 0 0 1px @theme_fg_color; }\n";
     return css;
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/TolvernApp.h"
 #include "app/TolvernDlg.h"
@@ -25,11 +26,12 @@ protected:
     // Every test starts like a fresh program: nothing dropped yet.
     void SetUp() override { g_strDroppedPath.Empty(); }
 
-    // The program as its entry point starts it; returns the exit code.
-    int RunProgram(std::function<void()> script)
+    // The program as its entry point starts it, with `arguments` after its name;
+    // returns the exit code.
+    int RunProgram(std::function<void()> script, std::vector<std::string> arguments = {})
     {
         ui.WhenModal(std::move(script));
-        return AfxRunApplication("tolvern", ui);
+        return AfxRunApplication("tolvern", ui, std::move(arguments));
     }
 
     // The dialog alone, for DoModal's result.

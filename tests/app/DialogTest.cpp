@@ -99,6 +99,50 @@ TEST_F(DialogTest, ADropThatNeedsACodeWhenNoneIsLeftIsRefusedWithAMessage)
     EXPECT_EXIT(useUpAndDrop(), ::testing::ExitedWithCode(0), "refused with its message");
 }
 
+// "tolvern FILE", as a file manager's "Open with" starts it: FILE counts as the
+// first file of a drop; without one the dialog opens as always.
+TEST_F(DialogTest, FileOnTheCommandLineCountsAsDropped)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string dropped, status;
+    };
+    const Case cases[] = {
+        {{}, "", kStartText},
+        {{"/データ/ソース 表.txt"}, "/データ/ソース 表.txt", kDropText},
+        {{"relative name.txt", "/docs/second.txt"}, "relative name.txt", kDropText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dropped);
+        g_strDroppedPath.Empty();
+        const int exitCode = RunProgram(
+            [&] {
+                EXPECT_EQ(Dropped(), c.dropped);
+                EXPECT_EQ(Status(), c.status);
+                EXPECT_EQ(ui.FocusedId(), IDC_EDIT_COUNT);
+                ui.Press(Key::Escape);
+            },
+            c.arguments);
+        EXPECT_EQ(exitCode, 0);
+    }
+}
+
+// The file given on the command line is the one the first run converts.
+TEST_F(DialogTest, FileOnTheCommandLineIsConvertedByExecute)
+{
+    const auto input = dir / "開く.txt";
+    WriteFile(input, "あいうえおかき");
+    RunProgram(
+        [&] {
+            ui.Type("3");
+            ui.Press(Key::Enter);
+            EXPECT_EQ(Status(), kFinishedText);
+            ui.Press(Key::Escape);
+        },
+        {input.string()});
+    EXPECT_EQ(ReadFile(dir / "開く-J.txt"), Utf8ToAnsiText("あいう\r\nえおか\r\nき"));
+}
+
 TEST_F(DialogTest, CloseEscAndTheCloseBoxEndTheDialog)
 {
     struct Case {

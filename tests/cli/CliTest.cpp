@@ -180,6 +180,51 @@ TEST(TolvernCli, StatusesAndExitCodes)
     }
 }
 
+// The command's own messages and --help follow the locale; a run's status texts
+// stay Japanese like the dialog's whatever the locale. The Japanese locale is built into a
+// temporary folder (LOCPATH), so the test needs no locale installed on the machine.
+TEST(TolvernCli, OwnMessagesAndHelpFollowTheLocale)
+{
+    TempDir locales;
+    const testing::CliRun built = testing::RunProcess(
+        "localedef", {"-i", "ja_JP", "-f", "UTF-8", (locales / "ja_JP.UTF-8").string()}, std::chrono::seconds(120));
+    ASSERT_TRUE(built.finished && built.exitCode == 0) << "localedef failed\n" << built.err;
+    TempDir dir;
+    const std::string missing = (dir / "missing.txt").string();
+    WriteFile(dir / "done.txt", "abc");
+    WriteFile(dir / "done-J.txt", "kept");
+    const std::string done = (dir / "done.txt").string();
+
+    struct Case {
+        const char* locale;
+        std::vector<std::string> args;
+        int status;
+        std::string said;  // in the standard output for --help, in the standard error otherwise
+    };
+    const std::vector<Case> cases = {
+        {"ja_JP.UTF-8", {"--help"}, 0, "使い方: tolvern-cli"},
+        {"ja_JP.UTF-8", {"--help"}, 0, "「。」ごとに改行する"},
+        {"ja_JP.UTF-8", {"--count=3", done}, 1, "done-J.txt が既にあります。上書きしません (--yes で上書き)"},
+        {"ja_JP.UTF-8", {"--count=3", missing}, 1, "missing.txt: 入力ファイルを開けません。"},
+        {"ja_JP.UTF-8", {"--count=3"}, 2, "詳しくは 'tolvern-cli --help' を見てください。"},
+        {"ja_JP.UTF-8", {"--count=", missing}, 1, "改行する文字数を入れてください。"},
+        {"C.UTF-8", {"--help"}, 0, "Usage: tolvern-cli"},
+        {"C.UTF-8", {"--help"}, 0, "break after every ideographic full stop"},
+        {"C.UTF-8", {"--count=3", done}, 1, "done-J.txt exists already; not overwritten (--yes overwrites)"},
+        {"C.UTF-8", {"--count=3", missing}, 1, "missing.txt: 入力ファイルを開けません。"},
+        {"C.UTF-8", {"--count=3"}, 2, "Try 'tolvern-cli --help' for more information."},
+        {"C.UTF-8", {"--count=", missing}, 1, "改行する文字数を入れてください。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.args[0]);
+        const Result r = RunCli(c.args, "",
+                                {"env", "LOCPATH=" + locales.path().string(), std::string("LC_ALL=") + c.locale});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const std::string& said = c.args[0] == "--help" ? r.out : r.err;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+}
+
 TEST(TolvernCli, UnreadableInputLeavesNoOutput)
 {
     TempDir dir;
@@ -250,8 +295,8 @@ TEST(TolvernCli, SaysSoWhenTheUserDefinedAreaIsUsedUp)
     WriteFile(dir / "plain.txt", "abcdef");
     const Result r = RunCli({"--count=3", many, (dir / "é.txt").string(), (dir / "plain.txt").string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("é.txt: ファイル名に使える外字"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("使い切りました"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("é.txt: no code is left for this name: this run has used up the 1,880 codes"),
+              std::string::npos) << r.err;
     EXPECT_EQ(Listing(dir.path()), "plain-J.txt plain.txt é.txt ");
 }
 

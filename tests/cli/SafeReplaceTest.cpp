@@ -1,6 +1,7 @@
 // Faults around the output through the real tolvern-cli: links at the "-J" path, a
 // full disk, a read error, signals in the middle, two runs at once, modes, long and
-// double-byte names. Each case checks every file in the folder afterwards.
+// double-byte names. Each case checks every file in the folder afterwards. The
+// program's own words (the reasons) are English here: the tests run in the C locale.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -97,7 +98,7 @@ TEST_F(SafeReplace, OutputThroughTheInputIsRefused)
             const CliResult r = Cli(Args(dir / "a.txt", ansi));
             const std::string row = std::string(ansi ? "ANSI " : "UTF-8 ") + (hard ? "hard link" : "symbolic link");
             EXPECT_EQ(r.status, 1) << row;
-            EXPECT_NE(r.err.find("書き込みファイルをオープンできません。 (出力先が入力ファイルそのものです)"),
+            EXPECT_NE(r.err.find("書き込みファイルをオープンできません。 (the output is the input file itself)"),
                       std::string::npos) << row << ": " << r.err;
             EXPECT_EQ(Take(dir.path()), before) << row;
         }
@@ -147,7 +148,7 @@ TEST_F(FullDisk, OldResultIsKeptAndTheReasonGiven)
         const Snapshot before = Take(dir_.path());
         const CliResult r = Cli(Args(dir_ / "big.txt", ansi, "1"));
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("書き込み中にエラーが発生しました。 (空き容量が足りません)"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("書き込み中にエラーが発生しました。 (no space left)"), std::string::npos) << r.err;
         EXPECT_EQ(Take(dir_.path()), before) << (ansi ? "ANSI" : "UTF-8");
     }
 }
@@ -163,7 +164,7 @@ TEST_F(SafeReplace, OldResultIsKeptAfterAReadError)
         const Snapshot before = Take(dir.path());
         const CliResult r = Cli(Args(dir / "mem.txt", ansi));
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("読み込み中にエラーが発生しました。 (入出力エラー)"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("読み込み中にエラーが発生しました。 (input/output error)"), std::string::npos) << r.err;
         EXPECT_EQ(Take(dir.path()), before) << (ansi ? "ANSI" : "UTF-8");
     }
 }

@@ -6,10 +6,12 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -24,6 +26,7 @@ namespace {
 
 const char* const kDialogTitle = "^指定の文字数で改行$";
 const char* const kQuestionTitle = "^tolvern$";
+const char* const kDropText = "ファイルがドラッグされました。文字数を入れて実行をクリック";
 constexpr Millis kWindowWait = 15s;
 constexpr Millis kFileWait = 15s;
 
@@ -96,10 +99,12 @@ protected:
         if (!dir_.empty()) fs::remove_all(dir_, ignored);
     }
 
-    // Starts the program and focuses its dialog.
-    void StartDialog(const std::vector<std::string>& env = {})
+    // Starts the program, with `args` after its name, and focuses its dialog.
+    void StartDialog(const std::vector<std::string>& env = {}, const std::vector<std::string>& args = {})
     {
-        program_ = std::make_unique<ChildProcess>(std::vector<std::string>{tolvernExe_}, env);
+        std::vector<std::string> argv{tolvernExe_};
+        argv.insert(argv.end(), args.begin(), args.end());
+        program_ = std::make_unique<ChildProcess>(argv, env);
         auto windows = FindWindows(program_->Pid(), kDialogTitle, kWindowWait);
         ASSERT_EQ(windows.size(), 1u) << "the dialog did not show up as one visible window";
         dialog_ = windows[0];
@@ -253,6 +258,29 @@ TEST_F(DialogOnScreen, SecondExecuteAsksBeforeOverwritingEscIgnoredNoKeepsYesRew
     ExpectFileSoon(output, ExpectedAt40KeepingLineEnds());
 }
 
+// As the platform's Japanese Yes/No box: はい(Y) and いいえ(N) answer to Y and N.
+TEST_F(DialogOnScreen, QuestionAnswersToTheLettersYAndN)
+{
+    const fs::path input = dir_ / "memo.txt";
+    const fs::path output = dir_ / "memo-J.txt";
+    WriteFile(input, "abcdef");
+    WriteFile(output, "stale");
+    ASSERT_NO_FATAL_FAILURE(StartDialog({}, {input.string()}));
+    TypeText("3");
+
+    PressKey("Return");
+    ASSERT_FALSE(AwaitQuestion().empty());
+    PressKey("n");
+    ASSERT_TRUE(WaitUntilGone(program_->Pid(), kQuestionTitle, kWindowWait)) << "N did not answer";
+    EXPECT_EQ(ReadFile(output), "stale") << "N must answer No";
+
+    FocusWindow(dialog_);
+    PressKey("Return");
+    ASSERT_FALSE(AwaitQuestion().empty());
+    PressKey("Y");
+    ExpectFileSoon(output, "abc\r\ndef");
+}
+
 TEST_F(DialogOnScreen, ClickAndArrowKeysPickTheInputEncoding)
 {
     const std::string text = "あいうえおかきくけこ";
@@ -334,7 +362,93 @@ TEST_F(DialogOnScreen, EveryControlFillsExactlyItsRectangle)
     ASSERT_TRUE(status.has_value()) << "the layout check did not close the dialog";
     EXPECT_EQ(*status, 0);
     const std::string& report = program.Output();
-    EXPECT_NE(report.find("layout: 11 controls checked, 0 differences"), std::string::npos) << report;
+    EXPECT_NE(report.find("layout: 11 controls checked, 0 differences, 0 clipped texts"), std::string::npos)
+        << report;
+}
+
+// At 144 DPI (fonts one and a half times as large) the dialog, the controls and
+// the check box and radio indicators all grow by the same factor, and every
+// control still fills its rectangle.
+TEST_F(DialogOnScreen, IndicatorsGrowWithTheFontsResolution)
+{
+    std::map<std::string, int> indicator;  // the widest indicator at each scale
+    for (const char* scale : {"1", "1.5"}) {
+        SCOPED_TRACE(std::string("GDK_DPI_SCALE=") + scale);
+        ChildProcess program({tolvernExe_}, {"TOLVERN_LAYOUT_CHECK=1", std::string("GDK_DPI_SCALE=") + scale});
+        ASSERT_TRUE(program.WaitForExit(kWindowWait).has_value());
+        const std::string& report = program.Output();
+        EXPECT_NE(report.find("controls checked, 0 differences, 0 clipped texts"), std::string::npos) << report;
+        std::istringstream lines(report);
+        int found = 0;
+        for (std::string line; std::getline(lines, line);) {
+            int id = 0, pixels = 0;
+            if (std::sscanf(line.c_str(), "layout: control %d indicator takes %d px", &id, &pixels) != 2) continue;
+            ++found;
+            indicator[scale] = std::max(indicator[scale], pixels);
+        }
+        EXPECT_EQ(found, 5) << "three check boxes and two radio buttons\n" << report;
+    }
+    EXPECT_GE(indicator["1.5"] * 10, indicator["1"] * 14)
+        << "at 96 DPI " << indicator["1"] << " px, at 144 DPI " << indicator["1.5"] << " px";
+}
+
+// The default push button is framed in the theme's text colour, so that the
+// frame shows in a dark theme as in a light one.
+TEST_F(DialogOnScreen, DefaultButtonIsFramedInTheThemesTextColour)
+{
+    std::map<std::string, std::string> frames;
+    for (const char* theme : {"Adwaita", "Adwaita:dark"}) {
+        SCOPED_TRACE(theme);
+        ChildProcess program({tolvernExe_}, {"TOLVERN_LAYOUT_CHECK=1", std::string("GTK_THEME=") + theme});
+        ASSERT_TRUE(program.WaitForExit(kWindowWait).has_value());
+        const std::string& report = program.Output();
+        const std::string head = "layout: control 1004 is the default button, framed in ";
+        const std::size_t at = report.find(head);
+        ASSERT_NE(at, std::string::npos) << report;
+        const std::string line = report.substr(at + head.size(), report.find('\n', at) - at - head.size());
+        const std::size_t comma = line.find(", its text in ");
+        ASSERT_NE(comma, std::string::npos) << line;
+        frames[theme] = line.substr(0, comma);
+        EXPECT_EQ(frames[theme], line.substr(comma + 14)) << "the frame is not in the text colour";
+    }
+    EXPECT_NE(frames["Adwaita"], frames["Adwaita:dark"]) << "the frame does not follow the theme";
+}
+
+// "tolvern FILE", as a file manager's "Open with" starts it: the status label
+// shows the drop text, and 実行 converts FILE.
+TEST_F(DialogOnScreen, FileOnTheCommandLineCountsAsDropped)
+{
+    const fs::path input = dir_ / "ソース メモ.txt";
+    WriteFile(input, kUtf8Input);
+    {
+        ChildProcess program({tolvernExe_, input.string()}, {"TOLVERN_LAYOUT_CHECK=1"});
+        ASSERT_TRUE(program.WaitForExit(kWindowWait).has_value()) << "the layout check did not close the dialog";
+        EXPECT_NE(program.Output().find("layout: control 1005 says \"" + std::string(kDropText) + "\"\n"),
+                  std::string::npos)
+            << program.Output();
+    }
+    ASSERT_NO_FATAL_FAILURE(StartDialog({}, {input.string()}));
+    TypeFortyAndKeepLineEnds();
+    PressKey("Return");
+    ExpectFileSoon(dir_ / "ソース メモ-J.txt", ExpectedAt40KeepingLineEnds());
+}
+
+// A long status text (the path of an ANSI input that cannot be opened) wraps
+// inside the status label's rectangle and is clipped there, as the platform's
+// static control does, instead of spilling over the controls below it.
+TEST_F(DialogOnScreen, LongStatusTextStaysInsideItsRectangle)
+{
+    const std::string missing = (dir_ / (std::string(150, 'x') + ".txt")).string();
+    ASSERT_NO_FATAL_FAILURE(StartDialog({"TOLVERN_LAYOUT_CHECK=each-text"}, {missing}));
+    TypeText("3");
+    Rect rect = WindowGeometry(dialog_);
+    Click(rect.x + (61 + 16) * rect.width / 118, rect.y + (76 + 5) * rect.height / 112);  // ANSI
+    PressKey("Return");
+    ASSERT_TRUE(program_->WaitForLine("layout: control 1005 says \"" + missing + "\", clipped by its rectangle",
+                                      kWindowWait))
+        << program_->Output();
+    EXPECT_TRUE(program_->WaitForLine("layout: 11 controls checked, 0 differences, 1 clipped texts", kWindowWait))
+        << program_->Output();
 }
 
 // 118 x 112 dialog units in the template's 11-point Mincho (base units 9 x 15

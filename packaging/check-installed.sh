@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Installs the Debian package with apt-get, checks the installed files against
+# the expected list, uses the installed programs and manual pages, removes the
+# package and checks that nothing is left (Debian 12, as root). It needs only
+# what a desktop has, so it runs as well in a fresh root without build tools.
+# Usage: check-installed.sh DEB
+set -euo pipefail
+deb=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() { echo "check-installed: $*" >&2; exit 1; }
+
+# Every file the package installs, as dpkg -L lists them (folders left out).
+expected_files="/usr/bin/tolvern
+/usr/bin/tolvern-cli
+/usr/share/applications/tolvern.desktop
+/usr/share/bash-completion/completions/tolvern-cli
+/usr/share/doc/tolvern/changelog.gz
+/usr/share/doc/tolvern/copyright
+/usr/share/icons/hicolor/128x128/apps/tolvern.png
+/usr/share/icons/hicolor/48x48/apps/tolvern.png
+/usr/share/locale/ja/LC_MESSAGES/tolvern-cli.mo
+/usr/share/man/ja/man1/tolvern-cli.1.gz
+/usr/share/man/ja/man1/tolvern.1.gz
+/usr/share/man/man1/tolvern-cli.1.gz
+/usr/share/man/man1/tolvern.1.gz
+/usr/share/metainfo/org.tolvern.Tolvern.metainfo.xml"
+
+echo "-- install with apt-get"
+if dpkg-query -W -f='${Status}' tolvern 2>/dev/null | grep -q "install ok installed"; then
+  fail "tolvern is installed already; remove it first"
+fi
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
+installed=$(dpkg -L tolvern | while read -r f; do [ -d "$f" ] || echo "$f"; done | sort)
+diff <(echo "$expected_files" | sort) <(echo "$installed") || fail "dpkg -L differs from the expected files"
+
+# File managers offer "Open with" from the cache that desktop-file-utils keeps.
+if command -v update-desktop-database >/dev/null; then
+  grep -q '^text/plain=.*tolvern\.desktop' /usr/share/applications/mimeinfo.cache ||
+    fail "the desktop's cache does not offer tolvern for text/plain"
+fi
+
+echo "-- the installed programs"
+[ "$(/usr/bin/tolvern-cli --version)" = "tolvern-cli $(dpkg-query -W -f='${Version}' tolvern)" ] ||
+  fail "tolvern-cli --version does not give the package's version"
+printf '\xef\xbb\xbfあいうえおかき\r\nくけ' > "$work/memo.txt"
+(cd "$work" && /usr/bin/tolvern-cli --count=3 --keep-line-ends memo.txt)
+printf 'あいう\r\nえおか\r\nき\r\nくけ' | iconv -f UTF-8 -t CP932 > "$work/expected.txt"
+cmp "$work/memo-J.txt" "$work/expected.txt" || fail "the installed tolvern-cli converted wrongly"
+# The installed catalogue: LANGUAGE picks Japanese in the C.UTF-8 locale, which
+# every Debian machine has.
+LC_ALL=C.UTF-8 LANGUAGE=ja /usr/bin/tolvern-cli --help | grep -q '^使い方: tolvern-cli' ||
+  fail "the installed tolvern-cli does not find its Japanese messages"
+env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/tolvern 2>"$work/no-display" && fail "tolvern started without a display"
+grep -q display "$work/no-display" || fail "tolvern without a display did not say why"
+
+echo "-- bash completion"
+offered=$(bash -c 'source /usr/share/bash-completion/completions/tolvern-cli
+                   COMP_WORDS=(tolvern-cli --ke); COMP_CWORD=1; _tolvern_cli; echo "${COMPREPLY[*]}"')
+[ "$offered" = "--keep-line-ends" ] || fail "bash completion offers '$offered' for --ke"
+
+echo "-- the manual pages"
+# Rendered in UTF-8: the pages name the dialog's Japanese controls, which an
+# ASCII terminal cannot show.
+for page in /usr/share/man/man1/tolvern.1.gz /usr/share/man/man1/tolvern-cli.1.gz \
+            /usr/share/man/ja/man1/tolvern.1.gz /usr/share/man/ja/man1/tolvern-cli.1.gz; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man -l $page warns: $warnings"
+  [ "$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | wc -l)" -gt 20 ] || fail "$page renders nearly empty"
+done
+
+echo "-- remove"
+DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq tolvern >/dev/null
+left=$(echo "$expected_files" | while read -r f; do [ ! -e "$f" ] || echo "$f"; done)
+[ -z "$left" ] || fail "left behind after removal: $left"
+if dpkg-query -W -f='${db:Status-Status}\n' tolvern 2>/dev/null | grep -qv '^not-installed$'; then
+  fail "dpkg still holds tolvern after removal: $(dpkg-query -W -f='${db:Status-Status}' tolvern)"
+fi
+echo "the package checks passed"
