@@ -83,26 +83,25 @@ bool GtkDriver::CreateDialogWindow(WindowKey dialog, const DialogWindowSpec& spe
     InstallDialogStyle(spec.font);
     DialogWindow& d = dialogs_[dialog];
     d.spec = spec;
-    d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    g_object_ref_sink(d.window);
-    g_object_set_data(G_OBJECT(d.window), kKeyData, GUINT_TO_POINTER(dialog));
-    gtk_style_context_add_class(gtk_widget_get_style_context(d.window), kDialogStyleClass);
-    gtk_window_set_title(GTK_WINDOW(d.window), ToUtf8(spec.caption).c_str());
-    gtk_window_set_resizable(GTK_WINDOW(d.window), FALSE);
-    gtk_window_set_deletable(GTK_WINDOW(d.window), spec.hasCloseBox);
+    d.window.Sink(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    g_object_set_data(G_OBJECT(d.window.get()), kKeyData, GUINT_TO_POINTER(dialog));
+    gtk_style_context_add_class(gtk_widget_get_style_context(d.window.get()), kDialogStyleClass);
+    gtk_window_set_title(GTK_WINDOW(d.window.get()), ToUtf8(spec.caption).c_str());
+    gtk_window_set_resizable(GTK_WINDOW(d.window.get()), FALSE);
+    gtk_window_set_deletable(GTK_WINDOW(d.window.get()), spec.hasCloseBox);
     // Window managers give dialog-type windows no minimise button.
-    gtk_window_set_type_hint(GTK_WINDOW(d.window), spec.hasMinimizeBox ? GDK_WINDOW_TYPE_HINT_NORMAL
+    gtk_window_set_type_hint(GTK_WINDOW(d.window.get()), spec.hasMinimizeBox ? GDK_WINDOW_TYPE_HINT_NORMAL
                                                                        : GDK_WINDOW_TYPE_HINT_DIALOG);
-    if (spec.centred) gtk_window_set_position(GTK_WINDOW(d.window), GTK_WIN_POS_CENTER);
+    if (spec.centred) gtk_window_set_position(GTK_WINDOW(d.window.get()), GTK_WIN_POS_CENTER);
 
     d.canvas = gtk_layout_new(nullptr, nullptr);
     gtk_widget_set_size_request(d.canvas, spec.clientSize.width, spec.clientSize.height);
-    gtk_container_add(GTK_CONTAINER(d.window), d.canvas);
+    gtk_container_add(GTK_CONTAINER(d.window.get()), d.canvas);
     gtk_widget_show(d.canvas);
 
     if (spec.acceptsFiles) {
         static GtkTargetEntry uriList{const_cast<gchar*>("text/uri-list"), 0, 0};
-        gtk_drag_dest_set(d.window, GTK_DEST_DEFAULT_ALL, &uriList, 1, GDK_ACTION_COPY);
+        gtk_drag_dest_set(d.window.get(), GTK_DEST_DEFAULT_ALL, &uriList, 1, GDK_ACTION_COPY);
     }
     ConnectDialogSignals(dialog, d);
     ScheduleLayoutCheckIfAsked(*this, dialog);
@@ -118,10 +117,9 @@ GtkWidget* GtkDriver::MakeControlWidget(const ControlSpec& spec, ControlWidget& 
     case ControlKind::CheckBox: return gtk_check_button_new_with_label(text.c_str());
     case ControlKind::PushButton: return gtk_button_new_with_label(text.c_str());
     case ControlKind::RadioButton: {
-        control.uncheckedPartner = gtk_radio_button_new(nullptr);
-        g_object_ref_sink(control.uncheckedPartner);
+        control.uncheckedPartner.Sink(gtk_radio_button_new(nullptr));
         return gtk_radio_button_new_with_label_from_widget(
-            GTK_RADIO_BUTTON(control.uncheckedPartner), text.c_str());
+            GTK_RADIO_BUTTON(control.uncheckedPartner.get()), text.c_str());
     }
     }
     return nullptr;
@@ -159,16 +157,9 @@ void GtkDriver::DestroyDialogWindow(WindowKey dialog)
 {
     DialogWindow* d = FindDialog(dialog);
     if (!d) return;
-    for (WindowKey key : d->controls) {
-        ControlWidget& c = controls_[key];
-        if (c.uncheckedPartner) g_object_unref(c.uncheckedPartner);
-        controls_.erase(key);
-    }
-    for (GdkPixbuf* icon : d->icons)
-        if (icon) g_object_unref(icon);
-    gtk_widget_destroy(d->window);
-    g_object_unref(d->window);
-    dialogs_.erase(dialog);
+    for (WindowKey key : d->controls) controls_.erase(key);
+    gtk_widget_destroy(d->window.get());
+    dialogs_.erase(dialog);  // drops the window's and the icons' references
     // Let the X server see the window go before anything else happens.
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
 }
@@ -176,8 +167,8 @@ void GtkDriver::DestroyDialogWindow(WindowKey dialog)
 void GtkDriver::ShowDialogWindow(WindowKey dialog, bool show)
 {
     if (DialogWindow* d = FindDialog(dialog)) {
-        if (show) gtk_window_present(GTK_WINDOW(d->window));
-        else gtk_widget_hide(d->window);
+        if (show) gtk_window_present(GTK_WINDOW(d->window.get()));
+        else gtk_widget_hide(d->window.get());
     }
 }
 
@@ -197,7 +188,7 @@ void GtkDriver::SetText(WindowKey window, const std::string& text)
     const std::string utf8 = ToUtf8(text);
     if (DialogWindow* d = FindDialog(window)) {
         d->spec.caption = text;
-        gtk_window_set_title(GTK_WINDOW(d->window), utf8.c_str());
+        gtk_window_set_title(GTK_WINDOW(d->window.get()), utf8.c_str());
         return;
     }
     ControlWidget* c = FindControl(window);
@@ -215,7 +206,7 @@ void GtkDriver::ApplyCheck(ControlWidget& c)
     if (!GTK_IS_TOGGLE_BUTTON(c.widget)) return;
     settingCheck_ = true;
     if (c.uncheckedPartner && !c.checked)
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c.uncheckedPartner), TRUE);
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c.uncheckedPartner.get()), TRUE);
     else
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c.widget), c.checked);
     settingCheck_ = false;
@@ -238,7 +229,7 @@ WindowKey GtkDriver::GetFocus(WindowKey dialog)
 {
     DialogWindow* d = FindDialog(dialog);
     if (!d) return 0;
-    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(d->window));
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(d->window.get()));
     return focus ? KeyOfWidget(focus) : 0;
 }
 

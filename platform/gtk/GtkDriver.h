@@ -7,9 +7,41 @@
 #include <string>
 #include <vector>
 
+#include <utility>
+
 #include "platform/Driver.h"
 
 namespace tolvern::platform::gtk {
+
+// Holds one reference to a GObject and drops it when it goes.
+template <class T>
+class GObjectRef {
+public:
+    GObjectRef() = default;
+    GObjectRef(const GObjectRef&) = delete;
+    GObjectRef& operator=(const GObjectRef&) = delete;
+    GObjectRef(GObjectRef&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+    GObjectRef& operator=(GObjectRef&& other) noexcept
+    {
+        if (this != &other) Adopt(std::exchange(other.object_, nullptr));
+        return *this;
+    }
+    ~GObjectRef() { Adopt(nullptr); }
+
+    // Takes over a reference the caller owns (or nothing).
+    void Adopt(T* owned)
+    {
+        if (object_) g_object_unref(object_);
+        object_ = owned;
+    }
+    // Takes a new widget's floating reference as its own.
+    void Sink(T* floating) { Adopt(static_cast<T*>(g_object_ref_sink(floating))); }
+    T* get() const { return object_; }
+    explicit operator bool() const { return object_ != nullptr; }
+
+private:
+    T* object_ = nullptr;
+};
 
 struct ControlWidget {
     WindowKey dialog = 0;
@@ -21,16 +53,16 @@ struct ControlWidget {
     GtkWidget* frame = nullptr;
     // A radio button lives in a GTK group of two with this hidden partner, so
     // that it can be shown unchecked on its own: the layer owns the check states.
-    GtkWidget* uncheckedPartner = nullptr;
+    GObjectRef<GtkWidget> uncheckedPartner;
     bool checked = false;
 };
 
 struct DialogWindow {
     DialogWindowSpec spec;
-    GtkWidget* window = nullptr;
+    GObjectRef<GtkWidget> window;
     GtkWidget* canvas = nullptr;  // a GtkLayout: its size request is its own, not its children's
     std::vector<WindowKey> controls;
-    GdkPixbuf* icons[2] = {nullptr, nullptr};  // IconSlot::Big, IconSlot::Small
+    GObjectRef<GdkPixbuf> icons[2];  // IconSlot::Big, IconSlot::Small
     bool minimized = false;
     bool loopEnded = false;
     cairo_t* paintContext = nullptr;  // set only while a Paint event runs

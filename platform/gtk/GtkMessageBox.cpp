@@ -102,8 +102,11 @@ gboolean OnKeyPress(GtkWidget* box, GdkEventKey* event, gpointer data)
 MessageAnswer GtkDriver::ShowMessageBox(WindowKey owner, const MessageBoxSpec& spec)
 {
     DialogWindow* parent = FindDialog(owner);
-    GtkWidget* box = MakeBox(parent ? GTK_WINDOW(parent->window) : nullptr, spec);
-    g_object_ref(box);
+    // Our own reference keeps the box alive until it is destroyed below, whatever
+    // happens to it meanwhile.
+    GObjectRef<GtkWidget> held;
+    GtkWidget* box = MakeBox(parent ? GTK_WINDOW(parent->window.get()) : nullptr, spec);
+    held.Adopt(GTK_WIDGET(g_object_ref(box)));
     const auto buttons = ButtonsOf(spec.buttons);
     for (size_t i = 0; i < buttons.size(); ++i)
         gtk_dialog_add_button(GTK_DIALOG(box), buttons[i].label, static_cast<gint>(i));
@@ -134,7 +137,6 @@ MessageAnswer GtkDriver::ShowMessageBox(WindowKey owner, const MessageBoxSpec& s
     }
     --messageBoxDepth_;
     gtk_widget_destroy(box);
-    g_object_unref(box);
     return *answer;
 }
 

@@ -19,9 +19,9 @@ GdkPixbuf* MakePixbuf(const IconImage& icon)
 void GtkDriver::ApplyWindowIcons(DialogWindow& d)
 {
     GList* list = nullptr;
-    for (GdkPixbuf* icon : d.icons)
-        if (icon) list = g_list_append(list, icon);
-    gtk_window_set_icon_list(GTK_WINDOW(d.window), list);
+    for (const GObjectRef<GdkPixbuf>& icon : d.icons)
+        if (icon) list = g_list_append(list, icon.get());
+    gtk_window_set_icon_list(GTK_WINDOW(d.window.get()), list);
     g_list_free(list);
 }
 
@@ -29,9 +29,7 @@ void GtkDriver::SetWindowIcon(WindowKey dialog, IconSlot slot, const IconImage* 
 {
     DialogWindow* d = FindDialog(dialog);
     if (!d) return;
-    GdkPixbuf*& held = d->icons[slot == IconSlot::Big ? 0 : 1];
-    if (held) g_object_unref(held);
-    held = icon ? MakePixbuf(*icon) : nullptr;
+    d->icons[slot == IconSlot::Big ? 0 : 1].Adopt(icon ? MakePixbuf(*icon) : nullptr);
     ApplyWindowIcons(*d);
 }
 
@@ -39,7 +37,7 @@ void GtkDriver::FillBackground(WindowKey dialog)
 {
     DialogWindow* d = FindDialog(dialog);
     if (!d || !d->paintContext) return;
-    gtk_render_background(gtk_widget_get_style_context(d->window), d->paintContext, 0, 0,
+    gtk_render_background(gtk_widget_get_style_context(d->window.get()), d->paintContext, 0, 0,
                           gtk_widget_get_allocated_width(d->canvas),
                           gtk_widget_get_allocated_height(d->canvas));
 }
@@ -48,13 +46,13 @@ void GtkDriver::DrawIcon(WindowKey dialog, int x, int y, const IconImage& icon)
 {
     DialogWindow* d = FindDialog(dialog);
     if (!d || !d->paintContext) return;
-    GdkPixbuf* pixbuf = MakePixbuf(icon);
+    GObjectRef<GdkPixbuf> pixbuf;
+    pixbuf.Adopt(MakePixbuf(icon));
     if (!pixbuf) return;
     cairo_save(d->paintContext);
-    gdk_cairo_set_source_pixbuf(d->paintContext, pixbuf, x, y);
+    gdk_cairo_set_source_pixbuf(d->paintContext, pixbuf.get(), x, y);
     cairo_paint(d->paintContext);
     cairo_restore(d->paintContext);
-    g_object_unref(pixbuf);
 }
 
 }  // namespace tolvern::platform::gtk

@@ -153,11 +153,11 @@ void OnClicked(GtkButton* button, gpointer user)
 
 void GtkDriver::ConnectDialogSignals(WindowKey, DialogWindow& d)
 {
-    g_signal_connect(d.window, "key-press-event", G_CALLBACK(OnKeyPress), this);
-    g_signal_connect(d.window, "delete-event", G_CALLBACK(OnDelete), this);
-    g_signal_connect(d.window, "drag-data-received", G_CALLBACK(OnDragDataReceived), this);
-    g_signal_connect(d.window, "window-state-event", G_CALLBACK(OnWindowState), this);
-    g_signal_connect_after(d.window, "set-focus", G_CALLBACK(OnSetFocus), this);
+    g_signal_connect(d.window.get(), "key-press-event", G_CALLBACK(OnKeyPress), this);
+    g_signal_connect(d.window.get(), "delete-event", G_CALLBACK(OnDelete), this);
+    g_signal_connect(d.window.get(), "drag-data-received", G_CALLBACK(OnDragDataReceived), this);
+    g_signal_connect(d.window.get(), "window-state-event", G_CALLBACK(OnWindowState), this);
+    g_signal_connect_after(d.window.get(), "set-focus", G_CALLBACK(OnSetFocus), this);
     g_signal_connect(d.canvas, "draw", G_CALLBACK(OnCanvasDraw), this);
 }
 

@@ -72,16 +72,16 @@ PangoFontDescription* MakeFontDescription(const FontSpec& font)
 
 FontMeasure GtkDriver::MeasureFont(const FontSpec& font)
 {
-    PangoContext* context = gdk_pango_context_get();
-    PangoLayout* layout = pango_layout_new(context);
+    GObjectRef<PangoContext> context;
+    context.Adopt(gdk_pango_context_get());
+    GObjectRef<PangoLayout> layout;
+    layout.Adopt(pango_layout_new(context.get()));
     PangoFontDescription* description = MakeFontDescription(font);
-    pango_layout_set_font_description(layout, description);
-    pango_layout_set_text(layout, kAlphabet, -1);
+    pango_layout_set_font_description(layout.get(), description);
+    pango_layout_set_text(layout.get(), kAlphabet, -1);
     PangoRectangle logical;
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    pango_layout_get_pixel_extents(layout.get(), nullptr, &logical);
     pango_font_description_free(description);
-    g_object_unref(layout);
-    g_object_unref(context);
     return {logical.width, logical.height};
 }
 
