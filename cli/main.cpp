@@ -10,6 +10,7 @@
 #include "run/Filter.h"
 #include "run/Run.h"
 #include "run/RunPaths.h"
+#include "text/ReportTexts.h"
 
 namespace tolvern::cli {
 namespace {
@@ -68,6 +69,7 @@ RunRequest MakeRequest(const CliOptions& o, const std::string& file)
     r.breakAtFullStop = o.fullStop;
     r.keepLineEnds = o.keepLineEnds;
     r.countHalfWidth = o.halfWidth;
+    r.text = o.text;
     return r;
 }
 
@@ -80,19 +82,32 @@ bool HasExactAnsiName(const std::string& file)
     return AnsiToUtf8Exact(Utf8ToAnsiText(file), back) && back == file;
 }
 
+// What the run could not write, or found wrong with its input, after the file's name.
+void PrintReport(const std::string& fileName, const text::TextReport& report)
+{
+    for (const std::string& line : text::ReportLines(report)) std::cerr << fileName << ": " << line << "\n";
+    std::cerr << std::flush;
+}
+
 bool RunOne(const CliOptions& o, const std::string& file)
 {
-    const RunRequest request = MakeRequest(o, file);
+    RunRequest request = MakeRequest(o, file);
+    text::TextReport report;
+    request.report = &report;
     if (file == "-") {
         TerminalHost host("-", "(標準出力)", o.yes);
-        return RunFilter(stdin, stdout, request, host) == RunOutcome::Finished;
+        const bool finished = RunFilter(stdin, stdout, request, host) == RunOutcome::Finished;
+        PrintReport(file, report);
+        return finished;
     }
     if (!HasExactAnsiName(file)) {
         std::cerr << file << ": ファイル名にコードページ 932 (Shift_JIS) で表せない文字があります。" << std::endl;
         return false;
     }
     TerminalHost host(file, AnsiToUtf8(MakeRunPaths(request.droppedPath).outputPath), o.yes);
-    return ExecuteRun(request, host) == RunOutcome::Finished;
+    const bool finished = ExecuteRun(request, host) == RunOutcome::Finished;
+    PrintReport(file, report);
+    return finished;
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "run/Filter.h"
 
 #include <memory>
+#include <optional>
 
 #include "engine/WrapCore.h"
 #include "platform/Utf8To932.h"
 #include "run/CountText.h"
 #include "run/Utf8PrePass.h"
+#include "text/TextPipeline.h"
 
 namespace tolvern {
 namespace {
@@ -51,7 +53,74 @@ private:
     std::unique_ptr<char[]> wrapped_;
 };
 
+// Watches the engine's input for the report: the signs of UTF-16 in any mode, and
+// in UTF-8 mode what the conversion writes as "?".
+class InputWatch {
+public:
+    InputWatch(const RunRequest& request) : report_(request.report)
+    {
+        if (report_ && request.mode == InputMode::Utf8) scanner_.emplace(*report_);
+    }
+    void Feed(const unsigned char* data, std::size_t n)
+    {
+        if (!report_) return;
+        sniffer_.Feed(data, n);
+        if (scanner_) scanner_->Feed(data, n);
+    }
+    void Finish()
+    {
+        if (!report_) return;
+        if (scanner_) scanner_->Finish();
+        report_->utf16 = sniffer_.Verdict();
+    }
+
+private:
+    text::TextReport* report_;
+    text::Utf16Sniffer sniffer_;
+    std::optional<text::Utf8LossScanner> scanner_;
+};
+
+class FileSink : public text::ByteSink {
+public:
+    explicit FileSink(std::FILE* out) : out_(out) {}
+    void Write(const char* data, std::size_t n) override
+    {
+        if (!failed_ && std::fwrite(data, 1, n, out_) != n) failed_ = true;
+    }
+    bool failed() const { return failed_; }
+
+private:
+    std::FILE* out_;
+    bool failed_ = false;
+};
+
+text::TextSettings MakeTextSettings(const RunRequest& request, const WrapSettings& wrap)
+{
+    return {wrap, request.mode == InputMode::Ansi ? text::InputEncoding::Cp932 : text::InputEncoding::Utf8,
+            *request.text};
+}
+
 }  // namespace
+
+RunOutcome RunTextFilter(std::FILE* in, std::FILE* out, const RunRequest& request, const WrapSettings& settings,
+                         RunHost& host)
+{
+    auto show = [&host](StatusId id) { return ShowOutcome(host, id, StatusText(id)); };
+    text::TextReport scratch;
+    text::TextPipeline pipeline(MakeTextSettings(request, settings), request.report ? *request.report : scratch);
+    FileSink sink(out);
+    auto block = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
+    for (;;) {
+        const std::size_t got = std::fread(block.get(), 1, kBlockSize, in);
+        if (got < kBlockSize && std::ferror(in)) return show(StatusId::ReadError);
+        pipeline.Feed(block.get(), got, sink);
+        if (sink.failed()) return show(StatusId::WriteError);
+        if (got < kBlockSize) break;
+    }
+    pipeline.Finish(sink);
+    if (sink.failed() || std::fflush(out) != 0) return show(StatusId::WriteError);
+    return show(StatusId::Finished);
+}
 
 RunOutcome RunFilter(std::FILE* in, std::FILE* out, const RunRequest& request, RunHost& host)
 {
@@ -60,7 +129,10 @@ RunOutcome RunFilter(std::FILE* in, std::FILE* out, const RunRequest& request, R
 
     const WrapSettings settings{ParseCountText(request.countText), request.breakAtFullStop,
                                 request.keepLineEnds, request.countHalfWidth};
+    if (request.text) return RunTextFilter(in, out, request, settings, host);
+
     FilterPipeline pipeline(request, settings);
+    InputWatch watch(request);
     auto block = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
 
     bool first = true;
@@ -68,6 +140,8 @@ RunOutcome RunFilter(std::FILE* in, std::FILE* out, const RunRequest& request, R
         const std::size_t got = std::fread(block.get(), 1, kBlockSize, in);
         const bool last = got < kBlockSize;
         if (last && std::ferror(in)) return show(StatusId::ReadError);
+        watch.Feed(block.get(), got);
+        if (last) watch.Finish();
 
         std::size_t skip = 0;
         if (first && request.mode == InputMode::Utf8 && got >= 3 && IsByteOrderMark(block.get(), 3))
