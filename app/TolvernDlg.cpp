@@ -13,7 +13,7 @@ class CDialogRunHost final : public tolvern::RunHost {
 public:
     explicit CDialogRunHost(CStatic& status) : m_status(status) {}
 
-    void ShowStatus(tolvern::StatusId, const std::string& text) override
+    void ShowStatus(tolvern::StatusId, const std::string& text, const tolvern::RunError&) override
     {
         ::SetWindowTextA(m_status.GetSafeHwnd(), text.c_str());
     }

@@ -1,12 +1,15 @@
 // tolvern-cli: the dialog's conversion run for scripts and many files at once.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
 #include "cli/CliOptions.h"
 #include "platform/AnsiText.h"
+#include "platform/SignalCleanup.h"
 #include "run/Filter.h"
 #include "run/Run.h"
 #include "run/RunPaths.h"
@@ -23,9 +26,9 @@ public:
     {
     }
 
-    void ShowStatus(StatusId id, const std::string& text) override
+    void ShowStatus(StatusId id, const std::string& text, const RunError& why) override
     {
-        std::cerr << fileName_ << ": " << Wording(id, text) << std::endl;
+        std::cerr << fileName_ << ": " << Wording(id, text) << Reason(why) << std::endl;
     }
 
     // Asks on the terminal when there is one; otherwise the answer is No.
@@ -37,13 +40,33 @@ public:
                       << std::endl;
             return false;
         }
-        std::cerr << fileName_ << ": " << outputName_ << " " << AnsiToUtf8(question) << " [Y/n] " << std::flush;
+        // A destructive question on a terminal defaults to No.
+        std::cerr << fileName_ << ": " << outputName_ << " " << AnsiToUtf8(question) << " [y/N] " << std::flush;
         std::string answer;
         if (!std::getline(std::cin, answer)) return false;
-        return answer.empty() || answer == "y" || answer == "Y" || answer == "yes" || answer == "はい";
+        return answer == "y" || answer == "Y" || answer == "yes" || answer == "はい";
     }
 
 private:
+    // The system's reason for a failure, after the status text.
+    static std::string Reason(const RunError& why)
+    {
+        if (why.outputIsInput) return " (出力先が入力ファイルそのものです)";
+        if (why.systemError == 0) return "";
+        switch (why.systemError) {
+        case ENOENT: return " (ファイルまたはフォルダーがありません)";
+        case EACCES:
+        case EPERM: return " (アクセスが拒否されました)";
+        case ENOSPC:
+        case EDQUOT: return " (空き容量が足りません)";
+        case ENAMETOOLONG: return " (ファイル名が長すぎます)";
+        case EISDIR: return " (フォルダーです)";
+        case EROFS: return " (読み取り専用のファイルシステムです)";
+        case EIO: return " (入出力エラー)";
+        default: return std::string(" (") + std::strerror(why.systemError) + ")";
+        }
+    }
+
     // The dialog's texts that speak of dragging are worded for a shell here.
     std::string Wording(StatusId id, const std::string& text) const
     {
@@ -118,6 +141,7 @@ int main(int argc, char** argv)
     using namespace tolvern::cli;
     const ParseResult parsed = ParseCommandLine(argc, argv);
     if (!parsed.options) return parsed.exitCode;
+    tolvern::InstallSignalCleanup();
 
     bool allFinished = true;
     for (const std::string& file : parsed.options->files)

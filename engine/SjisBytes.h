@@ -1,4 +1,6 @@
-// Byte classes of Shift_JIS (code page 932) double-byte characters. Both test the
+// The re-wrapping engine's byte classes of Shift_JIS double-byte characters, for the
+// text it wraps and nothing else: names and other 932 strings are split with the
+// code page's own cp932::IsCodePageLeadByte, which also counts F0-FC. Both test the
 // low 8 bits only; EOF (-1) has 0xFF there, which is in neither class.
 #pragma once
 

@@ -57,10 +57,25 @@ struct PairMasks {
     std::uint64_t canPair = 0, tabOrCrLf = 0, fullStop = 0;
 };
 
-inline PairMasks ClassifyPairs(const unsigned char* p, bool fullStops)
+// The plain classifier, byte by byte. Always compiled: it is the one to trust, and
+// the vector classifiers are checked against it.
+inline PairMasks ClassifyPairsPortable(const unsigned char* p, bool fullStops)
 {
     PairMasks m;
+    for (int i = 0; i < 64; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        const unsigned char b = p[i], next = p[i + 1];
+        if (IsSjisLeadByte(b) && IsSjisTrailByte(next)) m.canPair |= bit;
+        if (b == 0x09 || (b == 0x0D && next == 0x0A)) m.tabOrCrLf |= bit;
+        if (fullStops && b == 0x81 && next == 0x42) m.fullStop |= bit;
+    }
+    return m;
+}
+
 #if defined(__SSE2__)
+inline PairMasks ClassifyPairsSse2(const unsigned char* p, bool fullStops)
+{
+    PairMasks m;
     for (int chunk = 0; chunk < 4; ++chunk) {
         const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * chunk));
         const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * chunk + 1));
@@ -72,16 +87,17 @@ inline PairMasks ClassifyPairs(const unsigned char* p, bool fullStops)
         m.tabOrCrLf |= Bits(_mm_or_si128(Equal(first, 0x09), crLf), chunk);
         if (fullStops) m.fullStop |= Bits(_mm_and_si128(Equal(first, 0x81), Equal(second, 0x42)), chunk);
     }
-#else
-    for (int i = 0; i < 64; ++i) {
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        const unsigned char b = p[i], next = p[i + 1];
-        if (IsSjisLeadByte(b) && IsSjisTrailByte(next)) m.canPair |= bit;
-        if (b == 0x09 || (b == 0x0D && next == 0x0A)) m.tabOrCrLf |= bit;
-        if (fullStops && b == 0x81 && next == 0x42) m.fullStop |= bit;
-    }
-#endif
     return m;
+}
+#endif
+
+inline PairMasks ClassifyPairs(const unsigned char* p, bool fullStops)
+{
+#if defined(__SSE2__)
+    return ClassifyPairsSse2(p, fullStops);
+#else
+    return ClassifyPairsPortable(p, fullStops);
+#endif
 }
 
 // The steps of the window at p (kWindowReach bytes readable), a step starting at p.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "FuzzSplit.h"
+#include "engine/StepScan.h"
 #include "tests/engine/ReferenceWrap.h"
 #include "tests/engine/WrapTestUtil.h"
 
@@ -22,6 +23,22 @@ tolvern::WrapSettings ConsumeSettings(FuzzedDataProvider& data)
     return s;
 }
 
+// The classifier the engine runs gives the plain classifier's masks on every window
+// of the text.
+void CheckClassifiers(const std::string& text, bool fullStops)
+{
+    namespace steps = tolvern::steps;
+    std::string padded = text + std::string(steps::kWindowReach, '\0');
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto* window = reinterpret_cast<const unsigned char*>(padded.data() + at);
+        const steps::PairMasks plain = steps::ClassifyPairsPortable(window, fullStops);
+        const steps::PairMasks chosen = steps::ClassifyPairs(window, fullStops);
+        if (plain.canPair != chosen.canPair || plain.tabOrCrLf != chosen.tabOrCrLf ||
+            plain.fullStop != chosen.fullStop)
+            tolvern::fuzz::Fail("classifiers differ", text.substr(at, 65), "");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
@@ -33,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string text = data.ConsumeBytesAsString(textSize);
     const auto cuts = tolvern::fuzz::ConsumeCuts(data, text.size());
 
+    CheckClassifiers(text, settings.breakAtFullStop);
     const std::string expected = tolvern::reference::ReferenceWrap(text, settings);
     const std::string actual = tolvern::testing::WrapInBlocks(text, settings, cuts);
     if (actual != expected) tolvern::fuzz::Fail("engine differs from the model", expected, actual);

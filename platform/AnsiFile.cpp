@@ -1,5 +1,6 @@
 #include "platform/AnsiFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,52 @@ bool AnsiFileDelete(const std::string& path)
 {
     std::string disk;
     return DiskPath(path, disk) && unlink(disk.c_str()) == 0;
+}
+
+}  // namespace tolvern
+
+namespace tolvern {
+
+std::FILE* AnsiFileCreate(const std::string& path, mode_t mode)
+{
+    std::string disk;
+    if (!DiskPath(path, disk))
+        return nullptr;
+    const int fd = open(disk.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = fdopen(fd, "w+b");
+    if (file == nullptr) {
+        const int error = errno;
+        close(fd);
+        unlink(disk.c_str());
+        errno = error;
+    }
+    return file;
+}
+
+bool AnsiPathStat(const std::string& path, struct stat& info)
+{
+    std::string disk;
+    return DiskPath(path, disk) && stat(disk.c_str(), &info) == 0;
+}
+
+bool AnsiPathLstat(const std::string& path, struct stat& info)
+{
+    std::string disk;
+    return DiskPath(path, disk) && lstat(disk.c_str(), &info) == 0;
+}
+
+bool AnsiFileRename(const std::string& from, const std::string& to)
+{
+    std::string diskFrom;
+    std::string diskTo;
+    return DiskPath(from, diskFrom) && DiskPath(to, diskTo) && rename(diskFrom.c_str(), diskTo.c_str()) == 0;
+}
+
+bool AnsiPathOnDisk(const std::string& path, std::string& disk)
+{
+    return DiskPath(path, disk);
 }
 
 }  // namespace tolvern

@@ -1,6 +1,8 @@
 // The file system as the program sees it: paths are code page 932 byte strings,
 // turned into the file system's UTF-8 here and nowhere else.
 #pragma once
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -19,5 +21,23 @@ bool AnsiPathExists(const std::string& path);
 
 // Deletes the file (or symbolic link) at `path`; false when that fails.
 bool AnsiFileDelete(const std::string& path);
+
+// Creates a new file at `path` for reading and writing with the permission bits
+// `mode` (as the umask allows). Never opens what is already there, and never goes
+// through a symbolic link: fails with EEXIST when anything exists at `path`.
+std::FILE* AnsiFileCreate(const std::string& path, mode_t mode);
+
+// What is at `path`: stat() follows symbolic links, lstat() does not. False with
+// errno set when nothing is there or it can't be looked at.
+bool AnsiPathStat(const std::string& path, struct stat& info);
+bool AnsiPathLstat(const std::string& path, struct stat& info);
+
+// Renames `from` to `to`, replacing whatever file or symbolic link is at `to` in one
+// step (the file a link at `to` leads to is not touched).
+bool AnsiFileRename(const std::string& from, const std::string& to);
+
+// The on-disk name of a 932 path (what the system calls take); false (errno EILSEQ)
+// when it has none.
+bool AnsiPathOnDisk(const std::string& path, std::string& disk);
 
 }  // namespace tolvern

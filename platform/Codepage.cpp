@@ -67,7 +67,7 @@ std::string DefaultCharacter(const char* defaultChar)
         return "?";
     const auto lead = static_cast<unsigned char>(defaultChar[0]);
     const auto trail = static_cast<unsigned char>(defaultChar[1]);
-    if (tolvern::cp932::IsLeadByte(lead) && tolvern::cp932::IsTrailByte(trail))
+    if (tolvern::cp932::IsCodePageLeadByte(lead) && tolvern::cp932::IsCodePageTrailByte(trail))
         return std::string(defaultChar, 2);
     return std::string(defaultChar, 1);
 }

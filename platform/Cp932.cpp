@@ -28,10 +28,10 @@ Table BuildEncodeTable()
             table[kSingleByte[b]] = static_cast<std::uint16_t>(b);
     }
     for (int lead = 0; lead < 256; ++lead) {
-        if (!IsLeadByte(static_cast<unsigned char>(lead)))
+        if (!IsCodePageLeadByte(static_cast<unsigned char>(lead)))
             continue;
         for (int trail = 0; trail < 256; ++trail) {
-            if (!IsTrailByte(static_cast<unsigned char>(trail)))
+            if (!IsCodePageTrailByte(static_cast<unsigned char>(trail)))
                 continue;
             const std::uint16_t cp = kDoubleByte[LeadIndex(lead)][TrailIndex(trail)];
             if (cp != kNoMapping)
@@ -48,9 +48,9 @@ Table BuildEncodeTable()
 std::uint16_t DecodeStep(const unsigned char*& p, const unsigned char* end)
 {
     const unsigned char first = *p++;
-    if (!IsLeadByte(first))
+    if (!IsCodePageLeadByte(first))
         return kSingleByte[first];
-    if (p == end || !IsTrailByte(*p))
+    if (p == end || !IsCodePageTrailByte(*p))
         return kNoMapping;
     const unsigned char second = *p++;
     return kDoubleByte[LeadIndex(first)][TrailIndex(second)];

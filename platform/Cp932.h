@@ -7,14 +7,15 @@
 
 namespace tolvern::cp932 {
 
-// Byte classes of the code page. Unlike the re-wrapping engine's classes, F0-FC are
-// lead bytes here: the user-defined area and the IBM extensions live there.
-constexpr bool IsLeadByte(unsigned char b)
+// Byte classes of the code page itself, for every 932 string that is not text the
+// engine wraps: names, paths, the count box. Unlike the engine's IsSjisLeadByte,
+// F0-FC are lead bytes here: the user-defined area and the IBM extensions live there.
+constexpr bool IsCodePageLeadByte(unsigned char b)
 {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
-constexpr bool IsTrailByte(unsigned char b)
+constexpr bool IsCodePageTrailByte(unsigned char b)
 {
     return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
 }

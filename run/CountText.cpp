@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/SjisBytes.h"
+#include "platform/Cp932.h"
 
 namespace tolvern {
 namespace {
@@ -15,7 +15,7 @@ std::string FoldFullWidth(std::string_view text)
     folded.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char lead = static_cast<unsigned char>(text[i]);
-        if (!IsSjisLeadByte(lead) || i + 1 >= text.size()) {
+        if (!cp932::IsCodePageLeadByte(lead) || i + 1 >= text.size()) {
             folded += text[i++];
             continue;
         }

@@ -10,13 +10,21 @@
 
 namespace tolvern {
 
+// Why a run failed, beyond its status text, for hosts that say more than the dialog.
+struct RunError {
+    int systemError = 0;         // errno of the call that failed, 0 when there was none
+    bool outputIsInput = false;  // the output would have been written through the input
+    std::string path;            // the file concerned (code page 932), empty when none
+};
+
 // What the run needs from whoever started it. All texts are code page 932.
 class RunHost {
 public:
     virtual ~RunHost() = default;
     // Shows one status text (the dialog's label 1005). `id` tells which of the
-    // run's outcomes the text reports, for hosts that word it for themselves.
-    virtual void ShowStatus(StatusId id, const std::string& text) = 0;
+    // run's outcomes the text reports, for hosts that word it for themselves; `why`
+    // is empty unless the run failed for a reason it can name.
+    virtual void ShowStatus(StatusId id, const std::string& text, const RunError& why) = 0;
     // Asks a Yes/No question before an existing output is overwritten; true is Yes.
     virtual bool ConfirmOverwrite(const std::string& question) = 0;
 };
@@ -44,9 +52,12 @@ enum class RunOutcome {
     Failed,    // the status names the failure
 };
 
+// Writes the result into a new file beside the output and renames it over the
+// output only when it is complete, so an old output stays as it was after any
+// failure or interruption, and the input is never written through a link.
 RunOutcome ExecuteRun(const RunRequest& request, RunHost& host);
 
 // Shows the status that ends a run and returns the outcome it stands for.
-RunOutcome ShowOutcome(RunHost& host, StatusId id, const std::string& text);
+RunOutcome ShowOutcome(RunHost& host, StatusId id, const std::string& text, const RunError& why = {});
 
 }  // namespace tolvern

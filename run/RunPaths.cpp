@@ -1,6 +1,6 @@
 #include "run/RunPaths.h"
 
-#include "engine/SjisBytes.h"
+#include "platform/Cp932.h"
 
 namespace tolvern {
 
@@ -19,7 +19,7 @@ PathParts SplitPath(std::string_view path)
     std::size_t lastDot = std::string_view::npos;
     for (std::size_t i = start; i < path.size();) {
         const unsigned char b = static_cast<unsigned char>(path[i]);
-        if (IsSjisLeadByte(b)) {
+        if (cp932::IsCodePageLeadByte(b)) {
             i += (i + 1 < path.size()) ? 2 : 1;
             continue;
         }

@@ -1,5 +1,7 @@
 #include "run/Utf8PrePass.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -15,26 +17,6 @@ namespace tolvern {
 namespace {
 
 constexpr unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
-
-bool WriteAll(std::FILE* out, const char* data, std::size_t n)
-{
-    return n == 0 || std::fwrite(data, 1, n, out) == n;
-}
-
-// Reads up to three bytes, stopping after a line feed.
-std::size_t ReadProbe(std::FILE* in, unsigned char (&probe)[3])
-{
-    std::size_t got = 0;
-    while (got < 3) {
-        const int c = std::getc(in);
-        if (c == EOF)
-            break;
-        probe[got++] = static_cast<unsigned char>(c);
-        if (c == '\n')
-            break;
-    }
-    return got;
-}
 
 }  // namespace
 
@@ -62,56 +44,58 @@ std::string Utf8ToAnsi(std::string_view text)
     return ansi;
 }
 
-PrePassResult ConvertUtf8Stream(std::FILE* in, std::FILE* out)
+char* ByteOrderMarkStage::Feed(const unsigned char* in, std::size_t n, char* out)
 {
-    Utf8To932Converter converter;
-    auto block = std::make_unique_for_overwrite<unsigned char[]>(kPrePassBlockSize);
-    auto converted = std::make_unique_for_overwrite<char[]>(
-        Utf8To932Converter::MaxOutput(kPrePassBlockSize));
-
-    unsigned char probe[3];
-    const std::size_t probed = ReadProbe(in, probe);
-    if (std::ferror(in))
-        return PrePassResult::ReadError;
-    // Anything but a whole mark is text: feeding it now gives what reading it again would.
-    const bool mark = IsByteOrderMark(probe, probed);
-    char* end = converter.Feed(probe, mark ? 0 : probed, converted.get());
-    if (!WriteAll(out, converted.get(), static_cast<std::size_t>(end - converted.get())))
-        return PrePassResult::WriteError;
-
-    for (;;) {
-        const std::size_t got = std::fread(block.get(), 1, kPrePassBlockSize, in);
-        end = converter.Feed(block.get(), got, converted.get());
-        if (got < kPrePassBlockSize) {
-            if (std::ferror(in))
-                return PrePassResult::ReadError;
-            end = converter.Finish(end);
+    while (!decided_ && n > 0) {
+        probe_[probed_++] = *in++;
+        --n;
+        if (probe_[probed_ - 1] != kByteOrderMark[probed_ - 1]) {
+            out = Finish(out);  // not the mark: the probed bytes are text
+        } else if (probed_ == sizeof kByteOrderMark) {
+            decided_ = true;  // the mark: dropped
         }
-        if (!WriteAll(out, converted.get(), static_cast<std::size_t>(end - converted.get())))
-            return PrePassResult::WriteError;
-        if (got < kPrePassBlockSize)
-            break;
     }
-    return std::fflush(out) == 0 ? PrePassResult::Ok : PrePassResult::WriteError;
+    if (n > 0) std::memcpy(out, in, n);
+    return out + n;
 }
 
-PrePassResult ConvertUtf8FileToAnsi(const std::string& droppedPath, const std::string& tempPath)
+char* ByteOrderMarkStage::Finish(char* out)
+{
+    if (!decided_) {
+        std::memcpy(out, probe_, probed_);
+        out += probed_;
+        decided_ = true;
+    }
+    return out;
+}
+
+StreamResult ConvertUtf8Stream(std::FILE* in, std::FILE* out)
+{
+    ByteOrderMarkStage mark;
+    Utf8To932Stage convert;
+    StreamResult result = RunBlockPipeline(in, out, {&mark, &convert});
+    if (result.ok() && std::fflush(out) != 0) result = {StreamStatus::WriteError, errno};
+    return result;
+}
+
+PrePassOutcome ConvertUtf8FileToAnsi(const std::string& droppedPath, const std::string& tempPath)
 {
     std::FILE* in = AnsiFileOpen(droppedPath, "rb");
     if (in == nullptr)
-        return PrePassResult::InputOpenFailed;
-    std::FILE* out = AnsiFileOpen(tempPath, "wbx");
+        return {PrePassResult::InputOpenFailed, errno};
+    std::FILE* out = AnsiFileCreate(tempPath, S_IRUSR | S_IWUSR);
     if (out == nullptr) {
         const int openError = errno;
         std::fclose(in);
-        errno = openError;
-        return PrePassResult::TempOpenFailed;
+        return {PrePassResult::TempOpenFailed, openError};
     }
-    PrePassResult result = ConvertUtf8Stream(in, out);
+    const StreamResult stream = ConvertUtf8Stream(in, out);
     std::fclose(in);
-    if (std::fclose(out) != 0 && result == PrePassResult::Ok)
-        result = PrePassResult::WriteError;
-    return result;
+    PrePassOutcome outcome;
+    if (stream.status == StreamStatus::ReadError) outcome = {PrePassResult::ReadError, stream.systemError};
+    if (stream.status == StreamStatus::WriteError) outcome = {PrePassResult::WriteError, stream.systemError};
+    if (std::fclose(out) != 0 && outcome.result == PrePassResult::Ok) outcome = {PrePassResult::WriteError, errno};
+    return outcome;
 }
 
 }  // namespace tolvern

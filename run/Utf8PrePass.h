@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/BlockPipeline.h"
+#include "platform/Utf8To932.h"
+
 namespace tolvern {
 
 // The plain conversion of one text through UTF-16 with the code-page calls, taking
@@ -16,22 +19,51 @@ std::string Utf8ToAnsi(std::string_view text);
 // True when `start` (the first bytes of a text) is exactly the UTF-8 byte-order mark.
 bool IsByteOrderMark(const unsigned char* start, std::size_t length);
 
-enum class PrePassResult { Ok, InputOpenFailed, TempOpenFailed, ReadError, WriteError };
+// Drops the UTF-8 byte-order mark when the text starts with it, and passes
+// everything else. It holds at most the first three bytes until it knows; nothing is
+// read twice, so the input may be a pipe.
+class ByteOrderMarkStage final : public BlockStage {
+public:
+    std::size_t MaxOutput(std::size_t n) const override { return n + 3; }
+    char* Feed(const unsigned char* in, std::size_t n, char* out) override;
+    char* Finish(char* out) override;
+
+private:
+    unsigned char probe_[3] = {};
+    std::size_t probed_ = 0;
+    bool decided_ = false;
+};
+
+// The fast UTF-8 to 932 converter as a stage.
+class Utf8To932Stage final : public BlockStage {
+public:
+    std::size_t MaxOutput(std::size_t n) const override { return Utf8To932Converter::MaxOutput(n); }
+    char* Feed(const unsigned char* in, std::size_t n, char* out) override { return converter_.Feed(in, n, out); }
+    char* Finish(char* out) override { return converter_.Finish(out); }
+
+private:
+    Utf8To932Converter converter_;
+};
 
 // The input is read and converted in blocks of this size; the output of a text does
 // not depend on where its blocks end.
-constexpr std::size_t kPrePassBlockSize = 64 * 1024;
+constexpr std::size_t kPrePassBlockSize = kStreamBlockSize;
 
 // Skips a byte-order mark at the start of `in` and writes the rest converted to `out`,
-// then flushes `out`. The mark is looked for in a probe of the first three bytes that
-// ends early after a line feed; the probe is read once, never sought back, so `in`
-// may be a pipe. Returns Ok, ReadError or WriteError, stopping at the first failure.
-PrePassResult ConvertUtf8Stream(std::FILE* in, std::FILE* out);
+// then flushes `out`. Reports a read or write error with its cause.
+StreamResult ConvertUtf8Stream(std::FILE* in, std::FILE* out);
+
+enum class PrePassResult { Ok, InputOpenFailed, TempOpenFailed, ReadError, WriteError };
+
+struct PrePassOutcome {
+    PrePassResult result = PrePassResult::Ok;
+    int systemError = 0;  // errno of the call that failed
+};
 
 // Converts the dropped file into a new file at `tempPath`, created exclusively (never
-// through an existing file or link). InputOpenFailed and TempOpenFailed leave errno as
-// the failed open set it and create nothing; after any other result the file at
-// `tempPath` exists and the caller deletes it.
-PrePassResult ConvertUtf8FileToAnsi(const std::string& droppedPath, const std::string& tempPath);
+// through an existing file or link) and readable by its owner only. After
+// InputOpenFailed and TempOpenFailed nothing was created; after any other result the
+// file at `tempPath` exists and the caller deletes it.
+PrePassOutcome ConvertUtf8FileToAnsi(const std::string& droppedPath, const std::string& tempPath);
 
 }  // namespace tolvern

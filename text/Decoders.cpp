@@ -103,7 +103,7 @@ char32_t* Decoder::FeedUtf8(const unsigned char* p, const unsigned char* end, ch
 char32_t* Decoder::Feed932(const unsigned char* p, const unsigned char* end, char32_t* out)
 {
     while (p < end) {
-        if (cp932::IsLeadByte(*p) && end - p == 1) {
+        if (cp932::IsCodePageLeadByte(*p) && end - p == 1) {
             kept_[0] = *p;
             keptLength_ = 1;
             break;

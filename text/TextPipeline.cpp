@@ -6,14 +6,9 @@
 namespace tolvern::text {
 namespace {
 
-// Input is taken in chunks of this size, so the buffers below stay small.
+// Input is decoded in chunks of this size, so the code points stay in the cache.
 constexpr std::size_t kChunk = 16 * 1024;
 constexpr std::size_t kDecodedCapacity = Decoder::MaxOutput(kChunk);
-// Each code point of a chunk can complete a character (written with up to four
-// bytes per code point) and bring up to two line ends; the characters held over from
-// the last chunk come on top.
-constexpr std::size_t kOutputCapacity =
-    (kDecodedCapacity + 2 * kMaxClusterLength) * (4 + 3 * Encoder::kMaxLineEndBytes);
 
 }  // namespace
 
@@ -22,27 +17,27 @@ TextPipeline::TextPipeline(const TextSettings& settings, TextReport& report)
       report_(report),
       decoder_(settings.input),
       encoder_(settings.options.output, settings.options.newline, report),
-      decoded_(std::make_unique_for_overwrite<char32_t[]>(kDecodedCapacity)),
-      output_(std::make_unique_for_overwrite<char[]>(kOutputCapacity))
+      decoded_(std::make_unique_for_overwrite<char32_t[]>(kDecodedCapacity))
 {
 }
 
-void TextPipeline::Feed(const unsigned char* data, std::size_t n, ByteSink& sink)
+char* TextPipeline::Feed(const unsigned char* data, std::size_t n, char* out)
 {
     sniffer_.Feed(data, n);
+    encoder_.Start(out);
     while (n > 0) {
         const std::size_t take = std::min(n, kChunk);
-        encoder_.Start(output_.get());
-        FeedChunk(data, take);
-        Flush(sink);
+        const char32_t* end = decoder_.Feed(data, take, decoded_.get());
+        Segment(decoded_.get(), end);
         data += take;
         n -= take;
     }
+    return encoder_.cursor();
 }
 
-void TextPipeline::Finish(ByteSink& sink)
+char* TextPipeline::Finish(char* out)
 {
-    encoder_.Start(output_.get());
+    encoder_.Start(out);
     const char32_t* end = decoder_.Finish(decoded_.get());
     Segment(decoded_.get(), end);
     if (open_.length == 1 && previousInfo_.simple)
@@ -50,14 +45,8 @@ void TextPipeline::Finish(ByteSink& sink)
     else if (open_.length > 0)
         Complete();
     EndText(breaker_, [this] { encoder_.Byte('\t'); });
-    Flush(sink);
     report_.utf16 = sniffer_.Verdict();
-}
-
-void TextPipeline::FeedChunk(const unsigned char* data, std::size_t n)
-{
-    const char32_t* end = decoder_.Feed(data, n, decoded_.get());
-    Segment(decoded_.get(), end);
+    return encoder_.cursor();
 }
 
 void TextPipeline::Segment(const char32_t* p, const char32_t* end)
@@ -213,12 +202,6 @@ void TextPipeline::Complete()
     BreakAt(breaker_, CharFacts{c.kind, c.width, c.fullStop}, settings_.wrap, [&] { encoder_.Character(c); },
             [this] { encoder_.LineEnd(); });
     c.length = 0;
-}
-
-void TextPipeline::Flush(ByteSink& sink)
-{
-    const std::size_t n = static_cast<std::size_t>(encoder_.cursor() - output_.get());
-    if (n > 0) sink.Write(output_.get(), n);
 }
 
 }  // namespace tolvern::text

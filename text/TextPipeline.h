@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "engine/BlockPipeline.h"
 #include "engine/WrapSettings.h"
 #include "text/Decoders.h"
 #include "text/Encoder.h"
@@ -27,29 +28,28 @@ struct TextSettings {
     TextOptions options;
 };
 
-// Where a stage hands on its bytes.
-class ByteSink {
-public:
-    virtual ~ByteSink() = default;
-    virtual void Write(const char* data, std::size_t n) = 0;
-};
-
-class TextPipeline {
+class TextPipeline final : public BlockStage {
 public:
     TextPipeline(const TextSettings& settings, TextReport& report);
 
-    // Takes the next n bytes of the input; writes what is ready to `sink`.
-    void Feed(const unsigned char* data, std::size_t n, ByteSink& sink);
+    // A code point written takes at most four bytes, and brings at most three line
+    // ends (one kept, two breaks); the characters still open or held come on top.
+    static constexpr std::size_t MaxOutputFor(std::size_t n)
+    {
+        return (n + 4 + kMaxClusterLength) * (4 + 3 * Encoder::kMaxLineEndBytes) + 1;
+    }
+    std::size_t MaxOutput(std::size_t n) const override { return MaxOutputFor(n); }
+
+    // Takes the next n bytes of the input; writes what is ready at `out`.
+    char* Feed(const unsigned char* data, std::size_t n, char* out) override;
     // Ends the input and writes the rest. The pipeline is spent afterwards.
-    void Finish(ByteSink& sink);
+    char* Finish(char* out) override;
 
 private:
-    void FeedChunk(const unsigned char* data, std::size_t n);
     void Segment(const char32_t* p, const char32_t* end);
     const char32_t* Singles(const char32_t* p, const char32_t* end);
     void CompleteSingle(char32_t cp, const CharInfo& info);
     void Complete();
-    void Flush(ByteSink& sink);
 
     TextSettings settings_;
     TextReport& report_;
@@ -60,7 +60,6 @@ private:
     BreakerState breaker_;
 
     std::unique_ptr<char32_t[]> decoded_;
-    std::unique_ptr<char[]> output_;
     // The character being gathered; it is whole once the next code point comes.
     Cluster open_;
     char32_t previous_ = 0;

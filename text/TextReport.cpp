@@ -92,4 +92,19 @@ void Utf8LossScanner::Scan(const char32_t* p, const char32_t* end)
     }
 }
 
+char* InputWatchStage::Feed(const unsigned char* in, std::size_t n, char* out)
+{
+    sniffer_.Feed(in, n);
+    if (scanner_) scanner_->Feed(in, n);
+    if (n > 0) std::memcpy(out, in, n);
+    return out + n;
+}
+
+char* InputWatchStage::Finish(char* out)
+{
+    if (scanner_) scanner_->Finish();
+    report_.utf16 = sniffer_.Verdict();
+    return out;
+}
+
 }  // namespace tolvern::text

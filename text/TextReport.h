@@ -4,8 +4,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "engine/BlockPipeline.h"
 #include "text/Decoders.h"
 
 namespace tolvern::text {
@@ -66,6 +68,25 @@ private:
     std::uint64_t line_ = 1, column_ = 1;
     bool afterCR_ = false;
     bool started_ = false;
+};
+
+// Watches the input of the default pipeline for the report, passing it on as it
+// is: the signs of UTF-16 always, and with `utf8` what the conversion to 932 will
+// write as "?".
+class InputWatchStage final : public BlockStage {
+public:
+    InputWatchStage(TextReport& report, bool utf8) : report_(report)
+    {
+        if (utf8) scanner_.emplace(report);
+    }
+    std::size_t MaxOutput(std::size_t n) const override { return n; }
+    char* Feed(const unsigned char* in, std::size_t n, char* out) override;
+    char* Finish(char* out) override;
+
+private:
+    TextReport& report_;
+    Utf16Sniffer sniffer_;
+    std::optional<Utf8LossScanner> scanner_;
 };
 
 }  // namespace tolvern::text

@@ -5,6 +5,7 @@
 
 #include "platform/AnsiText.h"
 #include "platform/Driver.h"
+#include "platform/SignalCleanup.h"
 #include "platform/afx/WinApp.h"
 
 int main(int argc, char** argv)
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\n", name.c_str(), whyNot.c_str());
         return 1;
     }
+    // A run's unfinished files go when the program is interrupted.
+    tolvern::InstallSignalCleanup();
     // Inside, paths are code page 932 like every other text.
     return AfxRunApplication(tolvern::Utf8ToAnsiText(program).c_str(), *driver);
 }

@@ -16,7 +16,7 @@ LRESULT CopyText(const std::string& text, char* buffer, std::size_t size)
     if (!buffer || size == 0) return 0;
     std::size_t n = 0;
     while (n < text.size()) {
-        std::size_t step = cp932::IsLeadByte(static_cast<unsigned char>(text[n])) && n + 1 < text.size() ? 2 : 1;
+        std::size_t step = cp932::IsCodePageLeadByte(static_cast<unsigned char>(text[n])) && n + 1 < text.size() ? 2 : 1;
         if (n + step > size - 1) break;
         n += step;
     }

@@ -18,7 +18,11 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDTemplate(nIDTemplate
 
 INT_PTR CDialog::DoModal()
 {
-    if (!Create()) return -1;
+    if (!Create()) {
+        const std::string why = ResourceProblem();
+        NoteStartFailure("cannot open dialog " + std::to_string(m_nIDTemplate) + (why.empty() ? "" : ": " + why));
+        return -1;
+    }
     m_nModalResult = -1;
     m_bEnded = false;
     if (SendMessage(WM_INITDIALOG, 0, 0)) FocusFirstTabStop();

@@ -1,12 +1,21 @@
 #include "platform/afx/WinApp.h"
 
+#include <cstdio>
+#include <string>
+
 #include "platform/afx/WindowTable.h"
 
 namespace {
 
 CWinApp* g_theApp = nullptr;
+std::string g_startFailure;
 
 }  // namespace
+
+void tolvern::afx::NoteStartFailure(const std::string& why)
+{
+    if (g_startFailure.empty()) g_startFailure = why;
+}
 
 CWinApp::CWinApp(LPCSTR lpszAppName)
 {
@@ -77,7 +86,12 @@ int AfxRunApplication(LPCSTR modulePath, tolvern::platform::Driver& driver)
     if (!app) return 1;
     app->NameAfterModule(modulePath);
     tolvern::afx::InstallDriver(&driver);
-    const int exitCode = app->InitInstance() ? app->Run() : app->ExitInstance();
+    g_startFailure.clear();
+    int exitCode = app->InitInstance() ? app->Run() : app->ExitInstance();
     tolvern::afx::InstallDriver(nullptr);
+    if (!g_startFailure.empty()) {
+        std::fprintf(stderr, "%s: %s\n", app->m_pszAppName ? app->m_pszAppName : "", g_startFailure.c_str());
+        if (exitCode == 0) exitCode = 1;
+    }
     return exitCode;
 }

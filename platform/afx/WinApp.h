@@ -32,6 +32,12 @@ private:
     std::string m_appName;
 };
 
+namespace tolvern::afx {
+// Records why a modal dialog could not be made, so the application's run can end
+// with that message and a non-zero exit status instead of silently.
+void NoteStartFailure(const std::string& why);
+}  // namespace tolvern::afx
+
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 HINSTANCE AfxGetInstanceHandle();

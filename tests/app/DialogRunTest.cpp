@@ -1,8 +1,10 @@
 // Whole runs through the dialog: drop, type, tick, press 実行 or Enter, answer the
 // question, and check the "-J" file on disk against the plain re-wrapping model.
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
 
 #include "DialogFixture.h"
 #include "engine/ReferenceWrap.h"
@@ -228,6 +230,69 @@ TEST_F(DialogRunTest, ExecuteBeforeAnyDropRunsOnTheEmptyPath)
     EXPECT_EQ(ui.MessageBoxes().size(), 1u);
     EXPECT_EQ(Listing(dir.path()), "-J ");
     EXPECT_EQ(ReadFile(dir / "-J"), "x");
+}
+
+// Links and full disks at the output: every file in the folder is checked afterwards.
+TEST_F(DialogRunTest, OutputFaultsChangeNothingButTheResult)
+{
+    enum class Setup { HardLinkToInput, SymlinkToInput, DanglingSymlink, FullDisk };
+    struct Row {
+        const char* name;
+        Setup setup;
+        bool ansi;
+        std::string status;
+    };
+    const std::string refused = "書き込みファイルをオープンできません。";
+    const std::vector<Row> rows = {
+        {"hard link, UTF-8", Setup::HardLinkToInput, false, refused},
+        {"hard link, ANSI", Setup::HardLinkToInput, true, refused},
+        {"symbolic link, UTF-8", Setup::SymlinkToInput, false, refused},
+        {"symbolic link, ANSI", Setup::SymlinkToInput, true, refused},
+        {"dangling link", Setup::DanglingSymlink, false, kFinishedText},
+        {"full disk, UTF-8", Setup::FullDisk, false, "書き込み中にエラーが発生しました。"},
+        {"full disk, ANSI", Setup::FullDisk, true, "書き込み中にエラーが発生しました。"},
+    };
+    for (const Row& row : rows) {
+        TempDir folder;
+        if (row.setup == Setup::FullDisk && mount("tmpfs", folder.path().c_str(), "tmpfs", 0, "size=64k") != 0) {
+            std::cout << "[ SKIPPED  ] " << row.name << ": cannot mount a small tmpfs here (needs root)\n";
+            continue;
+        }
+        const fs::path input = folder / "a.txt";
+        WriteFile(input, std::string(row.setup == Setup::FullDisk ? 20 * 1024 : 6, 'x'));
+        const fs::path output = folder / "a-J.txt";
+        switch (row.setup) {
+        case Setup::HardLinkToInput: fs::create_hard_link(input, output); break;
+        case Setup::SymlinkToInput: fs::create_symlink("a.txt", output); break;
+        case Setup::DanglingSymlink: fs::create_symlink("missing.txt", output); break;
+        case Setup::FullDisk: WriteFile(output, "the old result"); break;
+        }
+        const std::string listing = Listing(folder.path());
+        const std::string inputBytes = ReadFile(input);
+        RunProgram([&] {
+            ui.Drop({input.string()});
+            if (row.ansi) ui.Click(IDC_RADIO_ANSI);
+            ui.Click(IDC_EDIT_COUNT);
+            ui.Type("1");
+            ui.AnswerMessageBoxes({MessageAnswer::Yes});
+            ui.Click(IDC_BUTTON_EXECUTE);
+            EXPECT_EQ(Status(), row.status) << row.name;
+            ui.Press(Key::Escape);
+        });
+        EXPECT_EQ(Listing(folder.path()), listing) << row.name;
+        EXPECT_EQ(ReadFile(input), inputBytes) << row.name;
+        if (row.setup == Setup::DanglingSymlink) {
+            EXPECT_FALSE(fs::is_symlink(output)) << "the link itself is replaced";
+            EXPECT_EQ(ReadFile(output), Expected(inputBytes, {}, 1));
+        }
+        if (row.setup == Setup::FullDisk) {
+            EXPECT_EQ(ReadFile(output), "the old result");
+            umount(folder.path().c_str());
+        }
+        if (row.setup == Setup::SymlinkToInput) {
+            EXPECT_TRUE(fs::is_symlink(output));
+        }
+    }
 }
 
 }  // namespace

@@ -128,4 +128,27 @@ TEST(AfxRunApplication, NamesTheAppAndMapsMessageBoxes)
     EXPECT_EQ(::GetSystemMetrics(SM_CXICON), 0);
 }
 
+// A dialog that cannot be made ends the program with a message and a failure status.
+TEST(AfxRunApplication, DialogThatCannotBeMadeIsNotASilentExit)
+{
+    tolvern::headless::HeadlessDriver ui;
+    INT_PTR result = 0;
+    theTestApp.onInitInstance = [&] {
+        CDialog dlg(999);
+        result = dlg.DoModal();
+        return FALSE;
+    };
+    ::testing::internal::CaptureStderr();
+    const int exitCode = AfxRunApplication("bin/layer-probe", ui);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    theTestApp.onInitInstance = nullptr;
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(err, "layer-probe: cannot open dialog 999: no dialog template 999\n");
+
+    theTestApp.onInitInstance = [] { return FALSE; };  // a later run that goes well exits 0
+    EXPECT_EQ(AfxRunApplication("bin/layer-probe", ui), 0);
+    theTestApp.onInitInstance = nullptr;
+}
+
 }  // namespace

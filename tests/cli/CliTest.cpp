@@ -40,7 +40,7 @@ Result RunCli(const std::vector<std::string>& args, const std::string& input = "
 std::string DialogRunOutput(const fs::path& input, const std::string& count, InputMode mode, bool keep, bool half)
 {
     struct Host : RunHost {
-        void ShowStatus(StatusId, const std::string&) override {}
+        void ShowStatus(StatusId, const std::string&, const RunError&) override {}
         bool ConfirmOverwrite(const std::string&) override { return true; }
     } host;
     TempDir copy;
@@ -105,10 +105,11 @@ TEST(TolvernCli, OverwriteIsDeclinedWithoutATerminalUnlessYes)
     EXPECT_EQ(ReadFile(dir / "a-J.txt"), "abc\r\ndef");
 }
 
-// The question on a terminal: Enter alone takes the default answer, Yes.
+// The question on a terminal: Enter alone takes the default answer, No.
 TEST(TolvernCli, AsksOnATerminal)
 {
-    for (const auto& [answer, overwritten] : std::vector<std::pair<std::string, bool>>{{"n\n", false}, {"\n", true}}) {
+    for (const auto& [answer, overwritten] :
+         std::vector<std::pair<std::string, bool>>{{"n\n", false}, {"\n", false}, {"y\n", true}}) {
         TempDir dir;
         WriteFile(dir / "a.txt", "abcdef");
         WriteFile(dir / "a-J.txt", "old");
@@ -122,7 +123,7 @@ TEST(TolvernCli, AsksOnATerminal)
         }
         std::string seen;
         char buf[256];
-        while (seen.find("[Y/n]") == std::string::npos) {
+        while (seen.find("[y/N]") == std::string::npos) {
             const ssize_t n = read(master, buf, sizeof buf);
             if (n <= 0) break;
             seen.append(buf, static_cast<std::size_t>(n));

@@ -56,7 +56,7 @@ TEST(Cp932Table, EverySingleByteReadsAsTheConverterOrMiddleDot)
 {
     Mismatches bad;
     for (unsigned b = 0; b < 256; ++b) {
-        if (cp932::IsLeadByte(static_cast<unsigned char>(b)))
+        if (cp932::IsCodePageLeadByte(static_cast<unsigned char>(b)))
             continue;
         const std::string byte(1, static_cast<char>(b));
         const std::u16string expected(1, static_cast<char16_t>(reference::GlibcDecode(byte).value_or(0x30FB)));
@@ -73,12 +73,12 @@ TEST(Cp932Table, EveryLeadByteWithEverySecondByteReadsAsTheConverterOrMiddleDot)
 {
     Mismatches bad;
     for (unsigned lead = 0; lead < 256; ++lead) {
-        if (!cp932::IsLeadByte(static_cast<unsigned char>(lead)))
+        if (!cp932::IsCodePageLeadByte(static_cast<unsigned char>(lead)))
             continue;
         for (unsigned second = 0; second < 256; ++second) {
             const std::string code = Code(lead, second);
             std::u16string expected;
-            if (cp932::IsTrailByte(static_cast<unsigned char>(second))) {
+            if (cp932::IsCodePageTrailByte(static_cast<unsigned char>(second))) {
                 expected += static_cast<char16_t>(reference::GlibcDecode(code).value_or(0x30FB));
             } else {
                 expected += u'\x30FB';
@@ -113,8 +113,8 @@ TEST(Cp932Table, EveryDoubleByteCodeRoundTripsThroughUtf16UnlessItIsATwin)
     for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
         for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
             const std::string code = Code(lead, trail);
-            if (!cp932::IsLeadByte(static_cast<unsigned char>(lead)) ||
-                !cp932::IsTrailByte(static_cast<unsigned char>(trail)))
+            if (!cp932::IsCodePageLeadByte(static_cast<unsigned char>(lead)) ||
+                !cp932::IsCodePageTrailByte(static_cast<unsigned char>(trail)))
                 continue;
             const std::u16string wide = ToWide(932, code);
             if (wide == u"\x30FB" && code != "\x81\x45")

@@ -102,7 +102,7 @@ TEST(DebianReference, EveryLineConvertsAsTheCp932ConverterDoes)
 
     // The whole file through the pre-pass.
     WriteFile(dir / "whole.txt", text);
-    ASSERT_EQ(ConvertUtf8FileToAnsi((dir / "whole.txt").string(), (dir / "whole-temp.txt").string()),
+    ASSERT_EQ(ConvertUtf8FileToAnsi((dir / "whole.txt").string(), (dir / "whole-temp.txt").string()).result,
               PrePassResult::Ok);
     EXPECT_TRUE(ReadFile(dir / "whole-temp.txt") == allExpected) << "the pre-pass differs";
 }

@@ -34,7 +34,7 @@ protected:
     {
         WriteFile(In(), bytes);
         std::filesystem::remove(Temp());
-        EXPECT_EQ(ConvertUtf8FileToAnsi(In(), Temp()), PrePassResult::Ok);
+        EXPECT_EQ(ConvertUtf8FileToAnsi(In(), Temp()).result, PrePassResult::Ok);
         return ReadFile(Temp());
     }
 
@@ -57,14 +57,14 @@ std::string ConvertPipe(const std::string& bytes)
     });
     std::FILE* in = fdopen(fds[0], "rb");
     std::FILE* out = std::tmpfile();
-    const PrePassResult result = ConvertUtf8Stream(in, out);
+    const StreamResult result = ConvertUtf8Stream(in, out);
     writer.join();
     std::fclose(in);
     std::string converted;
     std::rewind(out);
     for (int c; (c = std::fgetc(out)) != EOF;) converted += static_cast<char>(c);
     std::fclose(out);
-    return result == PrePassResult::Ok ? converted : "failed";
+    return result.ok() ? converted : "failed";
 }
 
 struct ProbeCase {
@@ -130,7 +130,7 @@ TEST_F(PrePass, LongRandomTextsMatchTheModel)
 {
     for (unsigned seed = 1; seed <= 4; ++seed) {
         testing::RandomText random(seed);
-        const std::string text = random.Make(80000);  // several blocks, lines of any length
+        const std::string text = random.Make(330000);  // several blocks, lines of any length
         ASSERT_GT(text.size(), kPrePassBlockSize * 2);
         EXPECT_TRUE(ConvertFile(text) == reference::Utf8To932(text)) << "seed " << seed;
         EXPECT_TRUE(ConvertPipe(text) == reference::Utf8To932(text)) << "seed " << seed;
@@ -139,10 +139,12 @@ TEST_F(PrePass, LongRandomTextsMatchTheModel)
 
 TEST_F(PrePass, InputThatCannotBeOpenedCreatesNothing)
 {
-    EXPECT_EQ(ConvertUtf8FileToAnsi((dir_ / "missing.txt").string(), Temp()), PrePassResult::InputOpenFailed);
+    const PrePassOutcome missing = ConvertUtf8FileToAnsi((dir_ / "missing.txt").string(), Temp());
+    EXPECT_EQ(missing.result, PrePassResult::InputOpenFailed);
+    EXPECT_EQ(missing.systemError, ENOENT);
     std::filesystem::create_directory(dir_ / "folder");
-    EXPECT_EQ(ConvertUtf8FileToAnsi((dir_ / "folder").string(), Temp()), PrePassResult::InputOpenFailed);
-    EXPECT_EQ(ConvertUtf8FileToAnsi("", Temp()), PrePassResult::InputOpenFailed);
+    EXPECT_EQ(ConvertUtf8FileToAnsi((dir_ / "folder").string(), Temp()).result, PrePassResult::InputOpenFailed);
+    EXPECT_EQ(ConvertUtf8FileToAnsi("", Temp()).result, PrePassResult::InputOpenFailed);
     EXPECT_EQ(testing::Listing(dir_.path()), "folder ");
 }
 
@@ -150,18 +152,20 @@ TEST_F(PrePass, TemporaryFileIsCreatedOnlyWhereNothingIs)
 {
     WriteFile(In(), "new");
     WriteFile(Temp(), "someone else's");
-    errno = 0;
-    EXPECT_EQ(ConvertUtf8FileToAnsi(In(), Temp()), PrePassResult::TempOpenFailed);
-    EXPECT_EQ(errno, EEXIST);
+    PrePassOutcome taken = ConvertUtf8FileToAnsi(In(), Temp());
+    EXPECT_EQ(taken.result, PrePassResult::TempOpenFailed);
+    EXPECT_EQ(taken.systemError, EEXIST);
     EXPECT_EQ(ReadFile(Temp()), "someone else's");
 
     const std::string link = (dir_ / "link-temp.txt").string();
     std::filesystem::create_symlink(dir_ / "target.txt", link);
-    EXPECT_EQ(ConvertUtf8FileToAnsi(In(), link), PrePassResult::TempOpenFailed);
-    EXPECT_EQ(errno, EEXIST);
+    taken = ConvertUtf8FileToAnsi(In(), link);
+    EXPECT_EQ(taken.result, PrePassResult::TempOpenFailed);
+    EXPECT_EQ(taken.systemError, EEXIST);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "target.txt"));
 
-    EXPECT_EQ(ConvertUtf8FileToAnsi(In(), (dir_ / "no-folder" / "t.txt").string()), PrePassResult::TempOpenFailed);
+    EXPECT_EQ(ConvertUtf8FileToAnsi(In(), (dir_ / "no-folder" / "t.txt").string()).result,
+              PrePassResult::TempOpenFailed);
 }
 
 // A full disk, made real by a file size limit in a child process.
@@ -174,7 +178,8 @@ TEST_F(PrePass, WriteErrorOnTheTemporaryFileIsReported)
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{1000, 1000};
         setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(static_cast<int>(ConvertUtf8FileToAnsi(In(), Temp())));
+        const PrePassOutcome outcome = ConvertUtf8FileToAnsi(In(), Temp());
+        _exit(outcome.systemError == EFBIG ? static_cast<int>(outcome.result) : 100);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -190,7 +195,9 @@ TEST_F(PrePass, WriteErrorOnAStreamIsReported)
     WriteFile(In(), "short text\n");  // stays in the stream's buffer until the flush
     std::FILE* in = AnsiFileOpen(In(), "rb");
     ASSERT_NE(in, nullptr);
-    EXPECT_EQ(ConvertUtf8Stream(in, full), PrePassResult::WriteError);
+    const StreamResult result = ConvertUtf8Stream(in, full);
+    EXPECT_EQ(result.status, StreamStatus::WriteError);
+    EXPECT_EQ(result.systemError, ENOSPC);
     std::fclose(in);
     std::fclose(full);
 }
@@ -200,9 +207,36 @@ TEST_F(PrePass, ReadErrorIsReported)
     std::FILE* folder = std::fopen(dir_.path().c_str(), "rb");  // opens here, but reading fails
     ASSERT_NE(folder, nullptr);
     std::FILE* out = std::tmpfile();
-    EXPECT_EQ(ConvertUtf8Stream(folder, out), PrePassResult::ReadError);
+    const StreamResult result = ConvertUtf8Stream(folder, out);
+    EXPECT_EQ(result.status, StreamStatus::ReadError);
+    EXPECT_EQ(result.systemError, EISDIR);
     std::fclose(folder);
     std::fclose(out);
+}
+
+// The mark is dropped only when the text starts with all three of its bytes, however
+// the start is cut into blocks.
+TEST(ByteOrderMarkStage, WholeMarkOnlyAcrossEveryCut)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    for (const std::string& text : {std::string(), std::string("\xEF"), std::string("\xEF\xBB"), mark,
+                                   mark + "x", mark + mark, std::string("\xEFx"), std::string("\xEF\xBBx"),
+                                   std::string("a\n"), std::string("\xBB\xBF")}) {
+        const std::string expected = text.starts_with(mark) ? text.substr(3) : text;
+        for (std::size_t cut1 = 0; cut1 <= text.size(); ++cut1) {
+            for (std::size_t cut2 = cut1; cut2 <= text.size(); ++cut2) {
+                ByteOrderMarkStage stage;
+                std::string out(text.size() + 9, '\0');
+                const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+                char* end = stage.Feed(in, cut1, out.data());
+                end = stage.Feed(in + cut1, cut2 - cut1, end);
+                end = stage.Feed(in + cut2, text.size() - cut2, end);
+                end = stage.Finish(end);
+                out.resize(static_cast<std::size_t>(end - out.data()));
+                EXPECT_EQ(Hex(out), Hex(expected)) << Hex(text) << " cut at " << cut1 << ", " << cut2;
+            }
+        }
+    }
 }
 
 }  // namespace

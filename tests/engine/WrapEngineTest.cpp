@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <cstdio>
 #include <limits>
 #include <random>
@@ -204,7 +206,7 @@ TEST(WrapStream, FilesLargerThanABlock)
         ASSERT_TRUE(in && out);
         ASSERT_EQ(std::fwrite(input.data(), 1, input.size(), in), input.size());
         std::rewind(in);
-        EXPECT_EQ(WrapStreamChecked(in, out, s), WrapStatus::Ok);
+        EXPECT_EQ(WrapStreamChecked(in, out, s).status, WrapStatus::Ok);
         std::fflush(out);
         std::rewind(out);
         std::string actual;
@@ -226,7 +228,9 @@ TEST(WrapStream, ReportsWriteErrors)
     std::FILE* out = std::fopen("/dev/full", "wb");
     if (!out) GTEST_SKIP() << "/dev/full is not available";
     std::setvbuf(out, nullptr, _IONBF, 0);
-    EXPECT_EQ(WrapStreamChecked(in, out, WrapSettings{3, false, false, false}), WrapStatus::WriteError);
+    const StreamResult result = WrapStreamChecked(in, out, WrapSettings{3, false, false, false});
+    EXPECT_EQ(result.status, WrapStatus::WriteError);
+    EXPECT_EQ(result.systemError, ENOSPC) << "the cause travels with the result";
     std::fclose(out);
     std::fclose(in);
 }

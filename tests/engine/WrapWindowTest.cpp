@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ReferenceWrap.h"
+#include "engine/StepScan.h"
 #include "WrapTestUtil.h"
 
 namespace tolvern {
@@ -95,6 +96,33 @@ TEST(WrapWindows, EverySpecialAtEveryOffset)
                 ASSERT_EQ(Hex(WrapInBlocks(input, s)), Hex(ReferenceWrap(input, s)))
                     << "special " << Hex(special) << " at " << at << ", " << Describe(s);
             }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tolvern
+
+namespace tolvern {
+namespace {
+
+// Every classifier that this processor can run gives the plain one's masks, on random
+// windows dense with lead, trail, TAB, CR, LF and 。 bytes.
+TEST(StepScan, ClassifiersAgreeWithThePlainOne)
+{
+    const unsigned char interesting[] = {0x09, 0x0A, 0x0D, 0x40, 0x42, 0x7E, 0x7F, 0x80, 0x81,
+                                         0x9F, 0xA0, 0xDF, 0xE0, 0xEF, 0xF0, 0xFC, 0xFD, 0xFF};
+    std::mt19937 rng(2024);
+    unsigned char window[steps::kWindowReach];
+    for (int round = 0; round < 200000; ++round) {
+        for (unsigned char& b : window)
+            b = rng() % 2 ? interesting[rng() % sizeof interesting] : static_cast<unsigned char>(rng());
+        for (bool fullStops : {false, true}) {
+            const steps::PairMasks plain = steps::ClassifyPairsPortable(window, fullStops);
+            const steps::PairMasks chosen = steps::ClassifyPairs(window, fullStops);
+            ASSERT_EQ(chosen.canPair, plain.canPair) << Hex(std::string(window, window + 65));
+            ASSERT_EQ(chosen.tabOrCrLf, plain.tabOrCrLf) << Hex(std::string(window, window + 65));
+            ASSERT_EQ(chosen.fullStop, plain.fullStop) << Hex(std::string(window, window + 65));
         }
     }
 }

@@ -30,6 +30,9 @@ TEST(MakeRunPaths, SplitsLikeThePlatform)
         {"", "-J", "-temp"},
         {"dir/", "dir/-J", "dir/-temp"},
         {"a\x82", "a\x82-J", "a\x82-temp"},  // a lone lead byte at the end
+        // 纊 (FA 5C) and the user-defined area (F0-F9): lead bytes of the code page too
+        {"a.b\xFA\x5C" "c", "a-J.b\xFA\x5C" "c", "a-temp.b\xFA\x5C" "c"},
+        {"d\xF0\x5C" "x/m\xF9\x2E", "d\xF0\x5C" "x/m\xF9\x2E-J", "d\xF0\x5C" "x/m\xF9\x2E-temp"},
     };
     for (const auto& c : cases) {
         const RunPaths p = MakeRunPaths(c.dropped);

@@ -27,10 +27,11 @@ using testing::WriteFile;
 // Records what the run shows and answers its questions from a script.
 class ScriptedHost : public RunHost {
 public:
-    void ShowStatus(StatusId id, const std::string& text) override
+    void ShowStatus(StatusId id, const std::string& text, const RunError& why) override
     {
         ids.push_back(id);
         texts.push_back(text);
+        reasons.push_back(why);
     }
     bool ConfirmOverwrite(const std::string& question) override
     {
@@ -44,6 +45,7 @@ public:
 
     std::vector<StatusId> ids;
     std::vector<std::string> texts;
+    std::vector<RunError> reasons;
     std::vector<std::string> questions;
     std::deque<bool> answers;
 };

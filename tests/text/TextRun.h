@@ -13,31 +13,25 @@ struct TextRun {
     text::TextReport report;
 };
 
-class StringSink : public text::ByteSink {
-public:
-    explicit StringSink(std::string& out) : out_(out) {}
-    void Write(const char* data, std::size_t n) override { out_.append(data, n); }
-
-private:
-    std::string& out_;
-};
-
 // Feeds `input` whole, or (with a seed) in blocks of random sizes from one byte up.
 inline TextRun RunText(std::string_view input, const text::TextSettings& settings, unsigned blockSeed = 0)
 {
     TextRun run;
     text::TextPipeline pipeline(settings, run.report);
-    StringSink sink(run.out);
+    std::string buffer;
+    auto keep = [&](char* end) { run.out.append(buffer.data(), static_cast<std::size_t>(end - buffer.data())); };
     const auto* data = reinterpret_cast<const unsigned char*>(input.data());
     std::size_t at = 0;
     std::mt19937 random(blockSeed);
     while (at < input.size()) {
         std::size_t n = input.size() - at;
         if (blockSeed != 0) n = std::min<std::size_t>(n, 1 + random() % (random() % 2 ? 4 : 40000));
-        pipeline.Feed(data + at, n, sink);
+        buffer.resize(pipeline.MaxOutput(n));
+        keep(pipeline.Feed(data + at, n, buffer.data()));
         at += n;
     }
-    pipeline.Finish(sink);
+    buffer.resize(pipeline.MaxOutput(0));
+    keep(pipeline.Finish(buffer.data()));
     return run;
 }
 

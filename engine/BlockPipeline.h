@@ -1,0 +1,43 @@
+// The one loop of every pass over a stream file: read a block, hand it through a
+// chain of stages, write what comes out of the last; at the end of the input, finish
+// each stage in turn. The engine's WrapStream, the UTF-8 pre-pass and the filter of
+// tolvern-cli are all this loop with different stages.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <initializer_list>
+
+namespace tolvern {
+
+// One step of a pass: bytes in, bytes out, with whatever state it keeps between
+// blocks, so that the output never depends on where the blocks end.
+class BlockStage {
+public:
+    virtual ~BlockStage() = default;
+    // The most bytes one Feed of n bytes writes. Finish writes at most MaxOutput(0).
+    virtual std::size_t MaxOutput(std::size_t n) const = 0;
+    // Consumes n bytes; writes at `out` and returns the end of what it wrote.
+    virtual char* Feed(const unsigned char* in, std::size_t n, char* out) = 0;
+    // Ends the input: writes what the stage still holds.
+    virtual char* Finish(char* out) = 0;
+};
+
+enum class StreamStatus { Ok, ReadError, WriteError };
+
+// How a pass ended: what failed, and the system's error number for it.
+struct StreamResult {
+    StreamStatus status = StreamStatus::Ok;
+    int systemError = 0;
+    bool ok() const { return status == StreamStatus::Ok; }
+};
+
+// Every pass reads blocks of this size.
+constexpr std::size_t kStreamBlockSize = 256 * 1024;
+
+// Reads `in` to its end through `stages` (first to last) into `out`, one fread and
+// one fwrite per block. A read error ends the input as its end would (the stages are
+// finished and what they hold is written) and is then reported. The first failed
+// write stops the pass. `out` is not flushed: the caller checks flush and close.
+StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages);
+
+}  // namespace tolvern

@@ -1,0 +1,94 @@
+#include "platform/SignalCleanup.h"
+
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstring>
+
+namespace tolvern {
+namespace {
+
+constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+
+// A run has at most a few files of its own at a time; the table is fixed so the
+// handler reads nothing that may be half-built.
+struct Slot {
+    volatile std::sig_atomic_t used = 0;
+    char path[PATH_MAX] = {};
+};
+std::array<Slot, 8> g_slots;
+
+sigset_t CleanupSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kSignals) sigaddset(&set, s);
+    return set;
+}
+
+extern "C" void RemoveRegisteredFiles(int signalNumber)
+{
+    for (Slot& slot : g_slots)
+        if (slot.used) unlink(slot.path);
+    // Die of the signal itself, so the parent sees how the program ended.
+    std::signal(signalNumber, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signalNumber);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signalNumber);
+}
+
+}  // namespace
+
+void InstallSignalCleanup()
+{
+    struct sigaction action {};
+    action.sa_handler = RemoveRegisteredFiles;
+    action.sa_mask = CleanupSignals();
+    for (int s : kSignals) {
+        // A signal ignored by whoever started the program stays ignored.
+        struct sigaction old {};
+        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(s, &action, nullptr);
+    }
+}
+
+SignalsHeld::SignalsHeld()
+{
+    const sigset_t set = CleanupSignals();
+    pthread_sigmask(SIG_BLOCK, &set, &before_);
+}
+
+SignalsHeld::~SignalsHeld()
+{
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+}
+
+bool RemoveOnSignal::Register(const std::string& diskPath)
+{
+    Release();
+    if (diskPath.size() >= PATH_MAX) return false;
+    SignalsHeld held;
+    for (std::size_t i = 0; i < g_slots.size(); ++i) {
+        if (g_slots[i].used) continue;
+        std::memcpy(g_slots[i].path, diskPath.c_str(), diskPath.size() + 1);
+        g_slots[i].used = 1;
+        slot_ = static_cast<int>(i);
+        return true;
+    }
+    return false;
+}
+
+void RemoveOnSignal::Release()
+{
+    if (slot_ < 0) return;
+    SignalsHeld held;
+    g_slots[static_cast<std::size_t>(slot_)].used = 0;
+    slot_ = -1;
+}
+
+}  // namespace tolvern

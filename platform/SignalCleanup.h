@@ -1,0 +1,45 @@
+// Files that the program has created and not yet finished with are removed when the
+// process is ended by SIGINT, SIGTERM or SIGHUP, before it dies of the signal as it
+// would have (exit status 128 + the signal's number in a shell).
+#pragma once
+#include <signal.h>
+
+#include <string>
+
+namespace tolvern {
+
+// Installs the handlers; call once at start, before any file is registered.
+void InstallSignalCleanup();
+
+// Holds the three signals off while it lives, so that a file can be created and
+// registered with no moment in between at which a signal would leave it behind.
+class SignalsHeld {
+public:
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
+
+// One registered file, by its on-disk name: removed on a signal while registered,
+// left alone once released or destroyed.
+class RemoveOnSignal {
+public:
+    RemoveOnSignal() = default;
+    ~RemoveOnSignal() { Release(); }
+    RemoveOnSignal(const RemoveOnSignal&) = delete;
+    RemoveOnSignal& operator=(const RemoveOnSignal&) = delete;
+
+    // Registers `diskPath`; false when the table is full or the name too long, in
+    // which case a signal would leave the file behind.
+    bool Register(const std::string& diskPath);
+    void Release();
+
+private:
+    int slot_ = -1;
+};
+
+}  // namespace tolvern
