@@ -12,8 +12,8 @@ ParseResult ParseCommandLine(int argc, char** argv)
 {
     CLI::App app{"Re-breaks the lines of Japanese text files at a chosen length.\n"
                  "Each FILE is written beside itself with \"-J\" before its extension, in\n"
-                 "code page 932 (Shift_JIS) with CR LF line ends. FILE \"-\" filters standard\n"
-                 "input to standard output.\n"
+                 "code page 932 (Shift_JIS) with CR LF line ends unless --output-encoding or\n"
+                 "--newline say otherwise. FILE \"-\" filters standard input to standard output.\n"
                  "--any-line-end, --output-encoding and --newline run the text through a second\n"
                  "pipeline that breaks between whole characters (a base with its marks, emoji\n"
                  "sequences) by the same rules. What is written as \"?\", input that is not\n"
@@ -41,6 +41,9 @@ ParseResult ParseCommandLine(int argc, char** argv)
     auto* newlineOption = app.add_option("--newline", newline, "line ends written: crlf (the default) or lf")
                               ->check(CLI::IsMember({"crlf", "lf"}));
     app.add_option("FILE", o.files, "input files")->required();
+    app.footer("Example: a file with LF line ends, re-broken at 4 characters, in UTF-8:\n"
+               "  printf 'あいうえお\\nかきくけこ\\n' | tolvern-cli --count=4 --any-line-end \\\n"
+               "      --output-encoding=utf-8 --newline=lf -");
     app.set_version_flag("--version", std::string("tolvern-cli ") + TOLVERN_VERSION);
 
     // CLI11 reads "--count=" as "--count" taking the next word; an empty count box
