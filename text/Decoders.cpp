@@ -21,22 +21,9 @@ int SequenceLength(unsigned char b)
 
 enum class Step { Done, Incomplete };
 
-// One character at p (p < end) with utf8::DecodeStep, which reads an ill-formed
-// piece as U+FFFD; told apart here from a real U+FFFD and from a sequence that the
-// end of the block cut short.
 Step DecodeOne(const unsigned char*& p, const unsigned char* end, char32_t& cp)
 {
-    const unsigned char* start = p;
-    cp = utf8::DecodeStep(p, end);
-    if (cp != utf8::kReplacement) return Step::Done;
-    const auto used = p - start;
-    if (used == 3 && start[0] == 0xEF && start[1] == 0xBF && start[2] == 0xBD) return Step::Done;
-    if (p == end && used < SequenceLength(start[0])) {
-        p = start;
-        return Step::Incomplete;
-    }
-    cp = kInvalid;
-    return Step::Done;
+    return DecodeUtf8(p, end, cp) ? Step::Done : Step::Incomplete;
 }
 
 char32_t From932(std::uint16_t cp)
@@ -45,6 +32,23 @@ char32_t From932(std::uint16_t cp)
 }
 
 }  // namespace
+
+// utf8::DecodeStep reads an ill-formed piece as U+FFFD; told apart here from a real
+// U+FFFD and from a sequence that the end of the block cut short.
+bool DecodeUtf8(const unsigned char*& p, const unsigned char* end, char32_t& cp)
+{
+    const unsigned char* start = p;
+    cp = utf8::DecodeStep(p, end);
+    if (cp != utf8::kReplacement) return true;
+    const auto used = p - start;
+    if (used == 3 && start[0] == 0xEF && start[1] == 0xBF && start[2] == 0xBD) return true;
+    if (p == end && used < SequenceLength(start[0])) {
+        p = start;
+        return false;
+    }
+    cp = kInvalid;
+    return true;
+}
 
 // Completes the sequence kept from the previous block.
 char32_t* Decoder::FeedKept(const unsigned char*& in, const unsigned char* end, char32_t* out)

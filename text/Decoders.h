@@ -12,6 +12,11 @@ constexpr char32_t kInvalid = 0x110000;
 
 enum class InputEncoding { Utf8, Cp932 };
 
+// Reads one UTF-8 character at p (p < end) into `cp` and advances p past it; an
+// ill-formed piece reads as kInvalid. False, with p left as it was, when the
+// sequence is a well-formed start that `end` cuts short.
+bool DecodeUtf8(const unsigned char*& p, const unsigned char* end, char32_t& cp);
+
 class Decoder {
 public:
     explicit Decoder(InputEncoding encoding) : encoding_(encoding) {}

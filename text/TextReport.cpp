@@ -49,47 +49,106 @@ Utf16Sign Utf16Sniffer::Verdict() const
     return evenZero != oddZero ? Utf16Sign::ZeroBytes : Utf16Sign::None;
 }
 
+Utf8LossScanner::Utf8LossScanner(TextReport& report) : report_(report), table_(cp932::EncodeTable()) {}
+
+void Utf8LossScanner::Ascii(unsigned char b)
+{
+    first_ = false;
+    if (b == '\r' || (b == '\n' && !afterCR_)) {
+        ++line_;
+        column_ = 1;
+    } else if (b != '\n') {
+        ++column_;
+    }
+    afterCR_ = b == '\r';
+}
+
+[[gnu::always_inline]] inline void Utf8LossScanner::NonAscii(char32_t cp)
+{
+    afterCR_ = false;
+    if (first_) {
+        first_ = false;
+        if (cp == 0xFEFF) return;  // the byte-order mark, which the conversion drops
+    }
+    if (cp >= 0x10000 || table_[cp] == cp932::kNoMapping) Lost(cp);
+    ++column_;
+}
+
+void Utf8LossScanner::Lost(char32_t cp)
+{
+    if (cp == kInvalid) report_.NoteInvalid(line_, column_);
+    const char32_t shown = cp == kInvalid ? 0xFFFD : cp;
+    report_.NoteUnwritable(line_, column_, &shown, 1);
+}
+
+// Completes the sequence kept from the last block; returns where the block goes on.
+const unsigned char* Utf8LossScanner::FeedKept(const unsigned char* p, const unsigned char* end)
+{
+    unsigned char joined[8];
+    std::memcpy(joined, kept_, keptLength_);
+    const std::size_t taken = std::min<std::size_t>(4, static_cast<std::size_t>(end - p));
+    std::memcpy(joined + keptLength_, p, taken);
+    const unsigned char* q = joined;
+    char32_t cp = 0;
+    if (!DecodeUtf8(q, joined + keptLength_ + taken, cp)) {  // still cut short: a tiny block
+        std::memcpy(kept_ + keptLength_, p, taken);
+        keptLength_ += taken;
+        return end;
+    }
+    NonAscii(cp);
+    // The kept bytes began a well-formed sequence, so the piece read takes them all.
+    p += static_cast<std::size_t>(q - joined) - keptLength_;
+    keptLength_ = 0;
+    return p;
+}
+
 void Utf8LossScanner::Feed(const unsigned char* data, std::size_t n)
 {
-    decoded_.resize(Decoder::MaxOutput(n));
-    const char32_t* end = decoder_.Feed(data, n, decoded_.data());
-    Scan(decoded_.data(), end);
+    const unsigned char* p = data;
+    const unsigned char* const end = data + n;
+    while (keptLength_ > 0 && p < end) p = FeedKept(p, end);
+    constexpr std::uint64_t kHigh = 0x8080808080808080u, kOnes = 0x0101010101010101u;
+    auto hasByte = [](std::uint64_t word, unsigned char b) {
+        const std::uint64_t x = word ^ (kOnes * b);
+        return ((x - kOnes) & ~x & kHigh) != 0;
+    };
+    while (p < end) {
+        if (*p < 0x80) {
+            // Eight bytes at a time while they are ASCII and hold no line end.
+            std::uint64_t word;
+            while (end - p >= 8) {
+                std::memcpy(&word, p, 8);
+                if ((word & kHigh) || hasByte(word, '\r') || hasByte(word, '\n')) break;
+                column_ += 8;
+                afterCR_ = first_ = false;
+                p += 8;
+            }
+            while (p < end && *p < 0x80) Ascii(*p++);
+            continue;
+        }
+        const unsigned char b = *p;
+        if (b >= 0xE1 && b <= 0xEF && b != 0xED && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
+            (p[2] & 0xC0) == 0x80) {  // the common three-byte form, where no check is needed
+            NonAscii((b & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu));
+            p += 3;
+            continue;
+        }
+        char32_t cp = 0;
+        const unsigned char* q = p;
+        if (!DecodeUtf8(q, end, cp)) {
+            keptLength_ = static_cast<std::size_t>(end - p);
+            std::memcpy(kept_, p, keptLength_);
+            break;
+        }
+        NonAscii(cp);
+        p = q;
+    }
 }
 
 void Utf8LossScanner::Finish()
 {
-    char32_t tail[1];
-    const char32_t* end = decoder_.Finish(tail);
-    Scan(tail, end);
-}
-
-void Utf8LossScanner::Scan(const char32_t* p, const char32_t* end)
-{
-    static const std::uint16_t* const table = cp932::EncodeTable();
-    if (!started_ && p < end) {
-        started_ = true;
-        if (*p == 0xFEFF) ++p;  // the byte-order mark, which the conversion drops
-    }
-    for (; p < end; ++p) {
-        const char32_t cp = *p;
-        if (cp < 0x80) {
-            if (cp == '\r' || (cp == '\n' && !afterCR_)) {
-                ++line_;
-                column_ = 1;
-            } else if (cp != '\n') {
-                ++column_;
-            }
-            afterCR_ = cp == '\r';
-            continue;
-        }
-        afterCR_ = false;
-        if (cp == kInvalid) report_.NoteInvalid(line_, column_);
-        if (cp >= 0x10000 || table[cp] == cp932::kNoMapping) {
-            const char32_t shown = cp == kInvalid ? 0xFFFD : cp;
-            report_.NoteUnwritable(line_, column_, &shown, 1);
-        }
-        ++column_;
-    }
+    if (keptLength_ > 0) NonAscii(kInvalid);  // a well-formed start cut short by the end
+    keptLength_ = 0;
 }
 
 char* InputWatchStage::Feed(const unsigned char* in, std::size_t n, char* out)

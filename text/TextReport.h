@@ -55,19 +55,23 @@ private:
 // code page, best fit included) and the ill-formed pieces, by line and code point.
 class Utf8LossScanner {
 public:
-    explicit Utf8LossScanner(TextReport& report) : report_(report) {}
+    explicit Utf8LossScanner(TextReport& report);
     void Feed(const unsigned char* data, std::size_t n);
     void Finish();
 
 private:
-    void Scan(const char32_t* p, const char32_t* end);
+    void Ascii(unsigned char b);
+    void NonAscii(char32_t cp);
+    void Lost(char32_t cp);
+    const unsigned char* FeedKept(const unsigned char* p, const unsigned char* end);
 
     TextReport& report_;
-    Decoder decoder_{InputEncoding::Utf8};
-    std::vector<char32_t> decoded_;
+    const std::uint16_t* table_;
     std::uint64_t line_ = 1, column_ = 1;
     bool afterCR_ = false;
-    bool started_ = false;
+    bool first_ = true;
+    unsigned char kept_[4] = {};
+    std::size_t keptLength_ = 0;
 };
 
 // Watches the input of the default pipeline for the report, passing it on as it
