@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 #include "run/Run.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "BenchInput.h"
-#include "platform/Utf8To932.h"
+#include "codepage/Utf8To932.h"
 #include "run/Utf8PrePass.h"
 
 namespace tolvern::bench {

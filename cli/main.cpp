@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "cli/CliOptions.h"
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 #include "platform/SignalCleanup.h"
+#include "platform/PathName.h"
 #include "run/Filter.h"
 #include "run/Run.h"
 #include "run/RunPaths.h"
@@ -18,7 +20,8 @@
 namespace tolvern::cli {
 namespace {
 
-// Reports each status on standard error after the file's name, in UTF-8.
+// Reports each status on standard error after the file's name, in UTF-8 (a byte of a
+// name that is not UTF-8 shows as \xNN).
 class TerminalHost : public RunHost {
 public:
     TerminalHost(std::string fileName, std::string outputName, bool alwaysYes)
@@ -74,7 +77,7 @@ private:
         case StatusId::InputOpenFailed:
         case StatusId::InputPath: return "入力ファイルを開けません。";
         case StatusId::Finished: return "終了。" + outputName_ + " に書き込みました。";
-        default: return AnsiToUtf8(text);
+        default: return AnsiToDisplay(text);
         }
     }
 
@@ -83,10 +86,10 @@ private:
     bool alwaysYes_;
 };
 
-RunRequest MakeRequest(const CliOptions& o, const std::string& file)
+RunRequest MakeRequest(const CliOptions& o, const std::string& ansiPath)
 {
     RunRequest r;
-    r.droppedPath = Utf8ToAnsiText(file);  // as the dialog receives a dropped name
+    r.droppedPath = ansiPath;  // as the dialog receives a dropped name
     r.countText = Utf8ToAnsiText(o.countText);
     r.mode = o.mode;
     r.breakAtFullStop = o.fullStop;
@@ -94,15 +97,6 @@ RunRequest MakeRequest(const CliOptions& o, const std::string& file)
     r.countHalfWidth = o.halfWidth;
     r.text = o.text;
     return r;
-}
-
-// True when the name (UTF-8, as given) has an exact form in code page 932. A
-// best-fit form of any other name ("café" read as "cafe") would name another
-// file, or none.
-bool HasExactAnsiName(const std::string& file)
-{
-    std::string back;
-    return AnsiToUtf8Exact(Utf8ToAnsiText(file), back) && back == file;
 }
 
 // What the run could not write, or found wrong with its input, after the file's name.
@@ -114,7 +108,13 @@ void PrintReport(const std::string& fileName, const text::TextReport& report)
 
 bool RunOne(const CliOptions& o, const std::string& file)
 {
-    RunRequest request = MakeRequest(o, file);
+    // The name as the system gives it; its 932 form turns back into the same bytes.
+    const std::optional<std::string> ansiPath = DiskPathToAnsi(file);
+    if (!ansiPath) {
+        std::cerr << DiskPathToDisplay(file) << ": " << kPathCodesUsedUpMessage << std::endl;
+        return false;
+    }
+    RunRequest request = MakeRequest(o, *ansiPath);
     text::TextReport report;
     request.report = &report;
     if (file == "-") {
@@ -123,13 +123,9 @@ bool RunOne(const CliOptions& o, const std::string& file)
         PrintReport(file, report);
         return finished;
     }
-    if (!HasExactAnsiName(file)) {
-        std::cerr << file << ": ファイル名にコードページ 932 (Shift_JIS) で表せない文字があります。" << std::endl;
-        return false;
-    }
-    TerminalHost host(file, AnsiToUtf8(MakeRunPaths(request.droppedPath).outputPath), o.yes);
+    TerminalHost host(DiskPathToDisplay(file), AnsiToDisplay(MakeRunPaths(request.droppedPath).outputPath), o.yes);
     const bool finished = ExecuteRun(request, host) == RunOutcome::Finished;
-    PrintReport(file, report);
+    PrintReport(DiskPathToDisplay(file), report);
     return finished;
 }
 

@@ -5,8 +5,8 @@
 
 #include "FuzzSplit.h"
 #include "engine/StepScan.h"
-#include "tests/engine/ReferenceWrap.h"
-#include "tests/engine/WrapTestUtil.h"
+#include "support/ReferenceWrap.h"
+#include "support/WrapInBlocks.h"
 
 namespace {
 

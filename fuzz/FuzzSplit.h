@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/Hex.h"
+
 namespace tolvern::fuzz {
 
 // Block boundaries inside a text of `size` bytes, drawn from a seed the input gives:
@@ -31,16 +33,7 @@ inline std::vector<std::size_t> ConsumeCuts(FuzzedDataProvider& data, std::size_
     return cuts;
 }
 
-inline std::string Hex(std::string_view bytes)
-{
-    std::string s;
-    char buf[4];
-    for (const unsigned char b : bytes) {
-        std::snprintf(buf, sizeof buf, "%02X ", b);
-        s += buf;
-    }
-    return s;
-}
+using testing::Hex;
 
 // Reports a broken property with the bytes involved, then stops the fuzzer.
 [[noreturn]] inline void Fail(const char* what, std::string_view expected, std::string_view actual)

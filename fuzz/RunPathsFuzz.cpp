@@ -34,7 +34,7 @@ std::size_t ExtensionStart(const std::string& path)
     std::size_t dot = std::string::npos;
     for (std::size_t i = start; i < path.size();) {
         const unsigned char b = static_cast<unsigned char>(path[i]);
-        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
+        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);  // F0-FC too
         if (lead) {
             i += 2;
             continue;

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "FuzzSplit.h"
-#include "codepage/Reference.h"
-#include "platform/AnsiText.h"
-#include "platform/Codepage.h"
-#include "platform/Utf8To932.h"
+#include "support/CodepageReference.h"
+#include "codepage/AnsiText.h"
+#include "codepage/Codepage.h"
+#include "codepage/Utf8To932.h"
 #include "run/Utf8PrePass.h"
 
 namespace {

@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
+#include "platform/PathName.h"
 
 namespace tolvern {
 namespace {
@@ -15,11 +16,7 @@ namespace {
 // The on-disk name of a 932 path; false (errno EILSEQ) when it has none.
 bool DiskPath(const std::string& path, std::string& disk)
 {
-    if (path.find('\0') != std::string::npos || !AnsiToUtf8Exact(path, disk)) {
-        errno = EILSEQ;
-        return false;
-    }
-    return true;
+    return AnsiPathToDisk(path, disk);
 }
 
 bool OpensForReading(const char* mode)

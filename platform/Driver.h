@@ -141,7 +141,8 @@ public:
     // One of the keys of Key, pressed while the dialog is active; the layer asks
     // GetFocus where the focus is. True when the layer took the key.
     virtual bool KeyPressed(WindowKey dialog, Key key, KeyModifiers modifiers) = 0;
-    // Files were dropped on the dialog; full paths in code page 932, in drop order.
+    // Files were dropped on the dialog; full paths as the system gives them (bytes,
+    // nearly always UTF-8), in drop order. The layer turns them into code page 932.
     virtual void FilesDropped(WindowKey dialog, const std::vector<std::string>& paths) = 0;
     // The close box (or the window manager's close) was used.
     virtual void CloseRequested(WindowKey dialog) = 0;

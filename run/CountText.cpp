@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/Cp932.h"
+#include "codepage/Cp932.h"
 
 namespace tolvern {
 namespace {

@@ -1,6 +1,6 @@
 #include "run/RunPaths.h"
 
-#include "platform/Cp932.h"
+#include "codepage/Cp932.h"
 
 namespace tolvern {
 

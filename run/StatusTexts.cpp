@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 
 namespace tolvern {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/AnsiFile.h"
-#include "platform/Codepage.h"
-#include "platform/Utf8To932.h"
+#include "codepage/Codepage.h"
+#include "codepage/Utf8To932.h"
 
 namespace tolvern {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "engine/BlockPipeline.h"
-#include "platform/Utf8To932.h"
+#include "codepage/Utf8To932.h"
 
 namespace tolvern {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/Cp932.h"
+#include "codepage/Cp932.h"
 
 namespace tolvern::text {
 namespace {

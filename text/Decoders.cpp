@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/Cp932.h"
-#include "platform/Utf8.h"
+#include "codepage/Cp932.h"
+#include "codepage/Utf8.h"
 
 namespace tolvern::text {
 namespace {

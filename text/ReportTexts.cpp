@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/Utf8.h"
+#include "codepage/Utf8.h"
 #include "text/Decoders.h"
 
 namespace tolvern::text {

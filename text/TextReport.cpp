@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Cp932.h"
+#include "codepage/Cp932.h"
 
 namespace tolvern::text {
 

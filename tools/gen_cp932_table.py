@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates platform/Cp932Table.cpp, the code page 932 tables of the platform layer.
+"""Generates codepage/generated/Cp932Table.cpp, the code page 932 tables.
 
 Source: the C library's iconv converter named "CP932" (glibc), asked byte sequence
 by byte sequence and code point by code point, plus the best-fit list below, which
@@ -9,7 +9,7 @@ Run from the top of the repository, by hand, whenever the tables need checking:
 
     python3 tools/gen_cp932_table.py
 
-It writes platform/Cp932Table.cpp and stops, writing nothing, on anything it does not
+It writes codepage/generated/Cp932Table.cpp and stops, writing nothing, on anything it does not
 expect from the converter.
 """
 import ctypes
@@ -19,7 +19,7 @@ import platform
 import struct
 import sys
 
-OUTPUT = os.path.join("platform", "Cp932Table.cpp")
+OUTPUT = os.path.join("codepage", "generated", "Cp932Table.cpp")
 COMMAND = "python3 tools/gen_cp932_table.py"
 
 # Best-fit mappings of code page 932 for characters it cannot hold exactly, applied
@@ -209,7 +209,7 @@ def render(libc_version, singles, doubles, overrides, best_fit):
         "// Source: glibc %s iconv converter \"CP932\" (%s), plus the best-fit list" % (
             libc_version, platform.machine()),
         "// in tools/gen_cp932_table.py.",
-        "#include \"platform/Cp932Table.h\"",
+        "#include \"codepage/Cp932Table.h\"",
         "",
         "namespace tolvern::cp932 {",
         "",
@@ -239,7 +239,7 @@ def render(libc_version, singles, doubles, overrides, best_fit):
 
 
 def main():
-    if not os.path.isdir("platform"):
+    if not os.path.isdir("codepage"):
         fail("run it from the top of the repository")
     libc = open_libc()
     decoder = Iconv(libc, "UTF-32LE", "CP932")

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 #include "platform/Driver.h"
 #include "platform/SignalCleanup.h"
 #include "platform/afx/WinApp.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/Cp932.h"
+#include "codepage/Cp932.h"
 #include "platform/afx/DialogManager.h"
 
 namespace tolvern::afx {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "codepage/AnsiText.h"
+#include "platform/PathName.h"
+#include "platform/afx/WinApp.h"
 #include "platform/afx/Wnd.h"
 
 namespace tolvern::afx {
@@ -146,6 +149,12 @@ public:
     {
         WindowRecord* dialog = FindWindowRecord(HandleOf(dialogKey));
         if (!dialog || !(dialog->exStyle & WS_EX_ACCEPTFILES) || paths.empty()) return;
+        // A name that would need a code when none is left is refused here, so the
+        // program never stores a wrong name.
+        if (!DiskPathToAnsi(paths.front())) {
+            AfxMessageBox(Utf8ToAnsiText(kPathCodesUsedUpMessage).c_str(), MB_ICONEXCLAMATION | MB_OK);
+            return;
+        }
         // The drop lives as long as its message.
         HDROP__ drop{paths};
         ::SendMessageA(dialog->handle, WM_DROPFILES, reinterpret_cast<WPARAM>(&drop), 0);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 
 namespace tolvern::afx {
 namespace {

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 
+#include "platform/PathName.h"
 #include "platform/afx/DefaultProc.h"
 #include "platform/afx/Resources.h"
 #include "platform/afx/WindowTable.h"
@@ -132,7 +134,13 @@ UINT DragQueryFileA(HDROP drop, UINT index, LPSTR buffer, UINT bufferSize)
     if (!drop) return 0;
     if (index == 0xFFFFFFFF) return static_cast<UINT>(drop->paths.size());
     if (index >= drop->paths.size()) return 0;
-    const std::string& path = drop->paths[index];
+    // The 932 form, which turns back into the very name on disk.
+    const std::optional<std::string> converted = tolvern::DiskPathToAnsi(drop->paths[index]);
+    if (!converted) {
+        if (buffer && bufferSize > 0) buffer[0] = '\0';
+        return 0;
+    }
+    const std::string& path = *converted;
     if (!buffer) return static_cast<UINT>(path.size());
     if (bufferSize == 0) return 0;
     const std::size_t n = std::min<std::size_t>(path.size(), bufferSize - 1);

@@ -19,7 +19,7 @@ struct HDC__ {
     HWND window;
 };
 struct HDROP__ {
-    std::vector<std::string> paths;  // code page 932
+    std::vector<std::string> paths;  // as on disk; DragQueryFileA gives their 932 form
 };
 
 namespace tolvern::afx {

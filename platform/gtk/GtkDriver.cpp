@@ -1,6 +1,7 @@
 #include "platform/gtk/GtkDriver.h"
 
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
+#include "platform/PathName.h"
 
 namespace tolvern::platform::gtk {
 
@@ -12,7 +13,8 @@ constexpr int kSmallIconSize = 16;
 
 const char* const kKeyData = "tolvern-window-key";
 
-std::string ToUtf8(const std::string& ansi) { return tolvern::AnsiToUtf8(ansi); }
+// A file name in a text shows as the name on disk.
+std::string ToUtf8(const std::string& ansi) { return tolvern::AnsiToDisplay(ansi); }
 
 float AlignmentOf(TextAlign align)
 {
@@ -171,11 +173,10 @@ std::string GtkDriver::GetText(WindowKey window)
     if (DialogWindow* d = FindDialog(window)) return d->spec.caption;
     ControlWidget* c = FindControl(window);
     if (!c) return {};
-    const gchar* text = nullptr;
-    if (GTK_IS_ENTRY(c->widget)) text = gtk_entry_get_text(GTK_ENTRY(c->widget));
-    else if (GTK_IS_LABEL(c->widget)) text = gtk_label_get_text(GTK_LABEL(c->widget));
-    else if (GTK_IS_BUTTON(c->widget)) text = gtk_button_get_label(GTK_BUTTON(c->widget));
-    return text ? tolvern::Utf8ToAnsiText(text) : std::string();
+    // Only an edit box changes under the user's hands; the others hold what the layer
+    // set, which their shown form (a file name's real name) would not give back.
+    if (!GTK_IS_ENTRY(c->widget)) return c->spec.text;
+    return tolvern::Utf8ToAnsiText(gtk_entry_get_text(GTK_ENTRY(c->widget)));
 }
 
 void GtkDriver::SetText(WindowKey window, const std::string& text)

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 #include "platform/gtk/GtkDriver.h"
 
 namespace tolvern::platform::gtk {

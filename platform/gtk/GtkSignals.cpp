@@ -1,7 +1,7 @@
 // GTK signals turned into the layer's events.
 #include <optional>
 
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 #include "platform/gtk/GtkDriver.h"
 
 namespace tolvern::platform::gtk {
@@ -80,7 +80,7 @@ gboolean OnDelete(GtkWidget* window, GdkEvent*, gpointer user)
     return TRUE;  // the layer destroys the window when it is done with it
 }
 
-// Each URI of the drop becomes a file name, then code page 932.
+// Each URI of the drop becomes a file name, its bytes as on disk.
 std::vector<std::string> DroppedPaths(GtkSelectionData* data)
 {
     std::vector<std::string> paths;
@@ -88,7 +88,7 @@ std::vector<std::string> DroppedPaths(GtkSelectionData* data)
     for (gchar** uri = uris; uri && *uri; ++uri) {
         gchar* fileName = g_filename_from_uri(*uri, nullptr, nullptr);
         if (!fileName) continue;
-        paths.push_back(tolvern::Utf8ToAnsiText(fileName));
+        paths.emplace_back(fileName);
         g_free(fileName);
     }
     g_strfreev(uris);

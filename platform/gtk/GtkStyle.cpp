@@ -1,7 +1,7 @@
 // The dialog's font and compact look, and font measurement for dialog units.
 #include <string>
 
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 #include "platform/gtk/GtkDriver.h"
 
 namespace tolvern::platform::gtk {

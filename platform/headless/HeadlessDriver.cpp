@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
+#include "platform/PathName.h"
 
 namespace tolvern::headless {
 
@@ -18,13 +19,11 @@ void HeadlessDriver::WhenModal(std::function<void()> script)
     scripts_.push_back(std::move(script));
 }
 
-bool HeadlessDriver::Drop(const std::vector<std::string>& utf8Paths)
+bool HeadlessDriver::Drop(const std::vector<std::string>& diskPaths)
 {
     Dialog* d = Acting();
-    if (!d || !d->spec.acceptsFiles || utf8Paths.empty()) return false;
-    std::vector<std::string> paths;
-    for (const std::string& p : utf8Paths) paths.push_back(Utf8ToAnsiText(p));
-    events_->FilesDropped(d->key, paths);
+    if (!d || !d->spec.acceptsFiles || diskPaths.empty()) return false;
+    events_->FilesDropped(d->key, diskPaths);
     return true;
 }
 
@@ -107,7 +106,7 @@ void HeadlessDriver::AnswerMessageBoxes(std::vector<MessageAnswer> answers)
 
 std::string HeadlessDriver::Text(int id) const
 {
-    return AnsiToUtf8(ControlById(id).text);
+    return AnsiToDisplay(ControlById(id).text);
 }
 
 std::string HeadlessDriver::RawText(int id) const

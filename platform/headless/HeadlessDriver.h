@@ -65,7 +65,7 @@ public:
 
     // The user's actions on the dialog whose modal loop is running. Each returns
     // false when it could not happen (no dialog, no such control, disabled, ...).
-    bool Drop(const std::vector<std::string>& utf8Paths);
+    bool Drop(const std::vector<std::string>& diskPaths);  // bytes as on disk
     bool Type(std::string_view utf8);  // appends to the focused edit box
     bool ClearFocusedEdit();
     bool Click(int id);

@@ -1,7 +1,7 @@
 // The headless backend's side of the Driver interface: windows kept in memory.
 #include <algorithm>
 
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 #include "platform/headless/HeadlessDriver.h"
 
 namespace tolvern::headless {

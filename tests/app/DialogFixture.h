@@ -7,8 +7,9 @@
 
 #include "app/TolvernApp.h"
 #include "app/TolvernDlg.h"
-#include "common/TempDir.h"
-#include "platform/AnsiText.h"
+#include "support/TempDir.h"
+#include "codepage/AnsiText.h"
+#include "platform/PathName.h"
 #include "platform/afx/WindowTable.h"
 #include "platform/headless/HeadlessDriver.h"
 
@@ -44,7 +45,12 @@ protected:
         return result;
     }
 
-    std::string Dropped() const { return AnsiToUtf8(static_cast<LPCSTR>(g_strDroppedPath)); }
+    // The name on disk that the stored 932 path stands for.
+    std::string Dropped() const
+    {
+        std::string disk;
+        return AnsiPathToDisk(static_cast<LPCSTR>(g_strDroppedPath), disk) ? disk : "(no name on disk)";
+    }
     std::string Status() const { return ui.Text(IDC_STATIC_STATUS); }
 
     headless::HeadlessDriver ui;

@@ -7,7 +7,8 @@
 #include <iostream>
 
 #include "DialogFixture.h"
-#include "engine/ReferenceWrap.h"
+#include "support/HardNames.h"
+#include "support/ReferenceWrap.h"
 
 namespace tolvern::testing {
 namespace {
@@ -293,6 +294,42 @@ TEST_F(DialogRunTest, OutputFaultsChangeNothingButTheResult)
             EXPECT_TRUE(fs::is_symlink(output));
         }
     }
+}
+
+// Every name as the system gives it, dropped and run: the "-J" file lands beside it,
+// byte for byte, and the files whose names look like it in 932 stay untouched.
+TEST_F(DialogRunTest, FilesOfAnyNameConvertAndNoLookAlikeIsTouched)
+{
+    for (const HardName& c : HardNames()) {
+        SCOPED_TRACE(c.what);
+        TempDir files;
+        const fs::path input = MakeHardNameCase(files.path(), c);
+        const auto before = Tree(files.path());
+        RunProgram([&] {
+            ui.Drop({input.string()});
+            EXPECT_EQ(Dropped(), input.string());
+            SetOptions({}, "3");
+            ui.Click(IDC_BUTTON_EXECUTE);
+            EXPECT_EQ(Status(), kFinishedText);
+            ui.Press(Key::Escape);
+        });
+        EXPECT_TRUE(Tree(files.path()) == TreeAfterRun(before, c)) << Listing(input.parent_path());
+    }
+}
+
+TEST_F(DialogRunTest, TheLabelShowsTheRealNameOfAnInputItCannotOpen)
+{
+    const fs::path input = dir / "〜\x93.txt";
+    fs::create_directory(input);  // a folder: the ANSI run fails when it opens it
+    Options ansi;
+    ansi.ansi = true;
+    RunProgram([&] {
+        ui.Drop({input.string()});
+        SetOptions(ansi, "5");
+        ui.Press(Key::Enter);
+        EXPECT_EQ(Status(), dir.path().string() + "/〜\\x93.txt");
+        ui.Press(Key::Escape);
+    });
 }
 
 }  // namespace

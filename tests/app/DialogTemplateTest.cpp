@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "common/TempDir.h"
-#include "platform/AnsiText.h"
+#include "support/TempDir.h"
+#include "codepage/AnsiText.h"
 #include "platform/afx/DialogTemplate.h"
 
 namespace tolvern::afx {

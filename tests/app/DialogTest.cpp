@@ -2,9 +2,12 @@
 // conversion are in DialogRunTest.cpp.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 #include "DialogFixture.h"
+#include "codepage/Utf8.h"
 
 namespace tolvern::testing {
 namespace {
@@ -59,11 +62,41 @@ TEST_F(DialogTest, DropKeepsTheFirstPathOfEachDrop)
         EXPECT_EQ(Dropped(), "/データ/ソース 表.txt");
         EXPECT_EQ(g_strDroppedPath.GetLength(), 21);  // in 932: 1 + 6 + 1 + 6 + 1 + 2 + 4 bytes
 
-        // A name the code page cannot hold arrives altered, as through the ANSI query.
+        // A name the code page cannot hold arrives with a user-defined code in place
+        // of what it cannot hold, and that turns back into the very name.
         ui.Drop({"/docs/a😀.txt"});
-        EXPECT_EQ(Dropped(), "/docs/a?.txt");
+        EXPECT_EQ(Dropped(), "/docs/a😀.txt");
+        ASSERT_EQ(g_strDroppedPath.GetLength(), 13);  // "/docs/a", one code, ".txt"
+        EXPECT_GE(static_cast<unsigned char>(static_cast<LPCSTR>(g_strDroppedPath)[7]), 0xF0);
+        EXPECT_LE(static_cast<unsigned char>(static_cast<LPCSTR>(g_strDroppedPath)[7]), 0xF9);
         ui.Press(Key::Escape);
     });
+}
+
+// The codes for names live as long as the process, so a child uses them up.
+TEST_F(DialogTest, ADropThatNeedsACodeWhenNoneIsLeftIsRefusedWithAMessage)
+{
+    auto useUpAndDrop = [&] {
+        // Tests before this one in the process may have taken codes already.
+        int taken = 0;
+        for (char32_t cp = 0xAC00;; ++cp, ++taken) {
+            std::string name;
+            utf8::Append(name, cp);
+            if (!DiskPathToAnsi(name)) break;
+        }
+        if (taken > 1880) std::exit(2);
+        bool ok = false;
+        RunProgram([&] {
+            ui.Drop({"/docs/plain.txt"});
+            ui.Drop({"/docs/é.txt"});
+            ok = Dropped() == "/docs/plain.txt" && Status() == kDropText && ui.MessageBoxes().size() == 1 &&
+                 AnsiToUtf8(ui.MessageBoxes()[0].spec.text).find("使い切りました") != std::string::npos;
+            ui.Press(Key::Escape);
+        });
+        std::cerr << (ok ? "refused with its message" : "not refused as it should be");
+        std::exit(0);
+    };
+    EXPECT_EXIT(useUpAndDrop(), ::testing::ExitedWithCode(0), "refused with its message");
 }
 
 TEST_F(DialogTest, CloseEscAndTheCloseBoxEndTheDialog)

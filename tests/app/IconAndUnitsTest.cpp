@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/TempDir.h"
+#include "support/TempDir.h"
 #include "platform/afx/DialogUnits.h"
 #include "platform/afx/IconFile.h"
 

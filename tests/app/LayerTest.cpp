@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LayerProbe.h"
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "LayerProbe.h"
-#include "common/TempDir.h"
-#include "platform/AnsiText.h"
+#include "support/TempDir.h"
+#include "codepage/AnsiText.h"
 
 namespace {
 

@@ -6,9 +6,11 @@
 
 #include <filesystem>
 
-#include "common/ChildProcess.h"
-#include "common/TempDir.h"
-#include "platform/AnsiText.h"
+#include "support/ChildProcess.h"
+#include "support/HardNames.h"
+#include "support/TempDir.h"
+#include "codepage/AnsiText.h"
+#include "codepage/Utf8.h"
 #include "run/Run.h"
 #include "run/Utf8PrePass.h"
 
@@ -201,6 +203,56 @@ TEST(TolvernCli, UnreadableInputLeavesNoOutput)
         EXPECT_NE(r.err.find("入力ファイルを開けません。"), std::string::npos) << r.err;
         EXPECT_EQ(Listing(dir.path()), "secret.txt ");
     }
+}
+
+// Every name as the system gives it: the "-J" file lands beside it, byte for byte,
+// and the files whose names look like it in 932 stay untouched.
+TEST(TolvernCli, ConvertsFilesOfAnyNameAndTouchesNoLookAlike)
+{
+    for (const testing::HardName& c : testing::HardNames()) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path input = testing::MakeHardNameCase(dir.path(), c);
+        const auto before = testing::Tree(dir.path());
+        const Result r = RunCli({"--count=3", input.string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(testing::Tree(dir.path()) == testing::TreeAfterRun(before, c)) << Listing(input.parent_path());
+    }
+}
+
+// Messages name files as a terminal shows them: bytes that are not UTF-8 escaped.
+TEST(TolvernCli, NamesInMessagesShowBytesThatAreNotUtf8Escaped)
+{
+    TempDir dir;
+    fs::create_directory(dir / "\x93");  // a folder whose real name reads like the escape
+    const Result r = RunCli({"--count=3", (dir / "\x93" / "〜\x93\xfa.txt").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("/\\x93/〜\\x93\\xfa.txt: 入力ファイルを開けません。"), std::string::npos) << r.err;
+
+    WriteFile(dir / "\x93\xFA.txt", "abcdef");
+    const Result s = RunCli({"--count=3", (dir / "\x93\xFA.txt").string()});
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_NE(s.err.find("/\\x93\\xfa.txt: 終了。"), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find("/\\x93\\xfa-J.txt に書き込みました"), std::string::npos) << s.err;
+}
+
+// 1,880 codes in all: the name that needs one more is refused with a clear message,
+// and the names around it are still converted.
+TEST(TolvernCli, SaysSoWhenTheUserDefinedAreaIsUsedUp)
+{
+    TempDir dir;
+    std::string many = (dir / "missing").string();
+    for (char32_t cp = 0xAC00; cp < 0xAC00 + 1880; ++cp) {
+        if ((cp - 0xAC00) % 80 == 0) many += "/";
+        utf8::Append(many, cp);
+    }
+    WriteFile(dir / "é.txt", "abcdef");
+    WriteFile(dir / "plain.txt", "abcdef");
+    const Result r = RunCli({"--count=3", many, (dir / "é.txt").string(), (dir / "plain.txt").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("é.txt: ファイル名に使える外字"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("使い切りました"), std::string::npos) << r.err;
+    EXPECT_EQ(Listing(dir.path()), "plain-J.txt plain.txt é.txt ");
 }
 
 }  // namespace

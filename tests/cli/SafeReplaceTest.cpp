@@ -15,8 +15,8 @@
 #include <map>
 #include <thread>
 
-#include "common/ChildProcess.h"
-#include "common/TempDir.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
 
 namespace tolvern {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "common/ChildProcess.h"
-#include "common/TempDir.h"
-#include "platform/AnsiText.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+#include "codepage/AnsiText.h"
 #include "run/Run.h"
 #include "run/Utf8PrePass.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Reference.h"
-#include "common/TempDir.h"
+#include "support/CodepageReference.h"
+#include "support/TempDir.h"
 #include "platform/AnsiFile.h"
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 
 namespace tolvern {
 namespace {
@@ -54,8 +54,8 @@ TEST_F(AnsiFiles, ANameWithNoUtf8FormFailsAndCreatesNothing)
 {
     for (const std::string& name : {std::string("\x85\x40.txt"), std::string("a\x81"), std::string("a\0b", 3)}) {
         errno = 0;
-        EXPECT_EQ(AnsiFileOpen(Folder() + name, "wb"), nullptr) << reference::Hex(name);
-        EXPECT_EQ(errno, EILSEQ) << reference::Hex(name);
+        EXPECT_EQ(AnsiFileOpen(Folder() + name, "wb"), nullptr) << testing::Hex(name);
+        EXPECT_EQ(errno, EILSEQ) << testing::Hex(name);
         EXPECT_FALSE(AnsiPathExists(Folder() + name));
         EXPECT_FALSE(AnsiFileDelete(Folder() + name));
     }
@@ -132,11 +132,11 @@ TEST(AnsiText, AnsiToUtf8AndItsExactForm)
         {"", "", true},
     };
     for (const EdgeCase& c : cases) {
-        EXPECT_EQ(reference::Hex(AnsiToUtf8(c.ansi)), reference::Hex(c.utf8)) << reference::Hex(c.ansi);
+        EXPECT_EQ(testing::Hex(AnsiToUtf8(c.ansi)), testing::Hex(c.utf8)) << testing::Hex(c.ansi);
         std::string exact;
-        EXPECT_EQ(AnsiToUtf8Exact(c.ansi, exact), c.exact) << reference::Hex(c.ansi);
+        EXPECT_EQ(AnsiToUtf8Exact(c.ansi, exact), c.exact) << testing::Hex(c.ansi);
         if (c.exact) {
-            EXPECT_EQ(exact, c.utf8) << reference::Hex(c.ansi);
+            EXPECT_EQ(exact, c.utf8) << testing::Hex(c.ansi);
         }
     }
 }
@@ -145,7 +145,7 @@ TEST(AnsiText, Utf8ToAnsiTextRoundTripsEveryCodeThatRoundTrips)
 {
     // Status texts and file names go both ways through these helpers.
     const std::string text = "\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88-1 \xE2\x91\xA0\xE2\x85\xB0";
-    EXPECT_EQ(reference::Hex(Utf8ToAnsiText(text)), "83 65 83 4C 83 58 83 67 2D 31 20 87 40 FA 40");
+    EXPECT_EQ(testing::Hex(Utf8ToAnsiText(text)), "83 65 83 4C 83 58 83 67 2D 31 20 87 40 FA 40");
     EXPECT_EQ(AnsiToUtf8(Utf8ToAnsiText(text)), text);
 }
 

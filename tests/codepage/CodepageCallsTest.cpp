@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "Convert.h"
-#include "Reference.h"
+#include "support/CodepageReference.h"
 
 namespace tolvern {
 namespace {
 
-using reference::Hex;
+using testing::Hex;
 using testing::ToBytes;
 using testing::ToWide;
 using testing::Units;

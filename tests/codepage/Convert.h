@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Codepage.h"
+#include "codepage/Codepage.h"
 
 namespace tolvern::testing {
 

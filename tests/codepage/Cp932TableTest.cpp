@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "Convert.h"
-#include "Reference.h"
-#include "platform/Cp932.h"
+#include "support/CodepageReference.h"
+#include "codepage/Cp932.h"
 
 namespace tolvern {
 namespace {
 
-using reference::Hex;
+using testing::Hex;
 using testing::ToBytes;
 using testing::ToWide;
 using testing::Units;

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "Reference.h"
-#include "common/TempDir.h"
-#include "platform/AnsiText.h"
+#include "support/CodepageReference.h"
+#include "support/TempDir.h"
+#include "codepage/AnsiText.h"
 #include "run/Utf8PrePass.h"
 
 namespace tolvern {
 namespace {
 
-using reference::Hex;
+using testing::Hex;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;

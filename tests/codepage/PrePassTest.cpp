@@ -10,16 +10,16 @@
 #include <thread>
 #include <vector>
 
-#include "RandomText.h"
-#include "Reference.h"
-#include "common/TempDir.h"
+#include "support/RandomText.h"
+#include "support/CodepageReference.h"
+#include "support/TempDir.h"
 #include "platform/AnsiFile.h"
 #include "run/Utf8PrePass.h"
 
 namespace tolvern {
 namespace {
 
-using reference::Hex;
+using testing::Hex;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "RandomText.h"
-#include "Reference.h"
-#include "platform/AnsiText.h"
-#include "platform/Utf8To932.h"
+#include "support/RandomText.h"
+#include "support/CodepageReference.h"
+#include "codepage/AnsiText.h"
+#include "codepage/Utf8To932.h"
 #include "run/Utf8PrePass.h"
 
 namespace tolvern {
 namespace {
 
-using reference::Hex;
+using testing::Hex;
 
 // Feeds `text` in blocks that end at `cuts` (ascending offsets), checking the bound
 // on what each call may write.

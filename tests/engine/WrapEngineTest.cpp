@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ReferenceWrap.h"
-#include "WrapTestUtil.h"
+#include "support/ReferenceWrap.h"
+#include "support/WrapInBlocks.h"
 #include "engine/SjisBytes.h"
 #include "engine/WrapStream.h"
 

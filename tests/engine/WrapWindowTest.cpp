@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "ReferenceWrap.h"
+#include "support/ReferenceWrap.h"
 #include "engine/StepScan.h"
-#include "WrapTestUtil.h"
+#include "support/WrapInBlocks.h"
 
 namespace tolvern {
 namespace {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "Desktop.h"
+#include "support/Hex.h"
 
 namespace fs = std::filesystem;
 using namespace tolvern::desktop;
@@ -72,12 +73,7 @@ void WriteFile(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string Hex(const std::string& bytes)
-{
-    std::ostringstream out;
-    for (unsigned char b : bytes) out << std::hex << (b >> 4) << (b & 15) << ' ';
-    return out.str();
-}
+using tolvern::testing::Hex;
 
 class DialogOnScreen : public ::testing::Test {
 protected:
@@ -202,6 +198,29 @@ TEST_F(DialogOnScreen, DroppedJapaneseNamedFileIsWrappedWithCountTickAndEnter)
 
     ExpectFileSoon(dir_ / "ソース メモ-J.txt", ExpectedAt40KeepingLineEnds());
     EXPECT_FALSE(fs::exists(dir_ / "ソース メモ-temp.txt")) << "the temporary file was left behind";
+}
+
+// The wave dash that input methods type (U+301C) has no exact form in code page 932;
+// the file named with it is converted, and the one whose name it would become there
+// (with U+FF5E) is neither read nor written.
+TEST_F(DialogOnScreen, DroppedFileWithAWaveDashIsConvertedAndItsLookAlikeLeftAlone)
+{
+    const fs::path input = dir_ / "〜メモ.txt";
+    const fs::path lookAlike = dir_ / "～メモ.txt";
+    WriteFile(input, kUtf8Input);
+    WriteFile(lookAlike, "a look-alike");
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    ASSERT_NO_FATAL_FAILURE(DropOnDialogCenter({input}));
+
+    TypeFortyAndKeepLineEnds();
+    PressKey("Return");
+
+    ExpectFileSoon(dir_ / "〜メモ-J.txt", ExpectedAt40KeepingLineEnds());
+    EXPECT_EQ(ReadFile(lookAlike), "a look-alike");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"〜メモ-J.txt", "〜メモ.txt", "～メモ.txt"}));
 }
 
 TEST_F(DialogOnScreen, SecondExecuteAsksBeforeOverwritingEscIgnoredNoKeepsYesRewrites)

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "Desktop.h"
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 #include "platform/Driver.h"
+#include "platform/PathName.h"
 
 using namespace tolvern::platform;
 using namespace std::chrono_literals;
@@ -77,6 +78,18 @@ GtkWidget* FindButtonAnywhere(const std::string& text)
     GtkWidget* found = nullptr;
     for (GList* t = toplevels; t && !found; t = t->next) found = FindButton(GTK_WIDGET(t->data), text);
     g_list_free(toplevels);
+    return found;
+}
+
+// The label showing `text` under `widget`.
+GtkWidget* FindLabel(GtkWidget* widget, const std::string& text)
+{
+    if (GTK_IS_LABEL(widget) && text == gtk_label_get_text(GTK_LABEL(widget))) return widget;
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkWidget* found = nullptr;
+    for (GList* c = children; c && !found; c = c->next) found = FindLabel(GTK_WIDGET(c->data), text);
+    g_list_free(children);
     return found;
 }
 
@@ -187,6 +200,16 @@ TEST_F(GtkDriverTest, TextsCrossTheInterfaceInCodePage932)
     // GTK itself holds UTF-8.
     driver_->SetText(kCheck, Ansi("チェック"));
     EXPECT_NE(FindButtonAnywhere("チェック"), nullptr);
+}
+
+// A file name that code page 932 holds only through user-defined codes shows as its
+// real name, and the label still gives back the 932 text it was given.
+TEST_F(GtkDriverTest, ALabelShowsTheRealNameOfAFileName)
+{
+    const std::string path = tolvern::DiskPathToAnsi("/d/〜\x93.txt").value();
+    driver_->SetText(kLabel, path);
+    EXPECT_EQ(driver_->GetText(kLabel), path);
+    EXPECT_NE(FindLabel(DialogWidget(), "/d/〜\\x93.txt"), nullptr);
 }
 
 TEST_F(GtkDriverTest, ButtonsShowTheChecksTheLayerSets)

@@ -10,9 +10,9 @@
 #include <map>
 #include <random>
 
-#include "common/ChildProcess.h"
-#include "common/TempDir.h"
-#include "engine/ReferenceWrap.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+#include "support/ReferenceWrap.h"
 #include "run/Utf8PrePass.h"
 
 namespace tolvern {
@@ -28,7 +28,6 @@ constexpr std::chrono::seconds kAllowed{120};
 constexpr const char* kFinished = "終了";
 constexpr const char* kCannotRead = "入力ファイルを開けません。";
 constexpr const char* kCannotWrite = "書き込みファイルをオープンできません。";
-constexpr const char* kNameOutside932 = "コードページ 932";
 
 struct HostileCase {
     const char* name;
@@ -137,11 +136,11 @@ std::vector<HostileCase> Cases()
         {"only CR, ANSI", "cr.txt", file(std::string(100000, '\r')), false, allFlags40, nullptr, "cr-J.txt"},
         {"only CR, UTF-8", "cr.txt", file(std::string(100000, '\r')), true, chars3, nullptr, "cr-J.txt"},
         {"a line of 50 MB", "long.txt", file(LongLine()), false, half40, nullptr, "long-J.txt"},
-        {"name with é, its best-fit twin beside it", "café.txt", fileWithTwin("cafe.txt"), true, half40,
-         kNameOutside932},
+        {"name with é, its best-fit twin beside it", "café.txt", fileWithTwin("cafe.txt"), true, half40, nullptr,
+         "café-J.txt"},
         {"emoji name, a '?' twin beside it", "\xF0\x9F\x98\x80.txt", fileWithTwin("?.txt"), false, half40,
-         kNameOutside932},
-        {"name that is not UTF-8", "\x83\x5C.txt", file("abc"), false, half40, kNameOutside932},
+         nullptr, "\xF0\x9F\x98\x80-J.txt"},
+        {"name that is not UTF-8", "\x83\x5C.txt", file("abc"), false, half40, nullptr, "\x83\x5C-J.txt"},
         {"folder as input, ANSI", "folder.txt", folder, false, half40, kCannotRead},
         {"folder as input, UTF-8", "folder.txt", folder, true, half40, kCannotRead},
         {"FIFO without a writer, ANSI", "pipe.txt", fifo, false, half40, kCannotRead},

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 #include "run/CountText.h"
 #include "run/RunPaths.h"
 

@@ -8,9 +8,9 @@
 #include <deque>
 #include <filesystem>
 
-#include "common/TempDir.h"
-#include "engine/ReferenceWrap.h"
-#include "platform/AnsiText.h"
+#include "support/TempDir.h"
+#include "support/ReferenceWrap.h"
+#include "codepage/AnsiText.h"
 #include "run/Run.h"
 #include "run/StatusTexts.h"
 #include "run/Utf8PrePass.h"

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "engine/WrapSettings.h"
-#include "engine/WrapTestUtil.h"
-#include "platform/AnsiText.h"
+#include "support/Hex.h"
+#include "support/WrapInBlocks.h"
+#include "codepage/AnsiText.h"
 #include "run/Utf8PrePass.h"
-#include "text/TextRun.h"
+#include "TextRun.h"
 
 namespace tolvern {
 namespace {

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/WrapTestUtil.h"
-#include "platform/AnsiText.h"
+#include "support/Hex.h"
+#include "support/WrapInBlocks.h"
+#include "codepage/AnsiText.h"
 #include "run/Utf8PrePass.h"
 #include "text/Graphemes.h"
-#include "text/TextRun.h"
+#include "TextRun.h"
 
 namespace tolvern {
 namespace {
@@ -147,6 +148,41 @@ TEST(SecondPipelineReport, PlacesAndInvalidInput)
     for (int i = 0; i < 100; ++i) marks += "\u0301";
     const testing::TextRun cut = RunText(marks, Utf8ToUtf8(-1), 5);
     EXPECT_EQ(cut.out, marks);  // nothing lost in UTF-8
+}
+
+// The default run's scan finds the same places whatever the blocks, a sequence cut
+// by a block's end included; a byte-order mark is not a character.
+TEST(DefaultRunReport, ScanDoesNotDependOnBlocks)
+{
+    const std::string input = "\xEF\xBB\xBF" "ab\r\n😀c\n\n\xE3\x81" "d한\r\re\xFF\xF0\x9F\x98" + std::string(40, 'x') + "𠮷";
+    auto scan = [&](std::size_t block) {
+        text::TextReport report;
+        text::Utf8LossScanner scanner(report);
+        for (std::size_t at = 0; at < input.size(); at += block)
+            scanner.Feed(reinterpret_cast<const unsigned char*>(input.data()) + at, std::min(block, input.size() - at));
+        scanner.Finish();
+        return report;
+    };
+    const text::TextReport whole = scan(input.size());
+    ASSERT_EQ(whole.unwritable, 6u);  // 😀, the cut piece, 한, 0xFF, the cut emoji, 𠮷
+    EXPECT_EQ(whole.invalid, 3u);
+    EXPECT_EQ(whole.firstInvalid.line, 4u);
+    EXPECT_EQ(whole.firstInvalid.column, 1u);
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>> places = {{2, 1}, {4, 1}, {4, 3}, {6, 2}, {6, 3}};
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        EXPECT_EQ(whole.unwritableAt[i].line, places[i].first) << i;
+        EXPECT_EQ(whole.unwritableAt[i].column, places[i].second) << i;
+    }
+    for (std::size_t block : {1, 2, 3, 5, 7}) {
+        const text::TextReport split = scan(block);
+        EXPECT_EQ(split.unwritable, whole.unwritable) << block;
+        EXPECT_EQ(split.invalid, whole.invalid) << block;
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            EXPECT_EQ(split.unwritableAt[i].line, whole.unwritableAt[i].line) << block;
+            EXPECT_EQ(split.unwritableAt[i].column, whole.unwritableAt[i].column) << block;
+            EXPECT_EQ(split.unwritableAt[i].cps[0], whole.unwritableAt[i].cps[0]) << block;
+        }
+    }
 }
 
 TEST(SecondPipelineReport, Utf16Signs)

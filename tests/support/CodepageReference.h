@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/Hex.h"
+
 namespace tolvern::reference {
 
 // The canonical UTF-8 form of a code point (surrogates encoded like any value).
@@ -37,7 +39,5 @@ std::u32string DecodeUtf8(std::string_view text);
 // The whole conversion as the model sees it: DecodeUtf8, then Expected932 per character.
 std::string Utf8To932(std::string_view text);
 
-// Bytes as hex pairs, for failure messages.
-std::string Hex(std::string_view bytes);
 
 }  // namespace tolvern::reference

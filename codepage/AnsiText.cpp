@@ -1,8 +1,8 @@
-#include "platform/AnsiText.h"
+#include "codepage/AnsiText.h"
 
-#include "platform/Cp932.h"
-#include "platform/Utf8.h"
-#include "platform/Utf8To932.h"
+#include "codepage/Cp932.h"
+#include "codepage/Utf8.h"
+#include "codepage/Utf8To932.h"
 
 namespace tolvern {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/Utf8To932.h"
+#include "codepage/Utf8To932.h"
 
 #include <array>
 #include <cstring>
 
-#include "platform/Cp932.h"
+#include "codepage/Cp932.h"
 
 namespace tolvern {
 namespace {

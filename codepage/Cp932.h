@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/Cp932Table.h"
+#include "codepage/Cp932Table.h"
 
 namespace tolvern::cp932 {
 

@@ -1,5 +1,5 @@
 // The code page 932 tables, generated from the C library's "CP932" converter by
-// tools/gen_cp932_table.py into Cp932Table.cpp. Use them through Cp932.h.
+// tools/gen_cp932_table.py into generated/Cp932Table.cpp. Use them through Cp932.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/Cp932.h"
+#include "codepage/Cp932.h"
 
 #include <array>
 

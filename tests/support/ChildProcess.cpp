@@ -1,4 +1,4 @@
-#include "common/ChildProcess.h"
+#include "support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 
 #include <thread>
 
-#include "common/TempDir.h"
+#include "support/TempDir.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "Reference.h"
+#include "support/CodepageReference.h"
 
 #include <iconv.h>
 
@@ -233,17 +233,5 @@ std::string Utf8To932(std::string_view text)
     return out;
 }
 
-std::string Hex(std::string_view bytes)
-{
-    std::string s;
-    char buf[4];
-    for (const char c : bytes) {
-        std::snprintf(buf, sizeof buf, "%02X ", static_cast<unsigned char>(c));
-        s += buf;
-    }
-    if (!s.empty())
-        s.pop_back();
-    return s;
-}
 
 }  // namespace tolvern::reference

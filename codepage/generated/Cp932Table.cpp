@@ -1,7 +1,7 @@
 // GENERATED FILE, do not edit. Regenerate with: python3 tools/gen_cp932_table.py
 // Source: glibc 2.36 iconv converter "CP932" (x86_64), plus the best-fit list
 // in tools/gen_cp932_table.py.
-#include "platform/Cp932Table.h"
+#include "codepage/Cp932Table.h"
 
 namespace tolvern::cp932 {
 

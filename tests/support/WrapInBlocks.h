@@ -1,3 +1,4 @@
+// The engine fed in blocks cut at chosen places, for tests and fuzzers.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -5,20 +6,9 @@
 #include <vector>
 
 #include "engine/WrapCore.h"
+#include "support/Hex.h"
 
 namespace tolvern::testing {
-
-// Bytes as hex, for failure messages.
-inline std::string Hex(const std::string& s)
-{
-    std::string r;
-    char buf[4];
-    for (unsigned char b : s) {
-        std::snprintf(buf, sizeof buf, "%02X ", b);
-        r += buf;
-    }
-    return r;
-}
 
 // Runs the core over `input`, cut into blocks at the given offsets.
 inline std::string WrapInBlocks(std::string_view input, const WrapSettings& s,

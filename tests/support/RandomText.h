@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "Reference.h"
+#include "support/CodepageReference.h"
 
 namespace tolvern::testing {
 

@@ -1,12 +1,12 @@
-#include "platform/Codepage.h"
+#include "codepage/Codepage.h"
 
 #include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
 
-#include "platform/Cp932.h"
-#include "platform/Utf8.h"
+#include "codepage/Cp932.h"
+#include "codepage/Utf8.h"
 
 namespace {
 
