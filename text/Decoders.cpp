@@ -83,8 +83,15 @@ char32_t* Decoder::FeedUtf8(const unsigned char* p, const unsigned char* end, ch
     while (p < end) {
         const unsigned char b = *p;
         if (b < 0x80) {
-            *out++ = b;
-            ++p;
+            std::uint64_t word;
+            while (end - p >= 8) {  // eight ASCII bytes at a time
+                std::memcpy(&word, p, 8);
+                if (word & 0x8080808080808080u) break;
+                for (int i = 0; i < 8; ++i) out[i] = p[i];
+                out += 8;
+                p += 8;
+            }
+            while (p < end && *p < 0x80) *out++ = *p++;
             continue;
         }
         if (b >= 0xE1 && b <= 0xEF && b != 0xED && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&

@@ -114,6 +114,19 @@ inline void TakeQuietNarrow(LineState& line, std::uint32_t k)
     line.justBroke = false;
 }
 
+// Takes a wide character (neither 。 nor a line end) when DecideLineEnd would bring
+// no break for it, as DecideLineEnd would; false, with `line` as it was, otherwise.
+// A shortcut for runs of them, which must agree with DecideLineEnd exactly.
+inline bool TakeQuietWide(LineState& line, const WrapSettings& s)
+{
+    const std::int32_t count = detail::Add(line.count, 1);
+    const std::int32_t width = detail::Add(line.width, 2);
+    const bool breaks = s.countHalfWidth ? detail::Add(width, 1) >= s.limit : count == s.limit;
+    if (breaks) return false;
+    line = LineState{count, width, true, false};
+    return true;
+}
+
 // The breaker between two characters: the line, and the line ends (and the TAB) of a
 // held-back character.
 struct BreakerState {

@@ -142,6 +142,15 @@ const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
         const char32_t done = previous;
         const CharInfo doneInfo = previousInfo;
         if (done == kInvalid && utf8In) report_.NoteInvalid(line, at);
+        if (doneInfo.width == 2 && done != 0x3002 && b.heldBreaks == 0 && (utf8Out || doneInfo.code != kNoCode) &&
+            TakeQuietWide(b.line, wrap)) {
+            out = utf8Out ? WriteUtf8(out, done) : WriteCp932(out, doneInfo.code);
+            b.heldTab = false;
+            previous = cp;
+            previousInfo = info;
+            ++p;
+            continue;
+        }
         auto writeCharacter = [&] {
             if (done < 0x80)
                 *out++ = static_cast<char>(done);
