@@ -11,16 +11,17 @@ struct CharInfo {
     std::uint16_t code;
     // Half-width units: the length of the exact 932 form where there is one, else 2
     // for East Asian Wide and Fullwidth characters and 1 for the rest.
-    std::uint8_t width;
+    std::uint8_t width : 2;
     // The code reads back as the same code point (no best-fit form).
-    bool exact;
+    bool exact : 1;
     // Grapheme class "Other": a break falls between two such code points always.
-    bool simple;
+    bool simple : 1;
 };
+static_assert(sizeof(CharInfo) == 4, "four bytes a code point: the table takes 256 KB");
 
 constexpr std::uint16_t kNoCode = 0xFFFF;
 
-// The table for the whole BMP (built on first use, 256 KB).
+// The table for the whole BMP (built on first use).
 const CharInfo* BmpCharTable();
 
 // Any code point (above the BMP computed on the spot).

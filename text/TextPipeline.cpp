@@ -124,7 +124,9 @@ const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
             while (run < most && IsPrintableAscii(p[run])) ++run;
             if (run > 0) {
                 *out++ = static_cast<char>(previous);
-                for (std::size_t i = 0; i + 1 < run; ++i) out[i] = static_cast<char>(p[i]);
+                char* __restrict to = out;
+                const char32_t* __restrict from = p;
+                for (std::size_t i = 0; i + 1 < run; ++i) to[i] = static_cast<char>(from[i]);
                 out += run - 1;
                 TakeQuietNarrow(b.line, static_cast<std::uint32_t>(run));
                 b.heldTab = false;
