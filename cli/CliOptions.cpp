@@ -30,8 +30,12 @@ ParseResult ParseCommandLine(int argc, char** argv)
 {
     CLI::App app{_("Re-breaks the lines of Japanese text files at a chosen length.\n"
                    "Each FILE is written beside itself with \"-J\" before its extension, in\n"
-                   "code page 932 (Shift_JIS) with CR LF line ends. FILE \"-\" filters standard\n"
-                   "input to standard output."),
+                   "code page 932 (Shift_JIS) with CR LF line ends unless --output-encoding or\n"
+                   "--newline say otherwise. FILE \"-\" filters standard input to standard output.\n"
+                   "--any-line-end, --output-encoding and --newline run the text through a second\n"
+                   "pipeline that breaks between whole characters (a base with its marks, emoji\n"
+                   "sequences) by the same rules. What is written as \"?\", input that is not\n"
+                   "valid UTF-8 and input that looks like UTF-16 are reported on standard error."),
                  "tolvern-cli"};
     TranslateLabels(app);
     CliOptions o;
@@ -45,7 +49,21 @@ ParseResult ParseCommandLine(int argc, char** argv)
     auto* utf8Flag = app.add_flag("--utf8", utf8, _("the input is UTF-8 (the default)"));
     app.add_flag("--ansi", ansi, _("the input is code page 932 (Shift_JIS)"))->excludes(utf8Flag);
     app.add_flag("--yes", o.yes, _("overwrite existing outputs without asking"));
+    bool anyLineEnd = false;
+    std::string outputEncoding, newline;
+    auto* anyFlag = app.add_flag("--any-line-end", anyLineEnd,
+                                 _("a lone LF or CR in the input ends a line as CR LF does"));
+    auto* encodingOption =
+        app.add_option("--output-encoding", outputEncoding,
+                       _("cp932: code page 932 (the default), NFC first, \"?\" for what it cannot hold;\n"
+                         "utf-8: UTF-8, every character as it came"))
+            ->check(CLI::IsMember({"cp932", "utf-8"}));
+    auto* newlineOption = app.add_option("--newline", newline, _("line ends written: crlf (the default) or lf"))
+                              ->check(CLI::IsMember({"crlf", "lf"}));
     app.add_option("FILE", o.files, _("input files"))->required();
+    app.footer(std::string(_("Example: a file with LF line ends, re-broken at 4 characters, in UTF-8:")) +
+               "\n  printf 'あいうえお\\nかきくけこ\\n' | tolvern-cli --count=4 --any-line-end \\\n"
+               "      --output-encoding=utf-8 --newline=lf -");
     app.set_version_flag("--version", std::string("tolvern-cli ") + TOLVERN_VERSION, _("print the version and exit"));
 
     // CLI11 reads "--count=" as "--count" taking the next word; an empty count box
@@ -69,11 +87,20 @@ ParseResult ParseCommandLine(int argc, char** argv)
     } catch (const CLI::ParseError& e) {
         std::cerr << "tolvern-cli: " << e.what() << "\n"
                   << _("usage: tolvern-cli --count=TEXT [--full-stop] [--keep-line-ends] [--half-width]"
-                       " [--utf8|--ansi] [--yes] FILE...") << "\n"
+                       " [--utf8|--ansi] [--yes]\n"
+                       "                   [--any-line-end] [--output-encoding=cp932|utf-8] [--newline=crlf|lf]"
+                       " FILE...") << "\n"
                   << _("Try 'tolvern-cli --help' for more information.") << "\n";
         return {std::nullopt, 2};
     }
     o.mode = ansi ? InputMode::Ansi : InputMode::Utf8;
+    if (anyFlag->count() + encodingOption->count() + newlineOption->count() > 0) {
+        text::TextOptions t;
+        t.anyLineEnd = anyLineEnd;
+        t.output = outputEncoding == "utf-8" ? text::OutputEncoding::Utf8 : text::OutputEncoding::Cp932;
+        t.newline = newline == "lf" ? text::Newline::Lf : text::Newline::CrLf;
+        o.text = t;
+    }
     return {o, 0};
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "run/Run.h"
+#include "text/TextPipeline.h"
 
 namespace tolvern::cli {
 
@@ -15,6 +16,9 @@ struct CliOptions {
     bool halfWidth = false;
     InputMode mode = InputMode::Utf8;
     bool yes = false;
+    // Set when --any-line-end, --output-encoding or --newline is given: the text
+    // then goes through the second pipeline.
+    std::optional<text::TextOptions> text;
     std::vector<std::string> files;  // "-" is standard input to standard output
 };
 

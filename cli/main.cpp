@@ -16,6 +16,7 @@
 #include "run/Filter.h"
 #include "run/Run.h"
 #include "run/RunPaths.h"
+#include "text/ReportTexts.h"
 
 namespace tolvern::cli {
 namespace {
@@ -107,7 +108,15 @@ RunRequest MakeRequest(const CliOptions& o, const std::string& ansiPath)
     r.breakAtFullStop = o.fullStop;
     r.keepLineEnds = o.keepLineEnds;
     r.countHalfWidth = o.halfWidth;
+    r.text = o.text;
     return r;
+}
+
+// What the run could not write, or found wrong with its input, after the file's name.
+void PrintReport(const std::string& fileName, const text::TextReport& report)
+{
+    for (const std::string& line : text::ReportLines(report)) std::cerr << fileName << ": " << line << "\n";
+    std::cerr << std::flush;
 }
 
 bool RunOne(const CliOptions& o, const std::string& file)
@@ -121,13 +130,19 @@ bool RunOne(const CliOptions& o, const std::string& file)
                   << std::endl;
         return false;
     }
-    const RunRequest request = MakeRequest(o, *ansiPath);
+    RunRequest request = MakeRequest(o, *ansiPath);
+    text::TextReport report;
+    request.report = &report;
     if (file == "-") {
         TerminalHost host("-", _("(standard output)"), o.yes);
-        return RunFilter(stdin, stdout, request, host) == RunOutcome::Finished;
+        const bool finished = RunFilter(stdin, stdout, request, host) == RunOutcome::Finished;
+        PrintReport(file, report);
+        return finished;
     }
     TerminalHost host(DiskPathToDisplay(file), AnsiToDisplay(MakeRunPaths(request.droppedPath).outputPath), o.yes);
-    return ExecuteRun(request, host) == RunOutcome::Finished;
+    const bool finished = ExecuteRun(request, host) == RunOutcome::Finished;
+    PrintReport(DiskPathToDisplay(file), report);
+    return finished;
 }
 
 }  // namespace

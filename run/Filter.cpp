@@ -4,7 +4,7 @@
 
 #include "engine/WrapStream.h"
 #include "run/CountText.h"
-#include "run/Utf8PrePass.h"
+#include "run/RunStages.h"
 
 namespace tolvern {
 
@@ -17,11 +17,7 @@ RunOutcome RunFilter(std::FILE* in, std::FILE* out, const RunRequest& request, R
 
     const WrapSettings settings{ParseCountText(request.countText), request.breakAtFullStop,
                                 request.keepLineEnds, request.countHalfWidth};
-    ByteOrderMarkStage mark;
-    Utf8To932Stage convert;
-    WrapStage wrap(settings);
-    const StreamResult result = request.mode == InputMode::Utf8 ? RunBlockPipeline(in, out, {&mark, &convert, &wrap})
-                                                                : RunBlockPipeline(in, out, {&wrap});
+    const StreamResult result = RewrapForRequest(in, out, request, settings, RunInput::AsDropped);
     if (result.status == StreamStatus::ReadError) return show(StatusId::ReadError, result.systemError);
     if (result.status == StreamStatus::WriteError) return show(StatusId::WriteError, result.systemError);
     if (std::fflush(out) != 0) return show(StatusId::WriteError, errno);

@@ -13,6 +13,7 @@
 #include "platform/SignalCleanup.h"
 #include "run/CountText.h"
 #include "run/RunPaths.h"
+#include "run/RunStages.h"
 #include "run/Utf8PrePass.h"
 
 namespace tolvern {
@@ -107,6 +108,8 @@ private:
     }
     static RunError SystemError(int error, const std::string& path) { return RunError{error, false, path}; }
 
+    // UTF-8 mode of the default pipeline: the engine reads a 932 copy of the input.
+    bool ConvertsFirst() const { return request_.mode == InputMode::Utf8 && !request_.text; }
     bool CheckOutputTarget(RunOutcome& failure);
     bool OpenDroppedFile(RunOutcome& failure);
     bool ConvertToTemp(RunOutcome& failure);
@@ -147,7 +150,7 @@ RunOutcome Run::Execute()
     if (!CreateScratch(result_, parts.drive + parts.directory, mode))
         return Show(StatusId::OutputOpenFailed, SystemError(errno, paths_.outputPath));
 
-    if (request_.mode == InputMode::Utf8 && !ConvertToTemp(failure)) return failure;
+    if (ConvertsFirst() && !ConvertToTemp(failure)) return failure;
     return WrapIntoResult();
 }
 
@@ -213,7 +216,7 @@ bool Run::ConvertToTemp(RunOutcome& failure)
         failure = Show(StatusId::OutputOpenFailed, SystemError(errno, paths_.tempPath));
         return false;
     }
-    const StreamResult result = ConvertUtf8Stream(dropped_.get(), temp_.get());
+    const StreamResult result = ConvertForRequest(dropped_.get(), temp_.get(), request_);
     dropped_.Close();
     if (result.status == StreamStatus::ReadError) {
         failure = Show(StatusId::ReadError, SystemError(result.systemError, request_.droppedPath));
@@ -230,12 +233,13 @@ bool Run::ConvertToTemp(RunOutcome& failure)
 
 RunOutcome Run::WrapIntoResult()
 {
-    std::FILE* input = request_.mode == InputMode::Utf8 ? temp_.get() : dropped_.get();
+    std::FILE* input = ConvertsFirst() ? temp_.get() : dropped_.get();
     const WrapSettings settings{ParseCountText(request_.countText), request_.breakAtFullStop,
                                 request_.keepLineEnds, request_.countHalfWidth};
-    const StreamResult wrapped = WrapStreamChecked(input, result_.get(), settings);
+    const StreamResult wrapped = RewrapForRequest(input, result_.get(), request_, settings,
+                                                  ConvertsFirst() ? RunInput::Converted : RunInput::AsDropped);
     if (wrapped.status == StreamStatus::ReadError) {
-        const std::string& path = request_.mode == InputMode::Utf8 ? temp_.path() : request_.droppedPath;
+        const std::string& path = ConvertsFirst() ? temp_.path() : request_.droppedPath;
         return Show(StatusId::ReadError, SystemError(wrapped.systemError, path));
     }
     if (wrapped.status == StreamStatus::WriteError)

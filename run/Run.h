@@ -1,9 +1,12 @@
 // The conversion run: everything a press of 実行 does, independent of any window.
 // The dialog and tolvern-cli both drive it through a RunHost.
 #pragma once
+#include <optional>
 #include <string>
 
 #include "run/StatusTexts.h"
+#include "text/TextPipeline.h"
+#include "text/TextReport.h"
 
 namespace tolvern {
 
@@ -36,6 +39,11 @@ struct RunRequest {
     bool breakAtFullStop = false;
     bool keepLineEnds = false;
     bool countHalfWidth = false;
+    // Set: the text goes through the second pipeline (whole characters, any line
+    // end, UTF-8 output) instead of the engine.
+    std::optional<text::TextOptions> text;
+    // When set, the run notes here what it wrote as "?" and what input looked wrong.
+    text::TextReport* report = nullptr;
 };
 
 enum class RunOutcome {

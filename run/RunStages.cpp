@@ -1,0 +1,52 @@
+#include "run/RunStages.h"
+
+#include <cerrno>
+
+#include "engine/WrapStream.h"
+#include "run/Utf8PrePass.h"
+#include "text/TextPipeline.h"
+#include "text/TextReport.h"
+
+namespace tolvern {
+namespace {
+
+text::TextSettings TextSettingsFor(const RunRequest& request, const WrapSettings& wrap)
+{
+    return {wrap, request.mode == InputMode::Ansi ? text::InputEncoding::Cp932 : text::InputEncoding::Utf8,
+            *request.text};
+}
+
+}  // namespace
+
+StreamResult RewrapForRequest(std::FILE* in, std::FILE* out, const RunRequest& request, const WrapSettings& settings,
+                              RunInput input)
+{
+    text::TextReport unused;
+    text::TextReport& report = request.report ? *request.report : unused;
+    if (request.text) {
+        text::TextPipeline pipeline(TextSettingsFor(request, settings), report);
+        return RunBlockPipeline(in, out, {&pipeline});
+    }
+
+    WrapStage wrap(settings);
+    if (input == RunInput::Converted) return RunBlockPipeline(in, out, {&wrap});  // watched while converted
+    const bool utf8 = request.mode == InputMode::Utf8;
+    ByteOrderMarkStage mark;
+    Utf8To932Stage convert;
+    text::InputWatchStage watch(report, utf8);
+    if (!request.report) return utf8 ? RunBlockPipeline(in, out, {&mark, &convert, &wrap}) : RunBlockPipeline(in, out, {&wrap});
+    return utf8 ? RunBlockPipeline(in, out, {&watch, &mark, &convert, &wrap}) : RunBlockPipeline(in, out, {&watch, &wrap});
+}
+
+StreamResult ConvertForRequest(std::FILE* in, std::FILE* out, const RunRequest& request)
+{
+    if (!request.report) return ConvertUtf8Stream(in, out);
+    text::InputWatchStage watch(*request.report, true);
+    ByteOrderMarkStage mark;
+    Utf8To932Stage convert;
+    StreamResult result = RunBlockPipeline(in, out, {&watch, &mark, &convert});
+    if (result.ok() && std::fflush(out) != 0) result = {StreamStatus::WriteError, errno};
+    return result;
+}
+
+}  // namespace tolvern

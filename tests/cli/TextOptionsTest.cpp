@@ -1,0 +1,161 @@
+// tolvern-cli's second pipeline (--any-line-end, --output-encoding, --newline) on
+// real files and standard input, and the report on standard error in every mode.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+#include "codepage/AnsiText.h"
+#include "run/Run.h"
+#include "run/Utf8PrePass.h"
+
+namespace tolvern {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+const std::chrono::seconds kAllowed(120);
+
+testing::CliRun Cli(const std::vector<std::string>& args, const std::string& input = "")
+{
+    testing::CliRun run = testing::RunProcess(TOLVERN_CLI_PATH, args, kAllowed, {}, input);
+    EXPECT_TRUE(run.finished && !run.signalled) << run.err;
+    return run;
+}
+
+// The default run's result for a file, with no report asked for.
+std::string RunWithoutReport(const fs::path& input, InputMode mode)
+{
+    struct Host : RunHost {
+        void ShowStatus(StatusId, const std::string&, const RunError&) override {}
+        bool ConfirmOverwrite(const std::string&) override { return true; }
+    } host;
+    TempDir copy;
+    fs::copy_file(input, copy / "in.txt");
+    RunRequest r;
+    r.droppedPath = Utf8ToAnsiText((copy / "in.txt").string());
+    r.countText = "5";
+    r.mode = mode;
+    EXPECT_EQ(ExecuteRun(r, host), RunOutcome::Finished);
+    return ReadFile(copy / "in-J.txt");
+}
+
+TEST(TolvernCliText, OptionsOnFilesAndStandardInput)
+{
+    TempDir dir;
+    const std::string text = "あいうえお\nかきくけこ\r😀한국어\n";
+    WriteFile(dir / "lf.txt", text);
+    WriteFile(dir / "sjis.txt", Utf8ToAnsi("あいうえお\nかきくけこ\n"));
+
+    const testing::CliRun file = Cli({"--count=4", "--any-line-end", "--output-encoding=utf-8", "--newline=lf",
+                                      "--keep-line-ends", (dir / "lf.txt").string()});
+    EXPECT_EQ(file.exitCode, 0) << file.err;
+    EXPECT_EQ(ReadFile(dir / "lf-J.txt"), "あいうえ\nお\nかきくけ\nこ\n😀한국어\n");
+
+    const testing::CliRun filter = Cli({"--count=4", "--any-line-end", "--output-encoding=utf-8", "--newline=lf",
+                                        "--keep-line-ends", "-"},
+                                       text);
+    EXPECT_EQ(filter.out, ReadFile(dir / "lf-J.txt"));
+
+    // Code page 932 in, UTF-8 out, CR LF line ends by default.
+    const testing::CliRun ansi = Cli({"--count=4", "--ansi", "--any-line-end", "--output-encoding=utf-8", "-"},
+                                     ReadFile(dir / "sjis.txt"));
+    EXPECT_EQ(ansi.out, "あいうえ\r\nおかきく\r\nけこ");
+
+    for (const char* bad : {"--output-encoding=latin1", "--newline=cr"}) {
+        const testing::CliRun r = Cli({"--count=4", bad, "-"});
+        EXPECT_EQ(r.exitCode, 2) << bad;
+    }
+}
+
+// The report names what was written as "?" and warns of input in the wrong encoding,
+// whichever pipeline ran; the default run's output stays the same byte for byte.
+TEST(TolvernCliText, ReportsOnStandardErrorInEveryMode)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> options;
+        std::vector<std::string> said;  // each must appear on standard error
+    };
+    const std::string sjis = Utf8ToAnsi("吾輩は猫である。\r\n");
+    const std::string utf16 = std::string("\xFF\xFE", 2) + std::string("a\0b\0\r\0\n\0", 8);
+    const std::string utf16Plain("a\0b\0c\0\r\0\n\0", 10);
+    const std::vector<Case> cases = {
+        {"question marks, default run", "a😀b\r\n한\r\n", {},
+         {"2 文字", "1 行 2 文字目: U+1F600 (😀)", "2 行 1 文字目: U+D55C (한)"}},
+        {"question marks, second pipeline", "a😀b\n👨‍👩‍👧\n", {"--any-line-end"},
+         {"2 文字", "1 行 2 文字目: U+1F600", "2 行 1 文字目: U+1F468 U+200D U+1F469 U+200D …"}},
+        {"Shift_JIS read as UTF-8", sjis, {}, {"UTF-8 ではありません", "1 行 1 文字目", "--ansi"}},
+        {"Shift_JIS read as UTF-8, second pipeline", sjis, {"--output-encoding=utf-8"},
+         {"UTF-8 ではありません", "--ansi"}},
+        {"UTF-16 with its mark", utf16, {}, {"UTF-16", "バイト順マーク"}},
+        {"UTF-16 read as ANSI", utf16Plain, {"--ansi"}, {"UTF-16", "ゼロのバイト"}},
+        {"UTF-16, second pipeline", utf16Plain, {"--newline=lf"}, {"UTF-16"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir / "in.txt", c.bytes);
+        std::vector<std::string> args = {"--count=5"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back((dir / "in.txt").string());
+        const testing::CliRun r = Cli(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        for (const std::string& words : c.said) EXPECT_NE(r.err.find(words), std::string::npos) << r.err;
+        if (c.options.empty() || c.options[0] == "--ansi") {
+            const InputMode mode = c.options.empty() ? InputMode::Utf8 : InputMode::Ansi;
+            EXPECT_EQ(ReadFile(dir / "in-J.txt"), RunWithoutReport(dir / "in.txt", mode));
+        }
+        args.back() = "-";
+        const testing::CliRun piped = Cli(args, c.bytes);
+        for (const std::string& words : c.said) EXPECT_NE(piped.err.find(words), std::string::npos) << piped.err;
+    }
+
+    const testing::CliRun clean = Cli({"--count=5", "-"}, "吾輩は猫である。\r\n");
+    EXPECT_EQ(clean.err.find("警告"), std::string::npos) << clean.err;
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Memory does not grow with the input: a line of 50 MB takes what a short file takes.
+// The peak is measured by time(1), as a process of its own.
+TEST(TolvernCliText, MemoryStaysFlatOnA50MegabyteLine)
+{
+    TempDir dir;
+    const std::string unit = "長い一行、改行なし。Japanese text 😀 e\u0301 👨‍👩‍👧 ｶﾀｶﾅ ";
+    std::string line;
+    line.reserve(50u << 20);
+    while (line.size() < (50u << 20)) line += unit;
+    WriteFile(dir / "short.txt", unit);
+    WriteFile(dir / "long.txt", line);
+    line.clear();
+    line.shrink_to_fit();
+
+    for (const char* encoding : {"--output-encoding=cp932", "--output-encoding=utf-8"}) {
+        long peak[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            const fs::path input = dir / (i == 0 ? "short.txt" : "long.txt");
+            const fs::path measured = dir / "peak";
+            const testing::CliRun run = testing::RunProcess(
+                "/usr/bin/time", {"-f", "%M", "-o", measured.string(), TOLVERN_CLI_PATH, "--count=40", "--half-width",
+                                  "--any-line-end", "--yes", encoding, input.string()},
+                kAllowed);
+            ASSERT_TRUE(run.finished && run.exitCode == 0) << run.err;
+            peak[i] = std::stol(ReadFile(measured));
+        }
+        SCOPED_TRACE(encoding);
+        EXPECT_GT(peak[0], 0);
+        EXPECT_LT(peak[1], 16 * 1024);
+        EXPECT_LT(peak[1] - peak[0], 4 * 1024) << "short " << peak[0] << " KB, long " << peak[1] << " KB";
+    }
+}
+#endif
+
+}  // namespace
+}  // namespace tolvern

@@ -1,0 +1,91 @@
+// The last stage of the second pipeline: characters and line ends to output bytes,
+// in code page 932 or UTF-8.
+#pragma once
+#include <cstddef>
+
+#include "text/Decoders.h"
+#include "text/Graphemes.h"
+#include "text/TextReport.h"
+
+namespace tolvern::text {
+
+enum class OutputEncoding { Cp932, Utf8 };
+
+// Writes a 932 code (one byte below 0x100) at `out`; returns the end.
+inline char* WriteCp932(char* out, std::uint16_t code)
+{
+    if (code >= 0x100) *out++ = static_cast<char>(code >> 8);
+    *out++ = static_cast<char>(code & 0xFF);
+    return out;
+}
+
+// Writes the UTF-8 form of a code point (kInvalid as U+FFFD) at `out`; returns the end.
+char* WriteUtf8(char* out, char32_t cp);
+enum class Newline { CrLf, Lf };
+
+class Encoder {
+public:
+    Encoder(OutputEncoding encoding, Newline newline, TextReport& report)
+        : encoding_(encoding), newline_(newline), report_(report)
+    {
+    }
+
+    // Most bytes one character can take (32 code points of 4 bytes in UTF-8).
+    static constexpr std::size_t kMaxCharacterBytes = 4 * kMaxClusterLength;
+    static constexpr std::size_t kMaxLineEndBytes = 2;
+
+    // The encoder writes at `cursor`, which the caller points at room enough.
+    void Start(char* cursor) { cursor_ = cursor; }
+    char* cursor() const { return cursor_; }
+
+    // 932: the best-fit form as the default run writes it, after NFC (か + U+3099 is
+    // が); variation selectors are left out; a character that still has no form is
+    // one "?", noted in the report. UTF-8: the code points as they came.
+    void Character(const Cluster& c)
+    {
+        if (c.length == 1 && c.cps[0] < 0x80) {
+            *cursor_++ = static_cast<char>(c.cps[0]);
+            return;
+        }
+        if (encoding_ == OutputEncoding::Utf8)
+            Utf8(c);
+        else
+            Cp932(c);
+    }
+
+    // A character of one code point; `info` is LookUpChar(cp).
+    void Single(char32_t cp, const CharInfo& info, std::uint64_t line, std::uint64_t column)
+    {
+        if (cp < 0x80) {
+            *cursor_++ = static_cast<char>(cp);
+        } else if (encoding_ == OutputEncoding::Utf8) {
+            PutUtf8(cp);
+        } else if (info.code != kNoCode && cp != kInvalid) {
+            Put932(info.code);
+        } else {
+            *cursor_++ = '?';
+            report_.NoteUnwritable(line, column, &cp, 1);
+        }
+    }
+
+    void Byte(char b) { *cursor_++ = b; }
+
+    void LineEnd()
+    {
+        if (newline_ == Newline::CrLf) *cursor_++ = '\r';
+        *cursor_++ = '\n';
+    }
+
+private:
+    void Utf8(const Cluster& c);
+    void Cp932(const Cluster& c);
+    void Put932(std::uint16_t code) { cursor_ = WriteCp932(cursor_, code); }
+    void PutUtf8(char32_t cp) { cursor_ = WriteUtf8(cursor_, cp); }
+
+    OutputEncoding encoding_;
+    Newline newline_;
+    TextReport& report_;
+    char* cursor_ = nullptr;
+};
+
+}  // namespace tolvern::text

@@ -1,0 +1,218 @@
+#include "text/TextPipeline.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tolvern::text {
+namespace {
+
+// Input is decoded in chunks of this size, so the code points stay in the cache.
+constexpr std::size_t kChunk = 16 * 1024;
+constexpr std::size_t kDecodedCapacity = Decoder::MaxOutput(kChunk);
+
+}  // namespace
+
+TextPipeline::TextPipeline(const TextSettings& settings, TextReport& report)
+    : settings_(settings),
+      report_(report),
+      decoder_(settings.input),
+      encoder_(settings.options.output, settings.options.newline, report),
+      decoded_(std::make_unique_for_overwrite<char32_t[]>(kDecodedCapacity))
+{
+}
+
+char* TextPipeline::Feed(const unsigned char* data, std::size_t n, char* out)
+{
+    sniffer_.Feed(data, n);
+    encoder_.Start(out);
+    while (n > 0) {
+        const std::size_t take = std::min(n, kChunk);
+        const char32_t* end = decoder_.Feed(data, take, decoded_.get());
+        Segment(decoded_.get(), end);
+        data += take;
+        n -= take;
+    }
+    return encoder_.cursor();
+}
+
+char* TextPipeline::Finish(char* out)
+{
+    encoder_.Start(out);
+    const char32_t* end = decoder_.Finish(decoded_.get());
+    Segment(decoded_.get(), end);
+    if (open_.length == 1 && previousInfo_.simple)
+        CompleteSingle(open_.cps[0], previousInfo_);
+    else if (open_.length > 0)
+        Complete();
+    EndText(breaker_, [this] { encoder_.Byte('\t'); });
+    report_.utf16 = sniffer_.Verdict();
+    return encoder_.cursor();
+}
+
+void TextPipeline::Segment(const char32_t* p, const char32_t* end)
+{
+    if (!started_ && p < end) {
+        started_ = true;
+        if (settings_.input == InputEncoding::Utf8 && *p == 0xFEFF) ++p;  // the byte-order mark
+    }
+    while (p < end) {
+        if (open_.length == 1 && previousInfo_.simple) {
+            p = Singles(p, end);
+            if (p == end) break;
+        }
+        const char32_t cp = *p++;
+        const CharInfo info = LookUpChar(cp);
+        if (open_.length == kMaxClusterLength) {
+            Complete();
+            segmenter_.Reset();
+        } else if (open_.length > 0 && segmenter_.BreaksBefore(previous_, previousInfo_, cp, info)) {
+            Complete();
+        }
+        open_.cps[open_.length++] = cp;
+        previous_ = cp;
+        previousInfo_ = info;
+    }
+}
+
+namespace {
+
+// Writes "?" for a character the code page cannot hold, and notes it. Kept out of
+// line: the loop below must not take the address of its locals.
+constexpr bool IsPrintableAscii(char32_t cp)
+{
+    return cp >= 0x20 && cp < 0x7F;
+}
+
+[[gnu::noinline]] char* WriteUnwritable(char* out, TextReport& report, std::uint64_t line, std::uint64_t column,
+                                        char32_t cp)
+{
+    report.NoteUnwritable(line, column, &cp, 1);
+    *out = '?';
+    return out + 1;
+}
+
+}  // namespace
+
+// The text's common case: characters of one "Other" code point each, one after the
+// other, each whole as soon as the next one comes. The breaker's state and the
+// output cursor stay in locals here. Returns where such characters end.
+const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
+{
+    const CharInfo* const table = BmpCharTable();
+    const WrapSettings wrap = settings_.wrap;
+    const bool utf8In = settings_.input == InputEncoding::Utf8;
+    const bool utf8Out = settings_.options.output == OutputEncoding::Utf8;
+    const bool crlf = settings_.options.newline == Newline::CrLf;
+    const std::uint64_t line = line_;
+    BreakerState b = breaker_;
+    char* out = encoder_.cursor();
+    std::uint64_t column = column_;
+    char32_t previous = previous_;
+    CharInfo previousInfo = previousInfo_;
+    auto writeLineEnd = [&] {
+        if (crlf) *out++ = '\r';
+        *out++ = '\n';
+    };
+
+    const char32_t* const start = p;
+    while (p < end) {
+        if (IsPrintableAscii(previous) && b.heldBreaks == 0) {
+            // `previous` and the printable ASCII after it, as far as no break comes:
+            // all of them but the last are whole characters that only need copying.
+            const std::size_t most = std::min<std::size_t>(QuietNarrowRoom(b.line, wrap), end - p);
+            std::size_t run = 0;
+            while (run < most && IsPrintableAscii(p[run])) ++run;
+            if (run > 0) {
+                *out++ = static_cast<char>(previous);
+                char* __restrict to = out;
+                const char32_t* __restrict from = p;
+                for (std::size_t i = 0; i + 1 < run; ++i) to[i] = static_cast<char>(from[i]);
+                out += run - 1;
+                TakeQuietNarrow(b.line, static_cast<std::uint32_t>(run));
+                b.heldTab = false;
+                column += run;
+                previous = p[run - 1];
+                previousInfo = table[previous];
+                p += run;
+                continue;
+            }
+        }
+        const char32_t cp = *p;
+        const CharInfo info = cp < 0x10000 ? table[cp] : LookUpChar(cp);
+        if (!info.simple) break;
+        const std::uint64_t at = column++;
+        const char32_t done = previous;
+        const CharInfo doneInfo = previousInfo;
+        if (done == kInvalid && utf8In) report_.NoteInvalid(line, at);
+        if (doneInfo.width == 2 && done != 0x3002 && b.heldBreaks == 0 && (utf8Out || doneInfo.code != kNoCode) &&
+            TakeQuietWide(b.line, wrap)) {
+            out = utf8Out ? WriteUtf8(out, done) : WriteCp932(out, doneInfo.code);
+            b.heldTab = false;
+            previous = cp;
+            previousInfo = info;
+            ++p;
+            continue;
+        }
+        auto writeCharacter = [&] {
+            if (done < 0x80)
+                *out++ = static_cast<char>(done);
+            else if (utf8Out)
+                out = WriteUtf8(out, done);
+            else if (doneInfo.code != kNoCode && done != kInvalid)
+                out = WriteCp932(out, doneInfo.code);
+            else
+                out = WriteUnwritable(out, report_, line, at, done);
+        };
+        BreakAt(b, CharFacts{CharKind::Text, doneInfo.width, done == 0x3002}, wrap, writeCharacter, writeLineEnd);
+        previous = cp;
+        previousInfo = info;
+        ++p;
+    }
+    if (p == start) return p;
+
+    breaker_ = b;
+    encoder_.Start(out);
+    column_ = column;
+    previous_ = previous;
+    previousInfo_ = previousInfo;
+    open_.cps[0] = previous;
+    open_.length = 1;
+    segmenter_.Reset();
+    return p;
+}
+
+// The open character is one code point of the grapheme class "Other": never a line
+// end or a TAB.
+void TextPipeline::CompleteSingle(char32_t cp, const CharInfo& info)
+{
+    const std::uint64_t column = column_++;
+    if (cp == kInvalid && settings_.input == InputEncoding::Utf8) report_.NoteInvalid(line_, column);
+    const CharFacts facts{CharKind::Text, info.width, cp == 0x3002};
+    BreakAt(breaker_, facts, settings_.wrap, [&] { encoder_.Single(cp, info, line_, column); },
+            [this] { encoder_.LineEnd(); });
+    open_.length = 0;
+}
+
+// The open character is whole: classify it, note where it stands, and break.
+void TextPipeline::Complete()
+{
+    Cluster& c = open_;
+    c.line = static_cast<std::uint32_t>(std::min<std::uint64_t>(line_, UINT32_MAX));
+    c.column = static_cast<std::uint32_t>(std::min<std::uint64_t>(column_, UINT32_MAX));
+    if (c.cps[0] == '\r' || c.cps[0] == '\n') {
+        ++line_;
+        column_ = 1;
+    } else {
+        ++column_;
+    }
+    Classify(c, settings_.options.anyLineEnd, settings_.options.output == OutputEncoding::Utf8);
+    if (settings_.input == InputEncoding::Utf8)
+        for (int i = 0; i < c.length; ++i)
+            if (c.cps[i] == kInvalid) report_.NoteInvalid(c.line, c.column);
+
+    BreakAt(breaker_, CharFacts{c.kind, c.width, c.fullStop}, settings_.wrap, [&] { encoder_.Character(c); },
+            [this] { encoder_.LineEnd(); });
+    c.length = 0;
+}
+
+}  // namespace tolvern::text

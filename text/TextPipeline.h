@@ -1,0 +1,71 @@
+// The second pipeline: input bytes (UTF-8 or code page 932) are decoded to code
+// points, grouped into user-perceived characters, re-broken by the line breaker and
+// encoded (code page 932 or UTF-8), block after block with flat memory.
+#pragma once
+#include <cstddef>
+#include <memory>
+
+#include "engine/BlockPipeline.h"
+#include "engine/WrapSettings.h"
+#include "text/Decoders.h"
+#include "text/Encoder.h"
+#include "text/Graphemes.h"
+#include "text/LineBreaker.h"
+#include "text/TextReport.h"
+
+namespace tolvern::text {
+
+// The options that choose the second pipeline, beyond the engine's settings.
+struct TextOptions {
+    OutputEncoding output = OutputEncoding::Cp932;
+    Newline newline = Newline::CrLf;
+    bool anyLineEnd = false;  // a lone LF or CR ends a line as CR LF does
+};
+
+struct TextSettings {
+    WrapSettings wrap;
+    InputEncoding input = InputEncoding::Utf8;
+    TextOptions options;
+};
+
+class TextPipeline final : public BlockStage {
+public:
+    TextPipeline(const TextSettings& settings, TextReport& report);
+
+    // A code point written takes at most four bytes, and brings at most three line
+    // ends (one kept, two breaks); the characters still open or held come on top.
+    static constexpr std::size_t MaxOutputFor(std::size_t n)
+    {
+        return (n + 4 + kMaxClusterLength) * (4 + 3 * Encoder::kMaxLineEndBytes) + 1;
+    }
+    std::size_t MaxOutput(std::size_t n) const override { return MaxOutputFor(n); }
+
+    // Takes the next n bytes of the input; writes what is ready at `out`.
+    char* Feed(const unsigned char* data, std::size_t n, char* out) override;
+    // Ends the input and writes the rest. The pipeline is spent afterwards.
+    char* Finish(char* out) override;
+
+private:
+    void Segment(const char32_t* p, const char32_t* end);
+    const char32_t* Singles(const char32_t* p, const char32_t* end);
+    void CompleteSingle(char32_t cp, const CharInfo& info);
+    void Complete();
+
+    TextSettings settings_;
+    TextReport& report_;
+    Utf16Sniffer sniffer_;
+    Decoder decoder_;
+    GraphemeSegmenter segmenter_;
+    Encoder encoder_;
+    BreakerState breaker_;
+
+    std::unique_ptr<char32_t[]> decoded_;
+    // The character being gathered; it is whole once the next code point comes.
+    Cluster open_;
+    char32_t previous_ = 0;
+    CharInfo previousInfo_{};
+    bool started_ = false;
+    std::uint64_t line_ = 1, column_ = 1;
+};
+
+}  // namespace tolvern::text
