@@ -23,7 +23,10 @@ public:
     bool Push(std::size_t first, const unsigned char* data, std::size_t n)
     {
         for (std::size_t k = first; k < stages_.size(); ++k) {
-            if (stages_[k]->PassesThrough()) continue;
+            if (stages_[k]->PassesThrough()) {
+                stages_[k]->Watch(data, n);
+                continue;
+            }
             char* buffer = buffers_[k].get();
             n = static_cast<std::size_t>(stages_[k]->Feed(data, n, buffer) - buffer);
             data = reinterpret_cast<const unsigned char*>(buffer);

@@ -20,9 +20,11 @@ public:
     virtual char* Feed(const unsigned char* in, std::size_t n, char* out) = 0;
     // Ends the input: writes what the stage still holds.
     virtual char* Finish(char* out) = 0;
-    // True once Feed would copy its input unchanged from now on: the pipeline then
-    // hands the bytes on without the copy (a stage that only looks at the start).
+    // True while Feed would copy its input unchanged (a stage that only looks at the
+    // bytes): the pipeline then calls Watch with them instead of Feed and hands the
+    // same bytes on, without the copy.
     virtual bool PassesThrough() const { return false; }
+    virtual void Watch(const unsigned char* /*in*/, std::size_t /*n*/) {}
 };
 
 enum class StreamStatus { Ok, ReadError, WriteError };

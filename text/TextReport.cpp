@@ -162,10 +162,15 @@ void Utf8LossScanner::Finish()
     keptLength_ = 0;
 }
 
-char* InputWatchStage::Feed(const unsigned char* in, std::size_t n, char* out)
+void InputWatchStage::Watch(const unsigned char* in, std::size_t n)
 {
     sniffer_.Feed(in, n);
     if (scanner_) scanner_->Feed(in, n);
+}
+
+char* InputWatchStage::Feed(const unsigned char* in, std::size_t n, char* out)
+{
+    Watch(in, n);
     if (n > 0) std::memcpy(out, in, n);
     return out + n;
 }

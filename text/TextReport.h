@@ -87,6 +87,8 @@ public:
     std::size_t MaxOutput(std::size_t n) const override { return n; }
     char* Feed(const unsigned char* in, std::size_t n, char* out) override;
     char* Finish(char* out) override;
+    bool PassesThrough() const override { return true; }
+    void Watch(const unsigned char* in, std::size_t n) override;
 
 private:
     TextReport& report_;
