@@ -1,7 +1,9 @@
 #include "BlockPipeline.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -74,6 +76,42 @@ bool WriteAll(std::FILE* out, const char* data, std::size_t n)
     return n == 0 || std::fwrite(data, 1, n, out) == n;
 }
 
+bool IsFileOnDisk(std::FILE* f)
+{
+    struct stat info {};
+    return fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Starts writing a file's pages to the disk every few megabytes of output, without
+// waiting for them.
+class WriteBack {
+public:
+    WriteBack(std::FILE* out, bool wanted)
+        : fd_(wanted && IsFileOnDisk(out) ? fileno(out) : -1), started_(fd_ < 0 ? 0 : ftello(out))
+    {
+        if (started_ < 0) fd_ = -1;
+        written_ = started_;
+    }
+    void Wrote(std::size_t n)
+    {
+        if (fd_ < 0) return;
+        written_ += static_cast<off_t>(n);
+        // Up to a stdio buffer of it may not have reached the file yet: that part
+        // waits for the next turn.
+        const off_t end = written_ - kLag;
+        if (end - started_ < kStep) return;
+        sync_file_range(fd_, started_, end - started_, SYNC_FILE_RANGE_WRITE);
+        started_ = end;
+    }
+
+private:
+    static constexpr off_t kStep = 4 << 20;
+    static constexpr off_t kLag = 64 << 10;
+    int fd_;
+    off_t started_;
+    off_t written_ = 0;
+};
+
 // The signals the pass's own threads leave to the other threads of the program, so
 // that handlers run where the program expects them. Those a thread raises by what it
 // does itself (a fault, a write to a closed pipe, a file grown past its limit) stay
@@ -90,9 +128,9 @@ sigset_t SignalsForOthers()
 // one writes. The first failed write stops all three.
 class ThreadedPass {
 public:
-    ThreadedPass(std::FILE* in, std::FILE* out, StageChain& chain)
+    ThreadedPass(std::FILE* in, std::FILE* out, StageChain& chain, const PipelineOptions& options)
         : in_(in), out_(out), chain_(chain), fromReader_(kBlocksPerRing, kStreamBlockSize),
-          toWriter_(kBlocksPerRing, chain.OutputBound())
+          toWriter_(kBlocksPerRing, chain.OutputBound()), writeBack_(out, options.startWriteBack)
     {
     }
     ThreadedPass(const ThreadedPass&) = delete;
@@ -117,6 +155,7 @@ private:
     StageChain& chain_;
     BlockRing fromReader_;
     BlockRing toWriter_;
+    WriteBack writeBack_;
     std::thread reader_;
     std::thread writer_;
     bool writeFailed_ = false;  // the writer's, read after it has been joined
@@ -142,6 +181,7 @@ bool ThreadedPass::Start()
 
 void ThreadedPass::Read()
 {
+    if (IsFileOnDisk(in_)) posix_fadvise(fileno(in_), 0, 0, POSIX_FADV_SEQUENTIAL);
     for (;;) {
         Block* block = fromReader_.Free();
         if (!block) return;
@@ -167,6 +207,7 @@ void ThreadedPass::Write()
             fromReader_.Stop();
             return;
         }
+        writeBack_.Wrote(block->size);
         const bool last = block->last;
         toWriter_.Release();
         if (last) return;
@@ -231,8 +272,14 @@ void ThreadedPass::StopAndJoin()
 
 StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages)
 {
+    return RunBlockPipeline(in, out, stages, PipelineOptions{});
+}
+
+StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages,
+                              const PipelineOptions& options)
+{
     StageChain chain(stages);
-    ThreadedPass pass(in, out, chain);
+    ThreadedPass pass(in, out, chain, options);
     if (!pass.Start()) return RunBlockPipelineInTurn(in, out, stages);
     return pass.Run();
 }

@@ -47,6 +47,16 @@ constexpr std::size_t kStreamBlockSize = 256 * 1024;
 // send to the program's other threads.
 StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages);
 
+// What a caller may ask of a pass beyond its output.
+struct PipelineOptions {
+    // When `out` is a file on disk, hand its pages to the disk while the pass runs,
+    // for a caller that syncs the file once it is complete: the sync then waits for
+    // the last stretch only.
+    bool startWriteBack = false;
+};
+StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages,
+                              const PipelineOptions& options);
+
 // The same pass on the calling thread alone, one step after the other. The threaded
 // pass falls back to it when the system cannot start a thread.
 StreamResult RunBlockPipelineInTurn(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages);

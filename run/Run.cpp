@@ -261,7 +261,8 @@ RunOutcome Run::WrapIntoResult()
     std::FILE* input = request_.mode == InputMode::Utf8 ? temp_.get() : dropped_.get();
     const WrapSettings settings{ParseCountText(request_.countText), request_.breakAtFullStop,
                                 request_.keepLineEnds, request_.countHalfWidth};
-    const StreamResult wrapped = WrapStreamChecked(input, result_.get(), settings);
+    // Written to the disk while it is made, so that the sync at the end is short.
+    const StreamResult wrapped = WrapStreamChecked(input, result_.get(), settings, {.startWriteBack = true});
     if (wrapped.status == StreamStatus::ReadError) {
         const std::string& path = request_.mode == InputMode::Utf8 ? temp_.path() : request_.droppedPath;
         return Show(StatusId::ReadError, SystemError(wrapped.systemError, path));
