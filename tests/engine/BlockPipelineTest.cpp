@@ -141,6 +141,23 @@ TEST(BlockPipeline, MatchesThePlainModelOfItsStages)
     }
 }
 
+// Handing the output's pages to the disk on the way changes no byte of it, after
+// whatever the file held before the pass (still in the stream's buffer here).
+TEST(BlockPipeline, StartingWriteBackChangesNothing)
+{
+    std::mt19937 rng(7);
+    const std::string text = RandomText(rng, 24 << 20);  // more than a turn of write-back
+    const std::string head = "written before the pass\r\n";
+    std::FILE* in = FileWith(text);
+    std::FILE* out = std::tmpfile();
+    std::fputs(head.c_str(), out);
+    EchoStage echo;
+    EXPECT_TRUE(RunBlockPipeline(in, out, {&echo}, {.startWriteBack = true}).ok());
+    EXPECT_TRUE(Contents(out) == head + EchoModel(text));
+    std::fclose(in);
+    std::fclose(out);
+}
+
 // Reads this process's own memory through /proc/self/mem: `pages` pages of text
 // followed by a page that is not mapped, where the kernel's read fails with EIO.
 class MemoryWithAHole {
