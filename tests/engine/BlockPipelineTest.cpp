@@ -159,7 +159,7 @@ TEST(BlockPipeline, StartingWriteBackChangesNothing)
 }
 
 // Reads this process's own memory through /proc/self/mem: `pages` pages of text
-// followed by a page that is not mapped, where the kernel's read fails with EIO.
+// followed by a page that has nothing behind it, where the kernel's read fails with EIO.
 class MemoryWithAHole {
 public:
     explicit MemoryWithAHole(std::size_t pages) : size_(pages * PageSize())
@@ -167,12 +167,17 @@ public:
         void* p = mmap(nullptr, size_ + PageSize(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) std::abort();
         base_ = static_cast<char*>(p);
-        munmap(base_ + size_, PageSize());
+        // The page after the text: an empty file mapped there, so that reading it
+        // fails and no other mapping can take its place while the test runs.
+        const int empty = memfd_create("hole", 0);
+        if (empty < 0 || mmap(base_ + size_, PageSize(), PROT_READ, MAP_SHARED | MAP_FIXED, empty, 0) == MAP_FAILED)
+            std::abort();
+        close(empty);
         std::mt19937 rng(static_cast<unsigned>(pages));
         text_ = RandomText(rng, size_);
         std::copy(text_.begin(), text_.end(), base_);
     }
-    ~MemoryWithAHole() { munmap(base_, size_); }
+    ~MemoryWithAHole() { munmap(base_, size_ + PageSize()); }
     const std::string& text() const { return text_; }
 
     // The memory as a stream file, at the start of the text.
