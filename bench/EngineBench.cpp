@@ -13,7 +13,8 @@ namespace {
 
 constexpr std::size_t kBlock = 256 * 1024;
 
-void WrapAll(benchmark::State& state, const std::string& input, const WrapSettings& settings)
+void WrapAll(benchmark::State& state, const std::string& input, const WrapSettings& settings,
+             steps::Classifier classifier = steps::BestClassifier())
 {
     if (input.empty()) {
         state.SkipWithError("no input: run bench/run-bench.sh, or set TOLVERN_BENCH_DATA");
@@ -23,7 +24,7 @@ void WrapAll(benchmark::State& state, const std::string& input, const WrapSettin
     const auto* data = reinterpret_cast<const unsigned char*>(input.data());
     std::size_t written = 0;
     for (auto _ : state) {
-        WrapCore core(settings);
+        WrapCore core(settings, classifier);
         for (std::size_t at = 0; at < input.size(); at += kBlock) {
             const std::size_t n = std::min(kBlock, input.size() - at);
             char* end = core.Feed(data + at, n, out.get());
@@ -51,6 +52,14 @@ void BM_Engine_Real_HalfWidth40(benchmark::State& s) { WrapAll(s, RealSjis(), {4
 void BM_Engine_Real_AllFlags40(benchmark::State& s) { WrapAll(s, RealSjis(), {40, true, true, true}); }
 // A limit never reached: only line ends and pairs are handled.
 void BM_Engine_Real_NoBreaks(benchmark::State& s) { WrapAll(s, RealSjis(), {-1, false, true, false}); }
+
+// The same with each classifier the processor runs (0 portable, 1 SSE2, 2 AVX2).
+void BM_Engine_Real_HalfWidth40_Classifier(benchmark::State& s)
+{
+    const auto classifier = static_cast<steps::Classifier>(s.range(0));
+    if (!steps::CanRun(classifier)) return s.SkipWithError("the processor cannot run this classifier");
+    WrapAll(s, RealSjis(), {40, false, false, true}, classifier);
+}
 
 // Worst cases.
 void BM_Engine_AllCrLf(benchmark::State& s)
@@ -81,6 +90,7 @@ void BM_Engine_DoubleBytesLimit1(benchmark::State& s)
 
 BENCHMARK(BM_Engine_Real_Chars40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Engine_Real_HalfWidth40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine_Real_HalfWidth40_Classifier)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Engine_Real_AllFlags40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Engine_Real_NoBreaks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Engine_AllCrLf)->Unit(benchmark::kMillisecond);

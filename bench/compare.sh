@@ -3,7 +3,7 @@
 # real Japanese text (the text edition of debian-reference-ja, CR LF line ends), once
 # in Shift_JIS and once in UTF-8:
 #   Shift_JIS: cat, nkf -S -s -f40, tolvern-cli --ansi --half-width --count=40
-#   UTF-8:     iconv -f UTF-8 -t CP932 -c, nkf -W -s -Lw -f40, tolvern-cli --half-width --count=40,
+#   UTF-8:     cat, iconv -f UTF-8 -t CP932 -c, nkf -W -s -Lw -f40, tolvern-cli --half-width --count=40,
 #              and the second pipeline: the same with --any-line-end (932 output), and
 #              with --output-encoding=utf-8 as well
 # The commands run as whole processes, one after another in turn, RUNS rounds after
@@ -40,12 +40,13 @@ first_kb() { LC_ALL=C awk '{ if (n + length($0) + 1 > 1024) exit; n += length($0
 first_kb "$utf8" >"$work/small-utf8.txt"
 first_kb "$sjis" >"$work/small-sjis.txt"
 
-labels=(cat nkf-sjis tolvern-sjis iconv nkf-utf8 tolvern-utf8 tolvern-text tolvern-text8)
+labels=(cat nkf-sjis tolvern-sjis cat-utf8 iconv nkf-utf8 tolvern-utf8 tolvern-text tolvern-text8)
 run_command() {  # label -> runs it once, output beside the input
   case $1 in
     cat)          cat "$sjis" >"$work/out-cat.txt" ;;
     nkf-sjis)     nkf -S -s -f40 "$sjis" >"$work/out-nkf-sjis.txt" ;;
     tolvern-sjis) "$cli" --ansi --half-width --count=40 --yes "$sjis" 2>/dev/null ;;
+    cat-utf8)     cat "$utf8" >"$work/out-cat-utf8.txt" ;;
     iconv)        iconv -f UTF-8 -t CP932 -c "$utf8" >"$work/out-iconv.txt" || true ;;  # -c: 1 when it dropped some
     nkf-utf8)     nkf -W -s -Lw -f40 "$utf8" >"$work/out-nkf-utf8.txt" ;;
     tolvern-utf8) "$cli" --half-width --count=40 --yes "$utf8" 2>/dev/null ;;
@@ -83,9 +84,14 @@ ratio() {  # name slower faster target(>=)
     'BEGIN { r = a / b; printf "%-44s %6.2f   target >= %s   %s\n", n, r, t, (r >= t ? "met" : "MISSED"); exit (r >= t ? 0 : 1) }' \
     || failed=1
 }
+ratio_at_most() {  # name slower faster target(<=)
+  awk -v n="$1" -v a="${median[$2]}" -v b="${median[$3]}" -v t="$4" \
+    'BEGIN { r = a / b; printf "%-44s %6.2f   target <= %s   %s\n", n, r, t, (r <= t ? "met" : "MISSED"); exit (r <= t ? 0 : 1) }' \
+    || failed=1
+}
 memory() {  # name kilobytes
   awk -v n="$1" -v kb="$2" \
-    'BEGIN { printf "%-44s %6.1f MB target < 16 MB %s\n", n, kb / 1024, (kb < 16384 ? "met" : "MISSED"); exit (kb < 16384 ? 0 : 1) }' \
+    'BEGIN { printf "%-44s %6.1f MB target < 8 MB %s\n", n, kb / 1024, (kb < 8192 ? "met" : "MISSED"); exit (kb < 8192 ? 0 : 1) }' \
     || failed=1
 }
 
@@ -95,7 +101,8 @@ ratio "nkf -W -s -Lw -f40 / tolvern-cli (UTF-8)" nkf-utf8 tolvern-utf8 4
 ratio "iconv -c / tolvern-cli (UTF-8)" iconv tolvern-utf8 1
 ratio "nkf -W -s -Lw -f40 / second pipeline (932 out)" nkf-utf8 tolvern-text 4
 ratio "nkf -W -s -Lw -f40 / second pipeline (UTF-8 out)" nkf-utf8 tolvern-text8 0
-ratio "cat / tolvern-cli (Shift_JIS), for scale" cat tolvern-sjis 0
+ratio_at_most "tolvern-cli / cat (Shift_JIS)" tolvern-sjis cat 1.3
+ratio_at_most "tolvern-cli / cat (UTF-8)" tolvern-utf8 cat-utf8 2.0
 echo
 memory "peak memory, tolvern-cli, 100 MB Shift_JIS" "$(peak_kb "$cli" --ansi --half-width --count=40 --yes "$sjis")"
 memory "peak memory, tolvern-cli, 100 MB UTF-8" "$(peak_kb "$cli" --half-width --count=40 --yes "$utf8")"

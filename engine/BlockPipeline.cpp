@@ -1,74 +1,313 @@
 #include "BlockPipeline.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include "BlockRing.h"
 
 namespace tolvern {
 namespace {
 
-class Pipeline {
+// Blocks in each hand-over: one being filled, one being used, one spare to even out
+// the pace of the threads.
+constexpr std::size_t kBlocksPerRing = 3;
+
+// The stages of a pass in order, with a buffer between each two.
+class StageChain {
 public:
-    Pipeline(std::FILE* out, std::initializer_list<BlockStage*> stages) : out_(out), stages_(stages)
+    explicit StageChain(std::initializer_list<BlockStage*> stages) : stages_(stages)
     {
-        // Each stage's buffer holds what it makes of the most the stage before can give.
-        std::size_t bound = kStreamBlockSize;
-        for (BlockStage* stage : stages_) {
-            bound = stage->MaxOutput(bound);
-            buffers_.push_back(std::make_unique_for_overwrite<char[]>(bound));
+        // Each buffer holds what its stage makes of the most the stage before can give.
+        bound_ = kStreamBlockSize;
+        for (std::size_t k = 0; k < stages_.size(); ++k) {
+            bound_ = stages_[k]->MaxOutput(bound_);
+            if (k + 1 < stages_.size()) buffers_.push_back(std::make_unique_for_overwrite<char[]>(bound_));
         }
     }
 
-    // Hands n bytes to stage `first` and on through the rest, then writes them.
-    bool Push(std::size_t first, const unsigned char* data, std::size_t n)
+    std::size_t size() const { return stages_.size(); }
+    // The most bytes Feed of a block or Finish writes at `out`.
+    std::size_t OutputBound() const { return bound_; }
+
+    // Feeds n bytes to stage `first` and on through the rest; the last writes at `out`.
+    // Returns the bytes written there.
+    std::size_t Feed(std::size_t first, const char* data, std::size_t n, char* out)
     {
+        if (first == stages_.size()) {  // no stage left: the bytes pass as they are
+            std::memcpy(out, data, n);
+            return n;
+        }
         for (std::size_t k = first; k < stages_.size(); ++k) {
+            char* target = Target(k, out);
             if (stages_[k]->PassesThrough()) {
-                stages_[k]->Watch(data, n);
+                // A stage that only watches sees the bytes; they go on as they are.
+                stages_[k]->Watch(reinterpret_cast<const unsigned char*>(data), n);
+                if (target == out) {  // the last stage: the bytes still have to reach `out`
+                    std::memcpy(out, data, n);
+                    data = out;
+                }
                 continue;
             }
-            char* buffer = buffers_[k].get();
-            n = static_cast<std::size_t>(stages_[k]->Feed(data, n, buffer) - buffer);
-            data = reinterpret_cast<const unsigned char*>(buffer);
+            n = static_cast<std::size_t>(stages_[k]->Feed(reinterpret_cast<const unsigned char*>(data), n, target) -
+                                         target);
+            data = target;
         }
-        return Write(data, n);
+        return n;
     }
 
-    bool FinishAll()
+    // Ends the input of stage k and feeds what it held through the stages after it.
+    std::size_t Finish(std::size_t k, char* out)
     {
-        for (std::size_t k = 0; k < stages_.size(); ++k) {
-            char* buffer = buffers_[k].get();
-            const std::size_t n = static_cast<std::size_t>(stages_[k]->Finish(buffer) - buffer);
-            if (!Push(k + 1, reinterpret_cast<const unsigned char*>(buffer), n)) return false;
-        }
-        return true;
+        char* target = Target(k, out);
+        const std::size_t n = static_cast<std::size_t>(stages_[k]->Finish(target) - target);
+        return k + 1 == stages_.size() ? n : Feed(k + 1, target, n, out);
     }
 
 private:
-    bool Write(const unsigned char* data, std::size_t n)
-    {
-        return n == 0 || std::fwrite(data, 1, n, out_) == n;
-    }
+    char* Target(std::size_t k, char* out) { return k + 1 < stages_.size() ? buffers_[k].get() : out; }
 
-    std::FILE* out_;
     std::vector<BlockStage*> stages_;
     std::vector<std::unique_ptr<char[]>> buffers_;
+    std::size_t bound_ = 0;
 };
+
+bool WriteAll(std::FILE* out, const char* data, std::size_t n)
+{
+    return n == 0 || std::fwrite(data, 1, n, out) == n;
+}
+
+bool IsFileOnDisk(std::FILE* f)
+{
+    struct stat info {};
+    return fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Starts writing a file's pages to the disk every few megabytes of output, without
+// waiting for them.
+class WriteBack {
+public:
+    WriteBack(std::FILE* out, bool wanted)
+        : fd_(wanted && IsFileOnDisk(out) ? fileno(out) : -1), started_(fd_ < 0 ? 0 : ftello(out))
+    {
+        if (started_ < 0) fd_ = -1;
+        written_ = started_;
+    }
+    void Wrote(std::size_t n)
+    {
+        if (fd_ < 0) return;
+        written_ += static_cast<off_t>(n);
+        // Up to a stdio buffer of it may not have reached the file yet: that part
+        // waits for the next turn.
+        const off_t end = written_ - kLag;
+        if (end - started_ < kStep) return;
+        sync_file_range(fd_, started_, end - started_, SYNC_FILE_RANGE_WRITE);
+        started_ = end;
+    }
+
+private:
+    static constexpr off_t kStep = 16 << 20;
+    static constexpr off_t kLag = 64 << 10;
+    int fd_;
+    off_t started_;
+    off_t written_ = 0;
+};
+
+// The signals the pass's own threads leave to the other threads of the program, so
+// that handlers run where the program expects them. Those a thread raises by what it
+// does itself (a fault, a write to a closed pipe, a file grown past its limit) stay
+// with it, to act as they would in a program with one thread.
+sigset_t SignalsForOthers()
+{
+    sigset_t set;
+    sigfillset(&set);
+    for (int own : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT, SIGPIPE, SIGXFSZ}) sigdelset(&set, own);
+    return set;
+}
+
+// A pass on three threads: one reads the blocks, the calling one runs the stages,
+// one writes. The first failed write stops all three.
+class ThreadedPass {
+public:
+    ThreadedPass(std::FILE* in, std::FILE* out, StageChain& chain, const PipelineOptions& options)
+        : in_(in), out_(out), chain_(chain), fromReader_(kBlocksPerRing, kStreamBlockSize),
+          toWriter_(kBlocksPerRing, chain.OutputBound()), writeBack_(out, options.startWriteBack)
+    {
+    }
+    ThreadedPass(const ThreadedPass&) = delete;
+    ThreadedPass& operator=(const ThreadedPass&) = delete;
+    ~ThreadedPass() { StopAndJoin(); }
+
+    // Starts the reader and the writer; false, with nothing read or written, when
+    // the system cannot start them.
+    bool Start();
+    StreamResult Run();
+
+private:
+    void Read();
+    void Write();
+    template <class Step>
+    bool Produce(Step step);
+    bool FinishStages();
+    void StopAndJoin();
+
+    std::FILE* in_;
+    std::FILE* out_;
+    StageChain& chain_;
+    BlockRing fromReader_;
+    BlockRing toWriter_;
+    WriteBack writeBack_;
+    std::thread reader_;
+    std::thread writer_;
+    bool writeFailed_ = false;  // the writer's, read after it has been joined
+    int writeError_ = 0;
+};
+
+bool ThreadedPass::Start()
+{
+    const sigset_t others = SignalsForOthers();
+    sigset_t old;
+    pthread_sigmask(SIG_BLOCK, &others, &old);
+    try {
+        // The writer first: until the reader runs, it has nothing to do, so a reader
+        // that cannot start leaves the input unread.
+        writer_ = std::thread([this] { Write(); });
+        reader_ = std::thread([this] { Read(); });
+    } catch (const std::system_error&) {
+        StopAndJoin();
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return reader_.joinable();
+}
+
+void ThreadedPass::Read()
+{
+    if (IsFileOnDisk(in_)) posix_fadvise(fileno(in_), 0, 0, POSIX_FADV_SEQUENTIAL);
+    for (;;) {
+        Block* block = fromReader_.Free();
+        if (!block) return;
+        block->size = std::fread(block->bytes.get(), 1, kStreamBlockSize, in_);
+        const bool last = block->size < kStreamBlockSize;
+        block->last = last;
+        block->readFailed = last && std::ferror(in_);
+        block->readError = block->readFailed ? errno : 0;
+        fromReader_.Publish();
+        if (last) return;
+    }
+}
+
+void ThreadedPass::Write()
+{
+    for (;;) {
+        Block* block = toWriter_.Next();
+        if (!block) return;
+        if (!WriteAll(out_, block->bytes.get(), block->size)) {
+            writeFailed_ = true;
+            writeError_ = errno;
+            toWriter_.Stop();
+            fromReader_.Stop();
+            return;
+        }
+        writeBack_.Wrote(block->size);
+        const bool last = block->last;
+        toWriter_.Release();
+        if (last) return;
+    }
+}
+
+// Runs `step` (which writes at most OutputBound bytes at the place it is given and
+// returns their count) into the next block for the writer, and hands it on. False
+// once the writer has stopped.
+template <class Step>
+bool ThreadedPass::Produce(Step step)
+{
+    Block* block = toWriter_.Free();
+    if (!block) return false;
+    block->size = step(block->bytes.get());
+    block->last = false;
+    if (block->size > 0) toWriter_.Publish();
+    return true;
+}
+
+bool ThreadedPass::FinishStages()
+{
+    for (std::size_t k = 0; k < chain_.size(); ++k)
+        if (!Produce([&](char* out) { return chain_.Finish(k, out); })) return false;
+    Block* end = toWriter_.Free();
+    if (!end) return false;
+    end->size = 0;
+    end->last = true;
+    toWriter_.Publish();
+    return true;
+}
+
+StreamResult ThreadedPass::Run()
+{
+    StreamResult result;
+    for (bool last = false; !last;) {
+        Block* block = fromReader_.Next();
+        if (!block) break;
+        last = block->last;
+        if (block->readFailed) result = {StreamStatus::ReadError, block->readError};
+        const bool fed = block->size == 0 ||
+                         Produce([&](char* out) { return chain_.Feed(0, block->bytes.get(), block->size, out); });
+        fromReader_.Release();
+        if (!fed) break;
+        if (last) FinishStages();
+    }
+    writer_.join();  // it ends after the last block or at the first failed write
+    StopAndJoin();
+    if (writeFailed_) return {StreamStatus::WriteError, writeError_};
+    return result;
+}
+
+void ThreadedPass::StopAndJoin()
+{
+    fromReader_.Stop();
+    toWriter_.Stop();
+    if (reader_.joinable()) reader_.join();
+    if (writer_.joinable()) writer_.join();
+}
 
 }  // namespace
 
 StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages)
 {
-    Pipeline pipeline(out, stages);
-    auto block = std::make_unique_for_overwrite<unsigned char[]>(kStreamBlockSize);
+    return RunBlockPipeline(in, out, stages, PipelineOptions{});
+}
+
+StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages,
+                              const PipelineOptions& options)
+{
+    StageChain chain(stages);
+    ThreadedPass pass(in, out, chain, options);
+    if (!pass.Start()) return RunBlockPipelineInTurn(in, out, stages);
+    return pass.Run();
+}
+
+StreamResult RunBlockPipelineInTurn(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages)
+{
+    StageChain chain(stages);
+    auto block = std::make_unique_for_overwrite<char[]>(kStreamBlockSize);
+    auto output = std::make_unique_for_overwrite<char[]>(chain.OutputBound());
     StreamResult result;
     for (;;) {
         const std::size_t got = std::fread(block.get(), 1, kStreamBlockSize, in);
         if (got < kStreamBlockSize && std::ferror(in)) result = {StreamStatus::ReadError, errno};
-        if (got > 0 && !pipeline.Push(0, block.get(), got)) return {StreamStatus::WriteError, errno};
+        if (got > 0 && !WriteAll(out, output.get(), chain.Feed(0, block.get(), got, output.get())))
+            return {StreamStatus::WriteError, errno};
         if (got < kStreamBlockSize) break;
     }
-    if (!pipeline.FinishAll()) return {StreamStatus::WriteError, errno};
+    for (std::size_t k = 0; k < chain.size(); ++k)
+        if (!WriteAll(out, output.get(), chain.Finish(k, output.get()))) return {StreamStatus::WriteError, errno};
     return result;
 }
 

@@ -39,10 +39,31 @@ struct StreamResult {
 // Every pass reads blocks of this size.
 constexpr std::size_t kStreamBlockSize = 256 * 1024;
 
-// Reads `in` to its end through `stages` (first to last) into `out`, one fread and
-// one fwrite per block. A read error ends the input as its end would (the stages are
-// finished and what they hold is written) and is then reported. The first failed
-// write stops the pass. `out` is not flushed: the caller checks flush and close.
+// Reads `in` to its end through `stages` (first to last) into `out`. A read error
+// ends the input as its end would (the stages are finished and what they hold is
+// written) and is then reported. The first failed write stops the pass. `out` is not
+// flushed: the caller checks flush and close.
+//
+// Reading, the stages and writing overlap: a thread of the pass reads the next
+// blocks while the calling thread runs the stages over one, and another thread
+// writes the blocks before it, a few blocks in flight at most. Neither `in` nor `out`
+// may be used elsewhere while the pass runs. A pass stopped by a failed write waits
+// for a read under way to return. The pass's threads leave the signals that others
+// send to the program's other threads.
 StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages);
+
+// What a caller may ask of a pass beyond its output.
+struct PipelineOptions {
+    // When `out` is a file on disk, hand its pages to the disk while the pass runs,
+    // for a caller that syncs the file once it is complete: the sync then waits for
+    // the last stretch only.
+    bool startWriteBack = false;
+};
+StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages,
+                              const PipelineOptions& options);
+
+// The same pass on the calling thread alone, one step after the other. The threaded
+// pass falls back to it when the system cannot start a thread.
+StreamResult RunBlockPipelineInTurn(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages);
 
 }  // namespace tolvern

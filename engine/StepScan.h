@@ -18,6 +18,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TOLVERN_HAS_AVX2_PATH 1
+#endif
 
 namespace tolvern::steps {
 
@@ -91,21 +95,101 @@ inline PairMasks ClassifyPairsSse2(const unsigned char* p, bool fullStops)
 }
 #endif
 
-inline PairMasks ClassifyPairs(const unsigned char* p, bool fullStops)
+#if defined(TOLVERN_HAS_AVX2_PATH)
+// The same 32 bytes at a time. Only for processors that have AVX2 (CanRun).
+[[gnu::target("avx2")]] inline __m256i InRange256(__m256i v, unsigned char low, unsigned char high)
 {
-#if defined(__SSE2__)
-    return ClassifyPairsSse2(p, fullStops);
-#else
-    return ClassifyPairsPortable(p, fullStops);
-#endif
+    const __m256i shifted = _mm256_add_epi8(v, _mm256_set1_epi8(static_cast<char>(0x80 - low)));
+    return _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(high - low + 1 - 128)), shifted);
 }
 
-// The steps of the window at p (kWindowReach bytes readable), a step starting at p.
-inline StepMasks ScanWindow(const unsigned char* p, bool breakAtFullStop)
+[[gnu::target("avx2")]] inline __m256i Equal256(__m256i v, unsigned char b)
+{
+    return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(b)));
+}
+
+[[gnu::target("avx2")]] inline std::uint64_t Bits256(__m256i v, int half)
+{
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v))) << (32 * half);
+}
+
+[[gnu::target("avx2")]] inline PairMasks ClassifyPairsAvx2(const unsigned char* p, bool fullStops)
+{
+    PairMasks m;
+    for (int half = 0; half < 2; ++half) {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half + 1));
+        const __m256i lead = InRange256(_mm256_xor_si256(first, _mm256_set1_epi8(0x20)), 0xA1, 0xCF);
+        const __m256i trail = _mm256_andnot_si256(Equal256(second, 0x7F), InRange256(second, 0x40, 0xFC));
+        m.canPair |= Bits256(_mm256_and_si256(lead, trail), half);
+        const __m256i crLf = _mm256_and_si256(Equal256(first, 0x0D), Equal256(second, 0x0A));
+        m.tabOrCrLf |= Bits256(_mm256_or_si256(Equal256(first, 0x09), crLf), half);
+        if (fullStops) m.fullStop |= Bits256(_mm256_and_si256(Equal256(first, 0x81), Equal256(second, 0x42)), half);
+    }
+    return m;
+}
+#endif
+
+// The classifiers this build knows; which ones a processor runs is known at run time.
+enum class Classifier { Portable, Sse2, Avx2 };
+constexpr Classifier kAllClassifiers[] = {Classifier::Portable, Classifier::Sse2, Classifier::Avx2};
+
+inline bool CanRun(Classifier c)
+{
+    switch (c) {
+    case Classifier::Portable:
+        return true;
+    case Classifier::Sse2:
+#if defined(__SSE2__)
+        return true;
+#else
+        return false;
+#endif
+    case Classifier::Avx2:
+#if defined(TOLVERN_HAS_AVX2_PATH)
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2");
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+// The fastest classifier this processor runs.
+inline Classifier BestClassifier()
+{
+    return CanRun(Classifier::Avx2) ? Classifier::Avx2 : CanRun(Classifier::Sse2) ? Classifier::Sse2
+                                                                                  : Classifier::Portable;
+}
+
+// Classifies with `c`, which the processor must run (CanRun).
+inline PairMasks ClassifyPairsWith(Classifier c, const unsigned char* p, bool fullStops)
+{
+    switch (c) {
+#if defined(__SSE2__)
+    case Classifier::Sse2:
+        return ClassifyPairsSse2(p, fullStops);
+#endif
+#if defined(TOLVERN_HAS_AVX2_PATH)
+    case Classifier::Avx2:
+        return ClassifyPairsAvx2(p, fullStops);
+#endif
+    default:
+        return ClassifyPairsPortable(p, fullStops);
+    }
+}
+
+using ClassifyFunction = PairMasks (*)(const unsigned char*, bool);
+
+// The steps of the window at p (kWindowReach bytes readable), a step starting at p,
+// from the pairs that `Classify` finds.
+template <ClassifyFunction Classify>
+[[gnu::always_inline]] inline StepMasks ScanWindow(const unsigned char* p, bool breakAtFullStop)
 {
     constexpr std::uint64_t kEven = 0x5555555555555555u;
     constexpr std::uint64_t kOdd = ~kEven;
-    const PairMasks m = ClassifyPairs(p, breakAtFullStop);
+    const PairMasks m = Classify(p, breakAtFullStop);
     const std::uint64_t runStarts = m.canPair & ~(m.canPair << 1);
     // Adding a run's lowest bit carries through the run and clears it: the runs that
     // start at an even place are the ones this changes.

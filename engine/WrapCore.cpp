@@ -64,10 +64,10 @@ public:
     // readable; a step starts at `at`) and moves `at` to the first step after them.
     // Output is written up to 80 bytes past its end, which MaxOutput allows: the
     // window path leaves the last kWindowReach bytes of a block to Step.
-    template <bool kHalfWidth>
-    char* RunWindow(const unsigned char*& at, char* out)
+    template <bool kHalfWidth, steps::ClassifyFunction Classify>
+    [[gnu::always_inline]] char* RunWindow(const unsigned char*& at, char* out)
     {
-        const steps::StepMasks m = steps::ScanWindow(at, s_.breakAtFullStop);
+        const steps::StepMasks m = steps::ScanWindow<Classify>(at, s_.breakAtFullStop);
         // The window's last step ends at 64, or at 65 when it takes a pair or CR LF.
         // Known from the masks alone, so the next window can be scanned while this
         // one's steps still run.
@@ -107,7 +107,7 @@ public:
     }
 
 private:
-    char* CrLf(char* out)
+    [[gnu::always_inline]] char* CrLf(char* out)
     {
         line_.pairLast = true;
         if (s_.keepLineEnds && !line_.justBroke) {
@@ -117,7 +117,7 @@ private:
         return LengthTests(out);
     }
 
-    char* LengthTests(char* out)
+    [[gnu::always_inline]] char* LengthTests(char* out)
     {
         line_.justBroke = false;
         if (!s_.countHalfWidth && line_.count == s_.limit) {
@@ -138,7 +138,7 @@ private:
     // steps that only copy and count, the first at `pos`), in character mode: up to
     // and including the step that brings a length break, or all of them. Moves `pos`
     // past the last step copied; true when it broke the line.
-    bool CopyCharacterSteps(const unsigned char* at, unsigned& pos, std::uint64_t plain, std::uint64_t pairs,
+    [[gnu::always_inline]] bool CopyCharacterSteps(const unsigned char* at, unsigned& pos, std::uint64_t plain, std::uint64_t pairs,
                             char*& out)
     {
         const std::int64_t count = line_.count;
@@ -153,7 +153,7 @@ private:
     // The same in half-width mode: a step adds its bytes to the width, and the break
     // comes after the first step that brings the width (plus 1 after a double-byte
     // character) to the limit.
-    bool CopyHalfWidthSteps(const unsigned char* at, unsigned& pos, std::uint64_t plain, std::uint64_t pairs,
+    [[gnu::always_inline]] bool CopyHalfWidthSteps(const unsigned char* at, unsigned& pos, std::uint64_t plain, std::uint64_t pairs,
                             char*& out)
     {
         const std::int64_t width = line_.width;
@@ -170,7 +170,7 @@ private:
 
     // Copies the steps from `pos` up to the one starting at `last`, which breaks the
     // line or leaves the counters at the given values.
-    bool Copy(const unsigned char* at, unsigned& pos, unsigned last, std::uint64_t pairs, char*& out, bool breaks,
+    [[gnu::always_inline]] bool Copy(const unsigned char* at, unsigned& pos, unsigned last, std::uint64_t pairs, char*& out, bool breaks,
               std::int32_t count, std::int32_t width)
     {
         line_.pairLast = (pairs >> last) & 1;
@@ -188,9 +188,82 @@ private:
     WrapLineState line_;
 };
 
+// Where the steps of one block leave the machine.
+struct StepsRun {
+    const unsigned char* at;
+    char* out;
+    WrapLineState line;
+};
+
+// Every step whose pair lies inside at..end, a step starting at `at`.
+template <steps::ClassifyFunction Classify>
+[[gnu::always_inline]] inline StepsRun RunSteps(const WrapSettings& settings, const WrapLineState& line,
+                                                const unsigned char* at, const unsigned char* end, char* out)
+{
+    Machine machine(settings, line);
+    while (end - at >= 2) {
+        if (end - at >= steps::kWindowReach && !machine.NearCounterTop()) {
+            out = settings.countHalfWidth ? machine.RunWindow<true, Classify>(at, out)
+                                          : machine.RunWindow<false, Classify>(at, out);
+        } else {
+            out = machine.Step(at[0], at[1], out);
+            at += machine.line().pairLast ? 2 : 1;
+        }
+    }
+    return {at, out, machine.line()};
+}
+
+// One copy of the loop per classifier, each compiled for the instructions it uses.
+StepsRun RunStepsPortable(const WrapSettings& s, const WrapLineState& l, const unsigned char* at,
+                          const unsigned char* end, char* out)
+{
+    return RunSteps<steps::ClassifyPairsPortable>(s, l, at, end, out);
+}
+
+#if defined(__SSE2__)
+StepsRun RunStepsSse2(const WrapSettings& s, const WrapLineState& l, const unsigned char* at,
+                      const unsigned char* end, char* out)
+{
+    return RunSteps<steps::ClassifyPairsSse2>(s, l, at, end, out);
+}
+#endif
+
+#if defined(TOLVERN_HAS_AVX2_PATH)
+[[gnu::target("avx2"), gnu::flatten]] StepsRun RunStepsAvx2(const WrapSettings& s, const WrapLineState& l,
+                                                            const unsigned char* at, const unsigned char* end,
+                                                            char* out)
+{
+    return RunSteps<steps::ClassifyPairsAvx2>(s, l, at, end, out);
+}
+#endif
+
+using RunStepsFunction = StepsRun (*)(const WrapSettings&, const WrapLineState&, const unsigned char*,
+                                      const unsigned char*, char*);
+
+RunStepsFunction StepsFor(steps::Classifier classifier)
+{
+    switch (classifier) {
+#if defined(__SSE2__)
+    case steps::Classifier::Sse2:
+        return RunStepsSse2;
+#endif
+#if defined(TOLVERN_HAS_AVX2_PATH)
+    case steps::Classifier::Avx2:
+        return RunStepsAvx2;
+#endif
+    default:
+        return RunStepsPortable;
+    }
+}
+
 }  // namespace
 
-WrapCore::WrapCore(const WrapSettings& settings) : settings_(settings) {}
+WrapCore::WrapCore(const WrapSettings& settings) : WrapCore(settings, steps::BestClassifier()) {}
+
+WrapCore::WrapCore(const WrapSettings& settings, steps::Classifier classifier)
+    : settings_(settings), classifier_(steps::CanRun(classifier) ? classifier : steps::Classifier::Portable)
+{
+}
 
 char* WrapCore::Feed(const unsigned char* in, std::size_t n, char* out)
 {
@@ -205,21 +278,13 @@ char* WrapCore::Feed(const unsigned char* in, std::size_t n, char* out)
         out = machine.Step(held_, in[0], out);
         if (machine.line().pairLast) ++at;
     }
-    // Every step whose pair lies inside the block.
-    while (end - at >= 2) {
-        if (end - at >= steps::kWindowReach && !machine.NearCounterTop()) {
-            out = settings_.countHalfWidth ? machine.RunWindow<true>(at, out) : machine.RunWindow<false>(at, out);
-        } else {
-            out = machine.Step(at[0], at[1], out);
-            at += machine.line().pairLast ? 2 : 1;
-        }
-    }
-    if (at < end) {
-        held_ = *at;
+    const StepsRun run = StepsFor(classifier_)(settings_, machine.line(), at, end, out);
+    if (run.at < end) {
+        held_ = *run.at;
         hasHeld_ = true;
     }
-    line_ = machine.line();
-    return out;
+    line_ = run.line;
+    return run.out;
 }
 
 char* WrapCore::Finish(char* out)

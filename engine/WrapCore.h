@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "StepScan.h"
 #include "WrapSettings.h"
 
 namespace tolvern {
@@ -25,7 +26,10 @@ struct WrapLineState {
 
 class WrapCore {
 public:
+    // Scans with the fastest classifier the processor runs.
     explicit WrapCore(const WrapSettings& settings);
+    // Scans with `classifier`, or the portable one when the processor can't run it.
+    WrapCore(const WrapSettings& settings, steps::Classifier classifier);
 
     // Upper bound of the bytes one Feed of n bytes writes: a step writes at most
     // one byte, or a pair, plus two CR LF breaks.
@@ -41,6 +45,7 @@ public:
 
 private:
     WrapSettings settings_;
+    steps::Classifier classifier_;
     WrapLineState line_;
     // The last byte of the previous block, the first of a pair not yet complete.
     bool hasHeld_ = false;

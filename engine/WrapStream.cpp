@@ -2,10 +2,11 @@
 
 namespace tolvern {
 
-StreamResult WrapStreamChecked(std::FILE* input, std::FILE* output, const WrapSettings& settings)
+StreamResult WrapStreamChecked(std::FILE* input, std::FILE* output, const WrapSettings& settings,
+                               const PipelineOptions& options)
 {
     WrapStage wrap(settings);
-    return RunBlockPipeline(input, output, {&wrap});
+    return RunBlockPipeline(input, output, {&wrap}, options);
 }
 
 void WrapStream(std::FILE* input, std::FILE* output, const WrapSettings& settings)

@@ -29,6 +29,7 @@ void WrapStream(std::FILE* input, std::FILE* output, const WrapSettings& setting
 // The same pass, telling whether a read or a write failed, and why. It stops at the
 // first failed write. Buffered output is handed to `output` but not flushed: the
 // caller checks the flush and the close.
-StreamResult WrapStreamChecked(std::FILE* input, std::FILE* output, const WrapSettings& settings);
+StreamResult WrapStreamChecked(std::FILE* input, std::FILE* output, const WrapSettings& settings,
+                               const PipelineOptions& options = {});
 
 }  // namespace tolvern

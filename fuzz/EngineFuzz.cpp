@@ -23,8 +23,8 @@ tolvern::WrapSettings ConsumeSettings(FuzzedDataProvider& data)
     return s;
 }
 
-// The classifier the engine runs gives the plain classifier's masks on every window
-// of the text.
+// Every classifier the processor runs gives the plain classifier's masks on every
+// window of the text.
 void CheckClassifiers(const std::string& text, bool fullStops)
 {
     namespace steps = tolvern::steps;
@@ -32,10 +32,12 @@ void CheckClassifiers(const std::string& text, bool fullStops)
     for (std::size_t at = 0; at < text.size(); ++at) {
         const auto* window = reinterpret_cast<const unsigned char*>(padded.data() + at);
         const steps::PairMasks plain = steps::ClassifyPairsPortable(window, fullStops);
-        const steps::PairMasks chosen = steps::ClassifyPairs(window, fullStops);
-        if (plain.canPair != chosen.canPair || plain.tabOrCrLf != chosen.tabOrCrLf ||
-            plain.fullStop != chosen.fullStop)
-            tolvern::fuzz::Fail("classifiers differ", text.substr(at, 65), "");
+        for (const steps::Classifier classifier : tolvern::testing::RunnableClassifiers()) {
+            const steps::PairMasks other = steps::ClassifyPairsWith(classifier, window, fullStops);
+            if (plain.canPair != other.canPair || plain.tabOrCrLf != other.tabOrCrLf ||
+                plain.fullStop != other.fullStop)
+                tolvern::fuzz::Fail("classifiers differ", text.substr(at, 65), "");
+        }
     }
 }
 
@@ -52,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     CheckClassifiers(text, settings.breakAtFullStop);
     const std::string expected = tolvern::reference::ReferenceWrap(text, settings);
-    const std::string actual = tolvern::testing::WrapInBlocks(text, settings, cuts);
-    if (actual != expected) tolvern::fuzz::Fail("engine differs from the model", expected, actual);
+    for (const auto classifier : tolvern::testing::RunnableClassifiers()) {
+        const std::string actual = tolvern::testing::WrapInBlocks(text, settings, cuts, classifier);
+        if (actual != expected) tolvern::fuzz::Fail("engine differs from the model", expected, actual);
+    }
     return 0;
 }

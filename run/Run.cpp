@@ -236,8 +236,10 @@ RunOutcome Run::WrapIntoResult()
     std::FILE* input = ConvertsFirst() ? temp_.get() : dropped_.get();
     const WrapSettings settings{ParseCountText(request_.countText), request_.breakAtFullStop,
                                 request_.keepLineEnds, request_.countHalfWidth};
+    // Written to the disk while it is made, so that the sync at the end is short.
     const StreamResult wrapped = RewrapForRequest(input, result_.get(), request_, settings,
-                                                  ConvertsFirst() ? RunInput::Converted : RunInput::AsDropped);
+                                                  ConvertsFirst() ? RunInput::Converted : RunInput::AsDropped,
+                                                  {.startWriteBack = true});
     if (wrapped.status == StreamStatus::ReadError) {
         const std::string& path = ConvertsFirst() ? temp_.path() : request_.droppedPath;
         return Show(StatusId::ReadError, SystemError(wrapped.systemError, path));

@@ -19,23 +19,23 @@ text::TextSettings TextSettingsFor(const RunRequest& request, const WrapSettings
 }  // namespace
 
 StreamResult RewrapForRequest(std::FILE* in, std::FILE* out, const RunRequest& request, const WrapSettings& settings,
-                              RunInput input)
+                              RunInput input, const PipelineOptions& options)
 {
     text::TextReport unused;
     text::TextReport& report = request.report ? *request.report : unused;
     if (request.text) {
         text::TextPipeline pipeline(TextSettingsFor(request, settings), report);
-        return RunBlockPipeline(in, out, {&pipeline});
+        return RunBlockPipeline(in, out, {&pipeline}, options);
     }
 
     WrapStage wrap(settings);
-    if (input == RunInput::Converted) return RunBlockPipeline(in, out, {&wrap});  // watched while converted
+    if (input == RunInput::Converted) return RunBlockPipeline(in, out, {&wrap}, options);  // watched while converted
     const bool utf8 = request.mode == InputMode::Utf8;
     ByteOrderMarkStage mark;
     Utf8To932Stage convert;
     text::InputWatchStage watch(report, utf8);
-    if (!request.report) return utf8 ? RunBlockPipeline(in, out, {&mark, &convert, &wrap}) : RunBlockPipeline(in, out, {&wrap});
-    return utf8 ? RunBlockPipeline(in, out, {&watch, &mark, &convert, &wrap}) : RunBlockPipeline(in, out, {&watch, &wrap});
+    if (!request.report) return utf8 ? RunBlockPipeline(in, out, {&mark, &convert, &wrap}, options) : RunBlockPipeline(in, out, {&wrap}, options);
+    return utf8 ? RunBlockPipeline(in, out, {&watch, &mark, &convert, &wrap}, options) : RunBlockPipeline(in, out, {&watch, &wrap}, options);
 }
 
 StreamResult ConvertForRequest(std::FILE* in, std::FILE* out, const RunRequest& request)

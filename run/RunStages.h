@@ -17,7 +17,8 @@ enum class RunInput { AsDropped, Converted };
 // Re-wraps `in` into `out` as the request asks, noting the report where the request
 // has one. `out` is not flushed.
 StreamResult RewrapForRequest(std::FILE* in, std::FILE* out, const RunRequest& request, const WrapSettings& settings,
-                              RunInput input);
+                              RunInput input,
+                              const PipelineOptions& options = {});
 
 // The UTF-8 pre-pass of a run (ConvertUtf8Stream), watched for the report where the
 // request has one.

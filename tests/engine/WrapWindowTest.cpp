@@ -68,11 +68,14 @@ TEST(WrapWindows, LongRandomInputsMatchTheModel)
         for (unsigned c = rng() % 4; c > 0; --c) cuts.push_back(rng() % input.size());
         std::sort(cuts.begin(), cuts.end());
         const std::string expected = ReferenceWrap(input, s);
-        const std::string actual = WrapInBlocks(input, s, cuts);
-        if (actual != expected) {
-            ++failures;
-            ADD_FAILURE() << "case " << i << ", " << Describe(s) << "\n input    " << Hex(input)
-                          << "\n expected " << Hex(expected) << "\n actual   " << Hex(actual);
+        for (const steps::Classifier classifier : testing::RunnableClassifiers()) {
+            const std::string actual = WrapInBlocks(input, s, cuts, classifier);
+            if (actual != expected) {
+                ++failures;
+                ADD_FAILURE() << "case " << i << ", " << Describe(s) << ", classifier "
+                              << static_cast<int>(classifier) << "\n input    " << Hex(input)
+                              << "\n expected " << Hex(expected) << "\n actual   " << Hex(actual);
+            }
         }
     }
 }
@@ -112,6 +115,10 @@ TEST(StepScan, ClassifiersAgreeWithThePlainOne)
 {
     const unsigned char interesting[] = {0x09, 0x0A, 0x0D, 0x40, 0x42, 0x7E, 0x7F, 0x80, 0x81,
                                          0x9F, 0xA0, 0xDF, 0xE0, 0xEF, 0xF0, 0xFC, 0xFD, 0xFF};
+    const std::vector<steps::Classifier> runnable = testing::RunnableClassifiers();
+    // x86-64 always has SSE2; say when this processor lacks AVX2, so that a run that
+    // checked less is seen.
+    if (!steps::CanRun(steps::Classifier::Avx2)) std::printf("this processor has no AVX2: not checked\n");
     std::mt19937 rng(2024);
     unsigned char window[steps::kWindowReach];
     for (int round = 0; round < 200000; ++round) {
@@ -119,10 +126,15 @@ TEST(StepScan, ClassifiersAgreeWithThePlainOne)
             b = rng() % 2 ? interesting[rng() % sizeof interesting] : static_cast<unsigned char>(rng());
         for (bool fullStops : {false, true}) {
             const steps::PairMasks plain = steps::ClassifyPairsPortable(window, fullStops);
-            const steps::PairMasks chosen = steps::ClassifyPairs(window, fullStops);
-            ASSERT_EQ(chosen.canPair, plain.canPair) << Hex(std::string(window, window + 65));
-            ASSERT_EQ(chosen.tabOrCrLf, plain.tabOrCrLf) << Hex(std::string(window, window + 65));
-            ASSERT_EQ(chosen.fullStop, plain.fullStop) << Hex(std::string(window, window + 65));
+            for (const steps::Classifier classifier : runnable) {
+                const steps::PairMasks other = steps::ClassifyPairsWith(classifier, window, fullStops);
+                const std::string context =
+                    "classifier " + std::to_string(static_cast<int>(classifier)) + ": " +
+                    Hex(std::string(window, window + 65));
+                ASSERT_EQ(other.canPair, plain.canPair) << context;
+                ASSERT_EQ(other.tabOrCrLf, plain.tabOrCrLf) << context;
+                ASSERT_EQ(other.fullStop, plain.fullStop) << context;
+            }
         }
     }
 }

@@ -10,11 +10,13 @@
 
 namespace tolvern::testing {
 
-// Runs the core over `input`, cut into blocks at the given offsets.
+// Runs the core over `input`, cut into blocks at the given offsets, scanning with
+// `classifier`.
 inline std::string WrapInBlocks(std::string_view input, const WrapSettings& s,
-                                const std::vector<std::size_t>& cuts = {})
+                                const std::vector<std::size_t>& cuts = {},
+                                steps::Classifier classifier = steps::BestClassifier())
 {
-    WrapCore core(s);
+    WrapCore core(s, classifier);
     std::string out(WrapCore::MaxOutput(input.size()) + WrapCore::kMaxFinishOutput, '\0');
     char* o = out.data();
     std::size_t at = 0;
@@ -28,6 +30,15 @@ inline std::string WrapInBlocks(std::string_view input, const WrapSettings& s,
     o = core.Finish(o);
     out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
+}
+
+// The classifiers this processor runs.
+inline std::vector<steps::Classifier> RunnableClassifiers()
+{
+    std::vector<steps::Classifier> runnable;
+    for (const steps::Classifier c : steps::kAllClassifiers)
+        if (steps::CanRun(c)) runnable.push_back(c);
+    return runnable;
 }
 
 }  // namespace tolvern::testing

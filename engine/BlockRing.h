@@ -1,0 +1,81 @@
+// The hand-over between two threads of a block pipeline: a fixed set of blocks that
+// one thread fills and the next one uses, in the order they were filled. The memory
+// is the ring's and stays the same however long the stream.
+#pragma once
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace tolvern {
+
+struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    bool last = false;        // the end of the stream: no block follows
+    bool readFailed = false;  // the read that ended the stream failed, with readError
+    int readError = 0;
+};
+
+class BlockRing {
+public:
+    BlockRing(std::size_t count, std::size_t capacity) : blocks_(count)
+    {
+        for (Block& block : blocks_) block.bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    }
+
+    // The producer's side: the block to fill next, once one is free; null once stopped.
+    // The same block until Publish hands it on.
+    Block* Free()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return stopped_ || published_ - released_ < blocks_.size(); });
+        return stopped_ ? nullptr : &blocks_[published_ % blocks_.size()];
+    }
+    void Publish()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            ++published_;
+        }
+        changed_.notify_all();
+    }
+
+    // The consumer's side: the oldest block handed on, once there is one; null once
+    // stopped. The same block until Release gives it back.
+    Block* Next()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return stopped_ || released_ < published_; });
+        return stopped_ ? nullptr : &blocks_[released_ % blocks_.size()];
+    }
+    void Release()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            ++released_;
+        }
+        changed_.notify_all();
+    }
+
+    // Ends the hand-over for both sides: every wait, now and later, returns null.
+    void Stop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Block> blocks_;
+    std::size_t published_ = 0;
+    std::size_t released_ = 0;
+    bool stopped_ = false;
+};
+
+}  // namespace tolvern
