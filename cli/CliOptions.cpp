@@ -14,7 +14,8 @@ ParseResult ParseCommandLine(int argc, char** argv)
                  "Each FILE is written beside itself with \"-J\" before its extension, in\n"
                  "code page 932 (Shift_JIS) with CR LF line ends unless --output-encoding or\n"
                  "--newline say otherwise. FILE \"-\" filters standard input to standard output.\n"
-                 "--any-line-end, --output-encoding and --newline run the text through a second\n"
+                 "--any-line-end, --output-encoding, --newline and the line-breaking rules\n"
+                 "(--kinsoku, --hang, --whole-words, --paragraphs) run the text through a second\n"
                  "pipeline that breaks between whole characters (a base with its marks, emoji\n"
                  "sequences) by the same rules. What is written as \"?\", input that is not\n"
                  "valid UTF-8 and input that looks like UTF-16 are reported on standard error.",
@@ -40,10 +41,30 @@ ParseResult ParseCommandLine(int argc, char** argv)
             ->check(CLI::IsMember({"cp932", "utf-8"}));
     auto* newlineOption = app.add_option("--newline", newline, "line ends written: crlf (the default) or lf")
                               ->check(CLI::IsMember({"crlf", "lf"}));
+    std::string kinsoku;
+    bool hang = false, wholeWords = false, paragraphs = false;
+    auto* kinsokuFlag = app.add_flag("--kinsoku{normal}", kinsoku,
+                                     "Japanese line-breaking rules (kinsoku): no 。、」ー ゃ at a line start, no\n"
+                                     "「 at a line end, —— and …… not split; strict, normal (the default) or\n"
+                                     "loose as CSS line-break has them (normal lets ゃ ー ‐ start a line, loose\n"
+                                     "also ・ ： ！ 々 and splits ……); a line that breaks a rule ends earlier")
+                            ->check(CLI::IsMember({"strict", "normal", "loose"}));
+    auto* hangFlag = app.add_flag("--hang", hang, "let 。、，． hang as character N+1 instead of ending the line\n"
+                                                  "earlier (implies --kinsoku)");
+    auto* wordsFlag = app.add_flag("--whole-words", wholeWords,
+                                   "move a half-width word, number or URL (5,000 https://example.com)\n"
+                                   "to the next line whole unless it is longer than a line");
+    auto* paragraphsFlag =
+        app.add_flag("--paragraphs", paragraphs,
+                     "keep the line ends before a blank line, a line starting with 　 or 「『（\n"
+                     "when the others are dropped");
     app.add_option("FILE", o.files, "input files")->required();
     app.footer("Example: a file with LF line ends, re-broken at 4 characters, in UTF-8:\n"
                "  printf 'あいうえお\\nかきくけこ\\n' | tolvern-cli --count=4 --any-line-end \\\n"
-               "      --output-encoding=utf-8 --newline=lf -");
+               "      --output-encoding=utf-8 --newline=lf -\n"
+               "Japanese line-breaking rules at 5 characters (before: あいうえお / 。かきく):\n"
+               "  printf 'あいうえお。かきく' | tolvern-cli --count=5 --kinsoku --output-encoding=utf-8 -\n"
+               "      あいうえ / お。かきく       with --hang:  あいうえお。 / かきく");
     app.set_version_flag("--version", std::string("tolvern-cli ") + TOLVERN_VERSION);
 
     // CLI11 reads "--count=" as "--count" taking the next word; an empty count box
@@ -68,14 +89,24 @@ ParseResult ParseCommandLine(int argc, char** argv)
         std::cerr << "tolvern-cli: " << e.what() << "\n"
                   << "usage: tolvern-cli --count=TEXT [--full-stop] [--keep-line-ends] [--half-width]"
                      " [--utf8|--ansi] [--yes]\n"
-                     "                   [--any-line-end] [--output-encoding=cp932|utf-8] [--newline=crlf|lf]"
+                     "                   [--any-line-end] [--output-encoding=cp932|utf-8] [--newline=crlf|lf]\n"
+                     "                   [--kinsoku[=strict|normal|loose]] [--hang] [--whole-words] [--paragraphs]"
                      " FILE...\n"
                   << "Try 'tolvern-cli --help' for more information.\n";
         return {std::nullopt, 2};
     }
     o.mode = ansi ? InputMode::Ansi : InputMode::Utf8;
-    if (anyFlag->count() + encodingOption->count() + newlineOption->count() > 0) {
+    const std::size_t ruleFlags =
+        kinsokuFlag->count() + hangFlag->count() + wordsFlag->count() + paragraphsFlag->count();
+    if (anyFlag->count() + encodingOption->count() + newlineOption->count() + ruleFlags > 0) {
         text::TextOptions t;
+        t.rules.kinsoku = kinsokuFlag->count() + hangFlag->count() > 0;
+        t.rules.strictness = kinsoku == "strict"  ? text::Strictness::Strict
+                             : kinsoku == "loose" ? text::Strictness::Loose
+                                                  : text::Strictness::Normal;
+        t.rules.hang = hang;
+        t.rules.wholeWords = wholeWords;
+        t.rules.paragraphs = paragraphs;
         t.anyLineEnd = anyLineEnd;
         t.output = outputEncoding == "utf-8" ? text::OutputEncoding::Utf8 : text::OutputEncoding::Cp932;
         t.newline = newline == "lf" ? text::Newline::Lf : text::Newline::CrLf;

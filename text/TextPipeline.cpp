@@ -19,6 +19,7 @@ TextPipeline::TextPipeline(const TextSettings& settings, TextReport& report)
       encoder_(settings.options.output, settings.options.newline, report),
       decoded_(std::make_unique_for_overwrite<char32_t[]>(kDecodedCapacity))
 {
+    if (settings.options.rules.Any()) rules_.emplace(settings.wrap, settings.options.rules, encoder_);
 }
 
 char* TextPipeline::Feed(const unsigned char* data, std::size_t n, char* out)
@@ -40,11 +41,14 @@ char* TextPipeline::Finish(char* out)
     encoder_.Start(out);
     const char32_t* end = decoder_.Finish(decoded_.get());
     Segment(decoded_.get(), end);
-    if (open_.length == 1 && previousInfo_.simple)
+    if (open_.length == 1 && previousInfo_.simple && !rules_)
         CompleteSingle(open_.cps[0], previousInfo_);
     else if (open_.length > 0)
         Complete();
-    EndText(breaker_, [this] { encoder_.Byte('\t'); });
+    if (rules_)
+        rules_->Finish();
+    else
+        EndText(breaker_, [this] { encoder_.Byte('\t'); });
     report_.utf16 = sniffer_.Verdict();
     return encoder_.cursor();
 }
@@ -56,7 +60,7 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
         if (settings_.input == InputEncoding::Utf8 && *p == 0xFEFF) ++p;  // the byte-order mark
     }
     while (p < end) {
-        if (open_.length == 1 && previousInfo_.simple) {
+        if (open_.length == 1 && previousInfo_.simple && !rules_) {
             p = Singles(p, end);
             if (p == end) break;
         }
@@ -210,8 +214,11 @@ void TextPipeline::Complete()
         for (int i = 0; i < c.length; ++i)
             if (c.cps[i] == kInvalid) report_.NoteInvalid(c.line, c.column);
 
-    BreakAt(breaker_, CharFacts{c.kind, c.width, c.fullStop}, settings_.wrap, [&] { encoder_.Character(c); },
-            [this] { encoder_.LineEnd(); });
+    if (rules_)
+        rules_->Take(c);
+    else
+        BreakAt(breaker_, CharFacts{c.kind, c.width, c.fullStop}, settings_.wrap, [&] { encoder_.Character(c); },
+                [this] { encoder_.LineEnd(); });
     c.length = 0;
 }
 
