@@ -1,8 +1,12 @@
 #include "text/LineRules.h"
 
+#include <memory>
+
 namespace tolvern::text {
 
-BreakClass ClassOf(char32_t cp)
+namespace {
+
+BreakClass ClassFromList(char32_t cp)
 {
     if (cp < 0x80) {
         switch (cp) {
@@ -49,6 +53,18 @@ BreakClass ClassOf(char32_t cp)
     default:
         return BreakClass::Other;
     }
+}
+
+}  // namespace
+
+const BreakClass* BmpBreakClasses()
+{
+    static const auto table = [] {
+        auto t = std::make_unique<BreakClass[]>(0x10000);
+        for (char32_t c = 0; c < 0x10000; ++c) t[c] = ClassFromList(c);
+        return t;
+    }();
+    return table.get();
 }
 
 }  // namespace tolvern::text

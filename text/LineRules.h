@@ -36,8 +36,15 @@ enum class BreakClass : std::uint8_t {
     SmallKana,    // ゃ っ …: not at a line start when strict
 };
 
+// The classes of the whole BMP (built on first use).
+const BreakClass* BmpBreakClasses();
+
 // Class of a character by its first code point.
-BreakClass ClassOf(char32_t cp);
+inline BreakClass ClassOf(char32_t cp)
+{
+    static const BreakClass* const table = BmpBreakClasses();
+    return cp < 0x10000 ? table[cp] : BreakClass::Other;
+}
 
 // Letters and digits of a half-width word, and the punctuation found inside numbers
 // and URLs (5,000  3.14  https://example.com/a-b).

@@ -2,8 +2,8 @@
 
 namespace tolvern::text {
 
-RuleBreaker::RuleBreaker(const WrapSettings& wrap, const LineRules& rules, Encoder& encoder)
-    : wrap_(wrap), rules_(rules), encoder_(encoder)
+RuleBreaker::RuleBreaker(const WrapSettings& wrap, const LineRules& rules, OutputEncoding output, Encoder& encoder)
+    : wrap_(wrap), rules_(rules), encoder_(encoder), utf8Out_(output == OutputEncoding::Utf8)
 {
     held_.reserve(kMaxHeld + 1);
 }
@@ -13,9 +13,15 @@ void RuleBreaker::Take(const Cluster& c)
     switch (c.kind) {
     case CharKind::Tab: break;  // dropped, as the plain breaker does
     case CharKind::LineEnd: TakeLineEnd(); break;
-    case CharKind::Text: TakeText(c); break;
+    case CharKind::Text:
+        if (c.length > 1) clusters_.push_back(c);
+        TakeText(Held{c.cps[0], c.line, c.column, FactsOf(c.cps[0], c.length == 1), wrap_.countHalfWidth ? c.width : 1,
+                      c.length > 1, {}, 0});
+        break;
     }
 }
+
+
 
 void RuleBreaker::Finish()
 {
@@ -40,22 +46,21 @@ void RuleBreaker::TakeLineEnd()
     inputLineEmpty_ = true;
 }
 
-void RuleBreaker::TakeText(const Cluster& c)
+void RuleBreaker::TakeText(const Held& h)
 {
-    const BreakFacts facts = FactsOf(c.cps[0], c.length == 1);
+    const BreakFacts& facts = h.facts;
     if (lineEndPending_) {
         lineEndPending_ = false;
-        if (lineEndAfterEmpty_ || StartsParagraph(c.cps[0])) HardBreak();
+        if (lineEndAfterEmpty_ || StartsParagraph(h.cp)) HardBreak();
     }
     inputLineEmpty_ = false;
     if (fullStopBreak_) {
         const BreakFacts& last = held_.empty() ? lastWritten_ : held_.back().facts;
         if (MayBreakBetween(last, facts, rules_)) HardBreak();
     }
-    const std::int32_t measure = wrap_.countHalfWidth ? c.width : 1;
-    held_.push_back(Held{c, facts, measure});
-    heldMeasure_ += measure;
-    if (wrap_.breakAtFullStop && c.fullStop) fullStopBreak_ = true;
+    held_.push_back(h);
+    heldMeasure_ += h.measure;
+    if (wrap_.breakAtFullStop && h.cp == U'。' && !h.whole) fullStopBreak_ = true;
     if (held_.size() > kMaxHeld) WriteHeld(kMaxHeld / 2);
     Fit();
 }
@@ -97,7 +102,15 @@ void RuleBreaker::WriteHeld(std::size_t n)
 {
     if (n == 0) return;
     for (std::size_t i = 0; i < n; ++i) {
-        encoder_.Character(held_[i].c);
+        const Held& h = held_[i];
+        if (h.size > 0) {
+            for (std::uint8_t b = 0; b < h.size; ++b) encoder_.Byte(h.bytes[b]);
+        } else if (h.whole) {
+            encoder_.Character(clusters_.front());
+            clusters_.pop_front();
+        } else {
+            encoder_.Single(h.cp, LookUpChar(h.cp), h.line, h.column);
+        }
         heldMeasure_ -= held_[i].measure;
         written_ += held_[i].measure;
     }

@@ -19,7 +19,7 @@ TextPipeline::TextPipeline(const TextSettings& settings, TextReport& report)
       encoder_(settings.options.output, settings.options.newline, report),
       decoded_(std::make_unique_for_overwrite<char32_t[]>(kDecodedCapacity))
 {
-    if (settings.options.rules.Any()) rules_.emplace(settings.wrap, settings.options.rules, encoder_);
+    if (settings.options.rules.Any()) rules_.emplace(settings.wrap, settings.options.rules, settings.options.output, encoder_);
 }
 
 char* TextPipeline::Feed(const unsigned char* data, std::size_t n, char* out)
@@ -201,6 +201,14 @@ void TextPipeline::CompleteSingle(char32_t cp, const CharInfo& info)
 void TextPipeline::Complete()
 {
     Cluster& c = open_;
+    if (rules_ && c.length == 1 && previousInfo_.simple) {  // the common case, without classifying
+        const std::uint64_t column = column_++;
+        if (c.cps[0] == kInvalid && settings_.input == InputEncoding::Utf8) report_.NoteInvalid(line_, column);
+        rules_->TakeSingle(c.cps[0], previousInfo_, static_cast<std::uint32_t>(std::min<std::uint64_t>(line_, UINT32_MAX)),
+                           static_cast<std::uint32_t>(std::min<std::uint64_t>(column, UINT32_MAX)));
+        c.length = 0;
+        return;
+    }
     c.line = static_cast<std::uint32_t>(std::min<std::uint64_t>(line_, UINT32_MAX));
     c.column = static_cast<std::uint32_t>(std::min<std::uint64_t>(column_, UINT32_MAX));
     if (c.cps[0] == '\r' || c.cps[0] == '\n') {
