@@ -271,6 +271,21 @@ TEST_P(ClassAtTheBreak, AtEachLevelPushedOutOrHanging)
 
 INSTANTIATE_TEST_SUITE_P(LineRules, ClassAtTheBreak, ::testing::ValuesIn(kClassCases));
 
+// Lines longer than the characters the breaker holds back are written out from their
+// start while they grow; their breaks still keep the rules. A count of 0 breaks none.
+TEST(LineRulesLongLines, LongerThanWhatIsHeld)
+{
+    auto times = [](int n, const std::string& s) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    const std::string input = times(5000, "あ") + "。" + times(7000, "あ");
+    EXPECT_EQ(RunText(input, SettingsFor(Kinsoku(5000)), 3).out,
+              times(4999, "あ") + "\n" + "あ。" + times(4998, "あ") + "\n" + times(2002, "あ"));
+    EXPECT_EQ(RunText(input, SettingsFor(Kinsoku(0)), 3).out, input);
+}
+
 // ---------------------------------------------------------------------------------
 // The streaming breaker against the model.
 
