@@ -102,35 +102,46 @@ const unsigned char* Utf8LossScanner::FeedKept(const unsigned char* p, const uns
     return p;
 }
 
+// The common case, with the count in a register: ASCII other than CR and LF, and
+// characters of the common three-byte form that the code page holds. Returns where
+// something else begins.
+const unsigned char* Utf8LossScanner::Plain(const unsigned char* p, const unsigned char* end)
+{
+    const std::uint16_t* const table = table_;
+    std::uint64_t column = column_;
+    const unsigned char* const start = p;
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            if (b == '\r' || b == '\n') break;
+            ++column;
+            ++p;
+            continue;
+        }
+        if (b < 0xE1 || b > 0xEF || b == 0xED || end - p < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
+            break;
+        const char32_t cp = (b & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+        if (table[cp] == cp932::kNoMapping) break;  // U+FEFF among them
+        ++column;
+        p += 3;
+    }
+    if (p != start) {
+        column_ = column;
+        afterCR_ = first_ = false;
+    }
+    return p;
+}
+
 void Utf8LossScanner::Feed(const unsigned char* data, std::size_t n)
 {
     const unsigned char* p = data;
     const unsigned char* const end = data + n;
     while (keptLength_ > 0 && p < end) p = FeedKept(p, end);
-    constexpr std::uint64_t kHigh = 0x8080808080808080u, kOnes = 0x0101010101010101u;
-    auto hasByte = [](std::uint64_t word, unsigned char b) {
-        const std::uint64_t x = word ^ (kOnes * b);
-        return ((x - kOnes) & ~x & kHigh) != 0;
-    };
     while (p < end) {
+        p = Plain(p, end);
+        if (p == end) break;
         if (*p < 0x80) {
-            // Eight bytes at a time while they are ASCII and hold no line end.
-            std::uint64_t word;
-            while (end - p >= 8) {
-                std::memcpy(&word, p, 8);
-                if ((word & kHigh) || hasByte(word, '\r') || hasByte(word, '\n')) break;
-                column_ += 8;
-                afterCR_ = first_ = false;
-                p += 8;
-            }
-            while (p < end && *p < 0x80) Ascii(*p++);
-            continue;
-        }
-        const unsigned char b = *p;
-        if (b >= 0xE1 && b <= 0xEF && b != 0xED && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
-            (p[2] & 0xC0) == 0x80) {  // the common three-byte form, where no check is needed
-            NonAscii((b & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu));
-            p += 3;
+            Ascii(*p++);
             continue;
         }
         char32_t cp = 0;

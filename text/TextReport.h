@@ -63,6 +63,7 @@ private:
     void Ascii(unsigned char b);
     void NonAscii(char32_t cp);
     void Lost(char32_t cp);
+    const unsigned char* Plain(const unsigned char* p, const unsigned char* end);
     const unsigned char* FeedKept(const unsigned char* p, const unsigned char* end);
 
     TextReport& report_;

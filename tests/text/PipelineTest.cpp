@@ -32,7 +32,7 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
 TEST(SecondPipelineLineEnds, AnyLineEndIsCrLf)
 {
     const std::vector<std::string> texts = {
-        "あいうえお\nかきくけこ\n",                // the LF file from the bug report
+        "あいうえお\nかきくけこ\n",                // LF line ends, as on Linux and macOS
         "あいうえお\rかきくけこ\r",                // CR only
         "ab\r\ncd\nef\rgh\n\nij\r\rk\r\n\n",      // mixed, with empty lines
         "あいう\n\nえおか\nきくけこさしすせそ\n",  // a line end right at a break
@@ -48,7 +48,7 @@ TEST(SecondPipelineLineEnds, AnyLineEndIsCrLf)
                 << "flags " << flags << ": " << text;
         }
     }
-    // Written out once, as the report asked for it.
+    // The example of --help and README, written out.
     text::TextSettings s = Utf8ToUtf8(4);
     EXPECT_EQ(RunText("あいうえお\nかきくけこ\n", s).out, "あいうえ\nおかきく\nけこ");
     s.wrap.keepLineEnds = true;
