@@ -1,5 +1,7 @@
 #include "text/RuleBreaker.h"
 
+#include <cstring>
+
 namespace tolvern::text {
 
 RuleBreaker::RuleBreaker(const WrapSettings& wrap, const LineRules& rules, OutputEncoding output, Encoder& encoder)
@@ -101,19 +103,26 @@ std::size_t RuleBreaker::ChooseBreak() const
 void RuleBreaker::WriteHeld(std::size_t n)
 {
     if (n == 0) return;
+    char* out = encoder_.cursor();
     for (std::size_t i = 0; i < n; ++i) {
         const Held& h = held_[i];
         if (h.size > 0) {
-            for (std::uint8_t b = 0; b < h.size; ++b) encoder_.Byte(h.bytes[b]);
-        } else if (h.whole) {
-            encoder_.Character(clusters_.front());
-            clusters_.pop_front();
+            std::memcpy(out, h.bytes, sizeof h.bytes);  // room for a whole character is there
+            out += h.size;
         } else {
-            encoder_.Single(h.cp, LookUpChar(h.cp), h.line, h.column);
+            encoder_.Start(out);
+            if (h.whole) {
+                encoder_.Character(clusters_.front());
+                clusters_.pop_front();
+            } else {
+                encoder_.Single(h.cp, LookUpChar(h.cp), h.line, h.column);
+            }
+            out = encoder_.cursor();
         }
-        heldMeasure_ -= held_[i].measure;
-        written_ += held_[i].measure;
+        heldMeasure_ -= h.measure;
+        written_ += h.measure;
     }
+    encoder_.Start(out);
     lastWritten_ = held_[n - 1].facts;
     held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(n));
 }

@@ -56,6 +56,7 @@ public:
 private:
     void Segment(const char32_t* p, const char32_t* end);
     const char32_t* Singles(const char32_t* p, const char32_t* end);
+    const char32_t* RuledSingles(const char32_t* p, const char32_t* end);
     void CompleteSingle(char32_t cp, const CharInfo& info);
     void Complete();
 
