@@ -5,7 +5,8 @@
 #   Shift_JIS: cat, nkf -S -s -f40, tolvern-cli --ansi --half-width --count=40
 #   UTF-8:     cat, iconv -f UTF-8 -t CP932 -c, nkf -W -s -Lw -f40, tolvern-cli --half-width --count=40,
 #              and the second pipeline: the same with --any-line-end (932 output), and
-#              with --output-encoding=utf-8 as well
+#              with --output-encoding=utf-8 as well, and with the Japanese line-breaking
+#              rules (--kinsoku --hang --whole-words --paragraphs)
 # The commands run as whole processes, one after another in turn, RUNS rounds after
 # a warm-up round; each writes its output to a file beside the input (tolvern-cli
 # writes its "-J" file there itself). Prints the median times, the ratios, and the
@@ -40,7 +41,8 @@ first_kb() { LC_ALL=C awk '{ if (n + length($0) + 1 > 1024) exit; n += length($0
 first_kb "$utf8" >"$work/small-utf8.txt"
 first_kb "$sjis" >"$work/small-sjis.txt"
 
-labels=(cat nkf-sjis tolvern-sjis cat-utf8 iconv nkf-utf8 tolvern-utf8 tolvern-text tolvern-text8)
+rules=(--kinsoku --hang --whole-words --paragraphs)
+labels=(cat nkf-sjis tolvern-sjis cat-utf8 iconv nkf-utf8 tolvern-utf8 tolvern-text tolvern-text8 tolvern-rules)
 run_command() {  # label -> runs it once, output beside the input
   case $1 in
     cat)          cat "$sjis" >"$work/out-cat.txt" ;;
@@ -52,6 +54,7 @@ run_command() {  # label -> runs it once, output beside the input
     tolvern-utf8) "$cli" --half-width --count=40 --yes "$utf8" 2>/dev/null ;;
     tolvern-text) "$cli" --any-line-end --half-width --count=40 --yes "$utf8" 2>/dev/null ;;
     tolvern-text8) "$cli" --any-line-end --output-encoding=utf-8 --half-width --count=40 --yes "$utf8" 2>/dev/null ;;
+    tolvern-rules) "$cli" "${rules[@]}" --any-line-end --half-width --count=40 --yes "$utf8" 2>/dev/null ;;
   esac
 }
 
@@ -101,6 +104,7 @@ ratio "nkf -W -s -Lw -f40 / tolvern-cli (UTF-8)" nkf-utf8 tolvern-utf8 4
 ratio "iconv -c / tolvern-cli (UTF-8)" iconv tolvern-utf8 1
 ratio "nkf -W -s -Lw -f40 / second pipeline (932 out)" nkf-utf8 tolvern-text 4
 ratio "nkf -W -s -Lw -f40 / second pipeline (UTF-8 out)" nkf-utf8 tolvern-text8 0
+ratio "nkf -W -s -Lw -f40 / second pipeline with the line-breaking rules" nkf-utf8 tolvern-rules 4
 ratio_at_most "tolvern-cli / cat (Shift_JIS)" tolvern-sjis cat 1.3
 ratio_at_most "tolvern-cli / cat (UTF-8)" tolvern-utf8 cat-utf8 2.0
 echo
@@ -108,6 +112,8 @@ memory "peak memory, tolvern-cli, 100 MB Shift_JIS" "$(peak_kb "$cli" --ansi --h
 memory "peak memory, tolvern-cli, 100 MB UTF-8" "$(peak_kb "$cli" --half-width --count=40 --yes "$utf8")"
 memory "peak memory, second pipeline, 100 MB UTF-8" \
   "$(peak_kb "$cli" --any-line-end --half-width --count=40 --yes "$utf8")"
+memory "peak memory, line-breaking rules, 100 MB UTF-8" \
+  "$(peak_kb "$cli" "${rules[@]}" --any-line-end --half-width --count=40 --yes "$utf8")"
 memory "peak memory, tolvern-cli, 1 KB Shift_JIS" \
   "$(peak_kb "$cli" --ansi --half-width --count=40 --yes "$work/small-sjis.txt")"
 memory "peak memory, tolvern-cli, 1 KB UTF-8" "$(peak_kb "$cli" --half-width --count=40 --yes "$work/small-utf8.txt")"

@@ -32,7 +32,8 @@ ParseResult ParseCommandLine(int argc, char** argv)
                    "Each FILE is written beside itself with \"-J\" before its extension, in\n"
                    "code page 932 (Shift_JIS) with CR LF line ends unless --output-encoding or\n"
                    "--newline say otherwise. FILE \"-\" filters standard input to standard output.\n"
-                   "--any-line-end, --output-encoding and --newline run the text through a second\n"
+                   "--any-line-end, --output-encoding, --newline and the line-breaking rules\n"
+                   "(--kinsoku, --hang, --whole-words, --paragraphs) run the text through a second\n"
                    "pipeline that breaks between whole characters (a base with its marks, emoji\n"
                    "sequences) by the same rules. What is written as \"?\", input that is not\n"
                    "valid UTF-8 and input that looks like UTF-16 are reported on standard error."),
@@ -60,10 +61,37 @@ ParseResult ParseCommandLine(int argc, char** argv)
             ->check(CLI::IsMember({"cp932", "utf-8"}));
     auto* newlineOption = app.add_option("--newline", newline, _("line ends written: crlf (the default) or lf"))
                               ->check(CLI::IsMember({"crlf", "lf"}));
+    std::string kinsoku;
+    bool hang = false, wholeWords = false, paragraphs = false;
+    // The option texts are ASCII (the catalogue tools read no other); the Japanese
+    // examples stand beside them untranslated.
+    auto* kinsokuFlag =
+        app.add_flag("--kinsoku{normal}", kinsoku,
+                     std::string(_("Japanese line-breaking rules (kinsoku): closing brackets, full stops, commas and\n"
+                                   "small kana do not start a line, opening brackets do not end one, doubled dashes\n"
+                                   "and leaders are not split; strict, normal (the default) or loose as CSS\n"
+                                   "line-break has them; a line that would break a rule ends earlier")) +
+                         "\n  (。、」ー ゃ / 「 / —— ……)")
+            ->check(CLI::IsMember({"strict", "normal", "loose"}));
+    auto* hangFlag = app.add_flag("--hang", hang,
+                                  std::string(_("let the full stop and the comma hang as character N+1 instead of\n"
+                                                "ending the line earlier (implies --kinsoku)")) +
+                                      " (。、，．)");
+    auto* wordsFlag = app.add_flag("--whole-words", wholeWords,
+                                   _("move a half-width word, number or URL (5,000 https://example.com)\n"
+                                     "to the next line whole unless it is longer than a line"));
+    auto* paragraphsFlag = app.add_flag("--paragraphs", paragraphs,
+                                        std::string(_("when line ends are dropped, keep those before a blank line\n"
+                                                      "and before a line that starts with an ideographic space or\n"
+                                                      "an opening bracket")) +
+                                            " (　「『（)");
     app.add_option("FILE", o.files, _("input files"))->required();
     app.footer(std::string(_("Example: a file with LF line ends, re-broken at 4 characters, in UTF-8:")) +
                "\n  printf 'あいうえお\\nかきくけこ\\n' | tolvern-cli --count=4 --any-line-end \\\n"
-               "      --output-encoding=utf-8 --newline=lf -");
+               "      --output-encoding=utf-8 --newline=lf -\n" +
+               _("Japanese line-breaking rules at 5 characters (before: the first line ends at the 5th):") +
+               "\n  printf 'あいうえお。かきく' | tolvern-cli --count=5 --kinsoku --output-encoding=utf-8 -\n"
+               "      あいうえ / お。かきく       --hang:  あいうえお。 / かきく");
     app.set_version_flag("--version", std::string("tolvern-cli ") + TOLVERN_VERSION, _("print the version and exit"));
 
     // CLI11 reads "--count=" as "--count" taking the next word; an empty count box
@@ -88,14 +116,24 @@ ParseResult ParseCommandLine(int argc, char** argv)
         std::cerr << "tolvern-cli: " << e.what() << "\n"
                   << _("usage: tolvern-cli --count=TEXT [--full-stop] [--keep-line-ends] [--half-width]"
                        " [--utf8|--ansi] [--yes]\n"
-                       "                   [--any-line-end] [--output-encoding=cp932|utf-8] [--newline=crlf|lf]"
+                       "                   [--any-line-end] [--output-encoding=cp932|utf-8] [--newline=crlf|lf]\n"
+                       "                   [--kinsoku[=strict|normal|loose]] [--hang] [--whole-words] [--paragraphs]"
                        " FILE...") << "\n"
                   << _("Try 'tolvern-cli --help' for more information.") << "\n";
         return {std::nullopt, 2};
     }
     o.mode = ansi ? InputMode::Ansi : InputMode::Utf8;
-    if (anyFlag->count() + encodingOption->count() + newlineOption->count() > 0) {
+    const std::size_t ruleFlags =
+        kinsokuFlag->count() + hangFlag->count() + wordsFlag->count() + paragraphsFlag->count();
+    if (anyFlag->count() + encodingOption->count() + newlineOption->count() + ruleFlags > 0) {
         text::TextOptions t;
+        t.rules.kinsoku = kinsokuFlag->count() + hangFlag->count() > 0;
+        t.rules.strictness = kinsoku == "strict"  ? text::Strictness::Strict
+                             : kinsoku == "loose" ? text::Strictness::Loose
+                                                  : text::Strictness::Normal;
+        t.rules.hang = hang;
+        t.rules.wholeWords = wholeWords;
+        t.rules.paragraphs = paragraphs;
         t.anyLineEnd = anyLineEnd;
         t.output = outputEncoding == "utf-8" ? text::OutputEncoding::Utf8 : text::OutputEncoding::Cp932;
         t.newline = newline == "lf" ? text::Newline::Lf : text::Newline::CrLf;

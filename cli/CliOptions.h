@@ -16,7 +16,8 @@ struct CliOptions {
     bool halfWidth = false;
     InputMode mode = InputMode::Utf8;
     bool yes = false;
-    // Set when --any-line-end, --output-encoding or --newline is given: the text
+    // Set when --any-line-end, --output-encoding, --newline or a line-breaking rule
+    // (--kinsoku, --hang, --whole-words, --paragraphs) is given: the text
     // then goes through the second pipeline.
     std::optional<text::TextOptions> text;
     std::vector<std::string> files;  // "-" is standard input to standard output

@@ -19,6 +19,8 @@ TextPipeline::TextPipeline(const TextSettings& settings, TextReport& report)
       encoder_(settings.options.output, settings.options.newline, report),
       decoded_(std::make_unique_for_overwrite<char32_t[]>(kDecodedCapacity))
 {
+    if (settings.options.rules.Any())
+        rules_.emplace(settings.wrap, settings.options.rules, settings.options.output, encoder_);
 }
 
 char* TextPipeline::Feed(const unsigned char* data, std::size_t n, char* out)
@@ -40,11 +42,14 @@ char* TextPipeline::Finish(char* out)
     encoder_.Start(out);
     const char32_t* end = decoder_.Finish(decoded_.get());
     Segment(decoded_.get(), end);
-    if (open_.length == 1 && previousInfo_.simple)
+    if (open_.length == 1 && previousInfo_.simple && !rules_)
         CompleteSingle(open_.cps[0], previousInfo_);
     else if (open_.length > 0)
         Complete();
-    EndText(breaker_, [this] { encoder_.Byte('\t'); });
+    if (rules_)
+        rules_->Finish();
+    else
+        EndText(breaker_, [this] { encoder_.Byte('\t'); });
     report_.utf16 = sniffer_.Verdict();
     return encoder_.cursor();
 }
@@ -57,7 +62,7 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
     }
     while (p < end) {
         if (open_.length == 1 && previousInfo_.simple) {
-            p = Singles(p, end);
+            p = rules_ ? RuledSingles(p, end) : Singles(p, end);
             if (p == end) break;
         }
         const char32_t cp = *p++;
@@ -181,6 +186,38 @@ const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
     return p;
 }
 
+// Singles for the line-breaking rules: each character goes to the rule breaker.
+const char32_t* TextPipeline::RuledSingles(const char32_t* p, const char32_t* end)
+{
+    const CharInfo* const table = BmpCharTable();
+    const bool utf8In = settings_.input == InputEncoding::Utf8;
+    const auto line = static_cast<std::uint32_t>(std::min<std::uint64_t>(line_, UINT32_MAX));
+    RuleBreaker& rules = *rules_;
+    std::uint64_t column = column_;
+    char32_t previous = previous_;
+    CharInfo previousInfo = previousInfo_;
+    const char32_t* const start = p;
+    for (; p < end; ++p) {
+        const char32_t cp = *p;
+        const CharInfo info = cp < 0x10000 ? table[cp] : LookUpChar(cp);
+        if (!info.simple) break;
+        const std::uint64_t at = column++;
+        if (previous == kInvalid && utf8In) report_.NoteInvalid(line_, at);
+        const auto atColumn = static_cast<std::uint32_t>(std::min<std::uint64_t>(at, UINT32_MAX));
+        rules.TakeSingle(previous, previousInfo, line, atColumn);
+        previous = cp;
+        previousInfo = info;
+    }
+    if (p == start) return p;
+    column_ = column;
+    previous_ = previous;
+    previousInfo_ = previousInfo;
+    open_.cps[0] = previous;
+    open_.length = 1;
+    segmenter_.Reset();
+    return p;
+}
+
 // The open character is one code point of the grapheme class "Other": never a line
 // end or a TAB.
 void TextPipeline::CompleteSingle(char32_t cp, const CharInfo& info)
@@ -197,6 +234,15 @@ void TextPipeline::CompleteSingle(char32_t cp, const CharInfo& info)
 void TextPipeline::Complete()
 {
     Cluster& c = open_;
+    if (rules_ && c.length == 1 && previousInfo_.simple) {  // the common case, without classifying
+        const std::uint64_t column = column_++;
+        if (c.cps[0] == kInvalid && settings_.input == InputEncoding::Utf8) report_.NoteInvalid(line_, column);
+        const auto line = static_cast<std::uint32_t>(std::min<std::uint64_t>(line_, UINT32_MAX));
+        rules_->TakeSingle(c.cps[0], previousInfo_, line,
+                           static_cast<std::uint32_t>(std::min<std::uint64_t>(column, UINT32_MAX)));
+        c.length = 0;
+        return;
+    }
     c.line = static_cast<std::uint32_t>(std::min<std::uint64_t>(line_, UINT32_MAX));
     c.column = static_cast<std::uint32_t>(std::min<std::uint64_t>(column_, UINT32_MAX));
     if (c.cps[0] == '\r' || c.cps[0] == '\n') {
@@ -210,8 +256,11 @@ void TextPipeline::Complete()
         for (int i = 0; i < c.length; ++i)
             if (c.cps[i] == kInvalid) report_.NoteInvalid(c.line, c.column);
 
-    BreakAt(breaker_, CharFacts{c.kind, c.width, c.fullStop}, settings_.wrap, [&] { encoder_.Character(c); },
-            [this] { encoder_.LineEnd(); });
+    if (rules_)
+        rules_->Take(c);
+    else
+        BreakAt(breaker_, CharFacts{c.kind, c.width, c.fullStop}, settings_.wrap, [&] { encoder_.Character(c); },
+                [this] { encoder_.LineEnd(); });
     c.length = 0;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 #include "engine/BlockPipeline.h"
 #include "engine/WrapSettings.h"
@@ -11,6 +12,8 @@
 #include "text/Encoder.h"
 #include "text/Graphemes.h"
 #include "text/LineBreaker.h"
+#include "text/LineRules.h"
+#include "text/RuleBreaker.h"
 #include "text/TextReport.h"
 
 namespace tolvern::text {
@@ -20,6 +23,7 @@ struct TextOptions {
     OutputEncoding output = OutputEncoding::Cp932;
     Newline newline = Newline::CrLf;
     bool anyLineEnd = false;  // a lone LF or CR ends a line as CR LF does
+    LineRules rules;          // Japanese line-breaking rules; none: the plain breaker
 };
 
 struct TextSettings {
@@ -38,7 +42,11 @@ public:
     {
         return (n + 4 + kMaxClusterLength) * (4 + 3 * Encoder::kMaxLineEndBytes) + 1;
     }
-    std::size_t MaxOutput(std::size_t n) const override { return MaxOutputFor(n); }
+    // With line-breaking rules, the characters held back come on top.
+    std::size_t MaxOutput(std::size_t n) const override
+    {
+        return MaxOutputFor(n) + (rules_ ? RuleBreaker::kMaxHeldBytes : 0);
+    }
 
     // Takes the next n bytes of the input; writes what is ready at `out`.
     char* Feed(const unsigned char* data, std::size_t n, char* out) override;
@@ -48,6 +56,7 @@ public:
 private:
     void Segment(const char32_t* p, const char32_t* end);
     const char32_t* Singles(const char32_t* p, const char32_t* end);
+    const char32_t* RuledSingles(const char32_t* p, const char32_t* end);
     void CompleteSingle(char32_t cp, const CharInfo& info);
     void Complete();
 
@@ -58,6 +67,7 @@ private:
     GraphemeSegmenter segmenter_;
     Encoder encoder_;
     BreakerState breaker_;
+    std::optional<RuleBreaker> rules_;  // in place of breaker_ when rules are asked for
 
     std::unique_ptr<char32_t[]> decoded_;
     // The character being gathered; it is whole once the next code point comes.

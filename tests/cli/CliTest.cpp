@@ -302,3 +302,41 @@ TEST(TolvernCli, SaysSoWhenTheUserDefinedAreaIsUsedUp)
 
 }  // namespace
 }  // namespace tolvern
+
+namespace tolvern {
+namespace {
+
+// The line-breaking options reach the second pipeline from the command line, with
+// the default output (code page 932, CR LF) and each level; `--kinsoku` takes no
+// word after it as its value.
+TEST(TolvernCli, LineBreakingRulesFromTheCommandLine)
+{
+    struct Case {
+        std::vector<std::string> options;
+        std::string input, expected;  // UTF-8; the output is compared in code page 932
+    };
+    const std::vector<Case> cases = {
+        {{"--any-line-end"}, "あいうえゃか", "あいうえ\r\nゃか"},
+        {{"--kinsoku"}, "あいうえゃか", "あいうえ\r\nゃか"},
+        {{"--kinsoku=strict"}, "あいうえゃか", "あいう\r\nえゃか"},
+        {{"--kinsoku=loose"}, "あいうえ々か", "あいうえ\r\n々か"},
+        {{"--kinsoku=normal"}, "あいうえ々か", "あいう\r\nえ々か"},
+        {{"--hang"}, "あいうえ。か", "あいうえ。\r\nか"},
+        {{"--whole-words"}, "ab 3.14", "ab \r\n3.14"},
+        {{"--paragraphs", "--any-line-end"}, "あい\nう\n「え」\n", "あいう\r\n「え」\r\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--count=4"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("-");
+        const Result r = RunCli(args, c.input);
+        EXPECT_EQ(r.status, 0) << c.options[0] << "\n" << r.err;
+        EXPECT_EQ(r.out, Utf8ToAnsi(c.expected)) << c.options[0];
+    }
+    const Result bad = RunCli({"--count=4", "--kinsoku=tight", "-"}, "あ");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("usage: tolvern-cli"), std::string::npos) << bad.err;
+}
+
+}  // namespace
+}  // namespace tolvern

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "ReferenceWrap.h"
+#include "support/ReferenceWrap.h"
 #include "engine/BlockPipeline.h"
 #include "engine/WrapStream.h"
 

@@ -1,0 +1,410 @@
+// Japanese line-breaking rules in the second pipeline: a table of short cases with
+// their lines written out, a plain model of the rules over whole texts against the
+// streaming breaker on random texts rich in the characters concerned, and the whole
+// text edition of debian-reference-ja checked line by line.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/CodepageReference.h"
+#include "text/CharTable.h"
+#include "TextRun.h"
+
+namespace tolvern {
+namespace {
+
+using testing::RunText;
+using text::Strictness;
+
+// ---------------------------------------------------------------------------------
+// The plain model: the rules as sets of characters, the text split into pieces that
+// end with a kept line end, each piece filled line by line, every line as long as
+// the rules allow.
+
+struct ModelRules {
+    bool kinsoku = false;
+    Strictness level = Strictness::Normal;
+    bool hang = false;
+    bool words = false;
+    bool paragraphs = false;
+    bool keepLineEnds = false;
+    bool fullStop = false;
+    bool halfWidth = false;
+    int limit = 4;
+};
+
+bool In(std::u32string_view set, char32_t cp)
+{
+    return set.find(cp) != std::u32string_view::npos;
+}
+
+constexpr std::u32string_view kNeverStart = U")]}）〕］｝〉》」』】⦆〙〗»〟｠｣’”。．｡.、，､,";
+constexpr std::u32string_view kStartWhenLoose = U"!?！？‼⁇⁈⁉・：；･:;ヽヾゝゞ々〻";
+constexpr std::u32string_view kStartUnlessStrict =
+    U"‐〜～゠–ーｰぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶｧｨｩｪｫｯｬｭｮ"
+    U"ㇰㇱㇲㇳㇴㇵㇶㇷㇸㇹㇺㇻㇼㇽㇾㇿ";
+constexpr std::u32string_view kNeverEnd = U"([{（〔［｛〈《「『【⦅〘〖«〝｟｢‘“";
+constexpr std::u32string_view kPairs = U"—―…‥";
+constexpr std::u32string_view kHanging = U"。、，．";
+constexpr std::u32string_view kWordPunctuation = U".,:/-_~?#=&%+@";
+
+bool WordPart(char32_t cp)
+{
+    return (cp < 0x80 && std::isalnum(static_cast<int>(cp))) || In(kWordPunctuation, cp);
+}
+
+bool ModelMayBreak(char32_t a, char32_t b, const ModelRules& r)
+{
+    if (r.kinsoku) {
+        if (In(kNeverEnd, a) || In(kNeverStart, b)) return false;
+        if (r.level != Strictness::Loose && In(kStartWhenLoose, b)) return false;
+        if (r.level == Strictness::Strict && In(kStartUnlessStrict, b)) return false;
+        if (r.level != Strictness::Loose && a == b && In(kPairs, a)) return false;
+    }
+    return !(r.words && WordPart(a) && WordPart(b));
+}
+
+int Measure(char32_t cp, const ModelRules& r)
+{
+    return r.halfWidth ? text::LookUpChar(cp).width : 1;
+}
+
+// One piece filled into lines.
+std::vector<std::u32string> Fill(const std::u32string& piece, const ModelRules& r)
+{
+    std::vector<std::u32string> lines;
+    std::size_t s = 0;
+    while (s < piece.size()) {
+        std::size_t best = 0;
+        int width = 0;
+        for (std::size_t e = s + 1; e <= piece.size(); ++e) {
+            const int m = Measure(piece[e - 1], r);
+            width += m;
+            const bool fits = width <= r.limit || (r.hang && In(kHanging, piece[e - 1]) && width - m <= r.limit);
+            if (!fits) break;
+            if (e == piece.size() || ModelMayBreak(piece[e - 1], piece[e], r)) best = e;
+        }
+        if (best == 0) {  // no legal break: as many as fit, at least one
+            best = s;
+            for (int w = 0; best < piece.size() && w + Measure(piece[best], r) <= r.limit; ++best)
+                w += Measure(piece[best], r);
+            best = std::max(best, s + 1);
+        }
+        lines.push_back(piece.substr(s, best - s));
+        s = best;
+    }
+    return lines;
+}
+
+// `input` uses "\n" line ends; so does the result.
+std::string Model(std::string_view input, const ModelRules& r)
+{
+    std::vector<std::u32string> inputLines(1);
+    for (const char32_t cp : reference::DecodeUtf8(input)) {
+        if (cp == U'\n')
+            inputLines.emplace_back();
+        else
+            inputLines.back() += cp;
+    }
+    // Pieces, each but the last ended by a kept line end.
+    std::vector<std::u32string> pieces(1);
+    for (std::size_t i = 0; i < inputLines.size(); ++i) {
+        pieces.back() += inputLines[i];
+        if (i + 1 == inputLines.size()) break;
+        const std::u32string& next = inputLines[i + 1];
+        const bool kept = r.keepLineEnds ||
+                          (r.paragraphs && (inputLines[i].empty() || next.empty() ||
+                                            In(U"　「『（", next[0])));
+        if (kept) pieces.emplace_back();
+    }
+    // A break after 。 comes before the first character after it that may start a line.
+    if (r.fullStop) {
+        std::vector<std::u32string> split;
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            const std::u32string& p = pieces[k];
+            std::size_t from = 0;
+            for (std::size_t i = 0; i < p.size(); ++i) {
+                if (p[i] != U'。') continue;
+                std::size_t j = i + 1;
+                while (j < p.size() && !ModelMayBreak(p[j - 1], p[j], r)) ++j;
+                if (j == p.size() && k + 1 < pieces.size()) break;  // the kept line end breaks there
+                split.push_back(p.substr(from, j - from));
+                from = j;
+                i = j - 1;
+            }
+            split.push_back(p.substr(from));
+        }
+        pieces = split;
+    }
+    std::string out;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const std::vector<std::u32string> lines = Fill(pieces[k], r);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            for (const char32_t cp : lines[i]) out += reference::EncodeUtf8(cp);
+            if (i + 1 < lines.size()) out += '\n';
+        }
+        if (k + 1 < pieces.size()) out += '\n';
+    }
+    return out;
+}
+
+text::TextSettings SettingsFor(const ModelRules& r)
+{
+    text::TextSettings s = testing::Utf8ToUtf8(r.limit);
+    s.wrap.keepLineEnds = r.keepLineEnds;
+    s.wrap.breakAtFullStop = r.fullStop;
+    s.wrap.countHalfWidth = r.halfWidth;
+    s.options.rules.kinsoku = r.kinsoku;
+    s.options.rules.strictness = r.level;
+    s.options.rules.hang = r.hang;
+    s.options.rules.wholeWords = r.words;
+    s.options.rules.paragraphs = r.paragraphs;
+    return s;
+}
+
+// ---------------------------------------------------------------------------------
+// Short cases with their lines written out.
+
+ModelRules Kinsoku(int limit, Strictness level = Strictness::Normal)
+{
+    ModelRules r;
+    r.kinsoku = true;
+    r.level = level;
+    r.limit = limit;
+    return r;
+}
+
+ModelRules With(ModelRules r, bool ModelRules::*flag)
+{
+    r.*flag = true;
+    return r;
+}
+
+struct ShortCase {
+    const char* what;
+    const char* input;
+    ModelRules rules;
+    const char* expected;
+};
+
+const ShortCase kShortCases[] = {
+    {"。 pushed out", "あいうえ。か", Kinsoku(4), "あいう\nえ。か"},
+    {"。 hangs", "あいうえ。か", With(Kinsoku(4), &ModelRules::hang), "あいうえ。\nか"},
+    {"、 hangs, 」 after it pushes out", "あいうえ、」か", With(Kinsoku(4), &ModelRules::hang), "あいう\nえ、」か"},
+    {"」 never hangs", "あいうえ」か", With(Kinsoku(4), &ModelRules::hang), "あいう\nえ」か"},
+    {"「 not at a line end", "あいう「えお", Kinsoku(4), "あいう\n「えお"},
+    {"—— kept together", "あいう——え", Kinsoku(4), "あいう\n——え"},
+    {"—— split when loose", "あいう——え", Kinsoku(4, Strictness::Loose), "あいう—\n—え"},
+    {"…… kept together", "あいう……え", Kinsoku(4), "あいう\n……え"},
+    {"no legal break: at N", "。。。。。。", Kinsoku(4), "。。。。\n。。"},
+    {"half-width units, 。 pushed out", "abcdefg。x", With(Kinsoku(8), &ModelRules::halfWidth), "abcdef\ng。x"},
+    {"half-width units, 。 hangs", "abcdefg。x",
+     With(With(Kinsoku(8), &ModelRules::halfWidth), &ModelRules::hang), "abcdefg。\nx"},
+    {"kept line ends", "あいうえ。\nか", With(Kinsoku(4), &ModelRules::keepLineEnds), "あいう\nえ。\nか"},
+    {"after 。 and its 」", "あ。」い", With(Kinsoku(10), &ModelRules::fullStop), "あ。」\nい"},
+    {"a number whole", "ab 5,000 yen", With(ModelRules{.limit = 6}, &ModelRules::words), "ab \n5,000 \nyen"},
+    {"a decimal whole", "x 3.14", With(ModelRules{.limit = 4}, &ModelRules::words), "x \n3.14"},
+    {"a URL whole", "見て https://a.jp/a-b", With(ModelRules{.limit = 18}, &ModelRules::words),
+     "見て \nhttps://a.jp/a-b"},
+    {"a word longer than a line", "ab abcdefghij", With(ModelRules{.limit = 4}, &ModelRules::words),
+     "ab \nabcd\nefgh\nij"},
+    {"words split without the rule", "ab 5,000 yen", ModelRules{.kinsoku = true, .limit = 6}, "ab 5,0\n00 yen"},
+    {"paragraphs", "あい\nうえ\n\nおか\n　きく\n「け」\nこ\n",
+     With(ModelRules{.limit = 10}, &ModelRules::paragraphs), "あいうえ\n\nおか\n　きく\n「け」こ\n"},
+    {"a soft break inside a paragraph, wrapped", "　あいう\nえお\nか",
+     With(Kinsoku(4), &ModelRules::paragraphs), "　あいう\nえおか"},
+};
+
+class ShortCases : public ::testing::TestWithParam<ShortCase> {};
+
+TEST_P(ShortCases, GiveTheLinesWrittenOut)
+{
+    const ShortCase& c = GetParam();
+    EXPECT_EQ(RunText(c.input, SettingsFor(c.rules)).out, c.expected) << c.what;
+    EXPECT_EQ(Model(c.input, c.rules), c.expected) << c.what << " (the model)";
+}
+
+INSTANTIATE_TEST_SUITE_P(LineRules, ShortCases, ::testing::ValuesIn(kShortCases));
+
+// Each class at the break, at each level: "あいうえXか" at 4 characters. Where X may
+// not start a line the line ends before え; a hanging X stands fifth.
+struct ClassCase {
+    const char* x;
+    bool strict, normal, loose;  // X may not start a line
+    bool hangs;
+};
+
+const ClassCase kClassCases[] = {
+    {"」", true, true, true, false},   {"）", true, true, true, false},  {"’", true, true, true, false},
+    {"。", true, true, true, true},    {"．", true, true, true, true},   {"、", true, true, true, true},
+    {"，", true, true, true, true},    {".", true, true, true, false},   {"！", true, true, false, false},
+    {"？", true, true, false, false},  {"‼", true, true, false, false},  {"・", true, true, false, false},
+    {"：", true, true, false, false},  {"；", true, true, false, false}, {"ゝ", true, true, false, false},
+    {"々", true, true, false, false},  {"ー", true, false, false, false}, {"っ", true, false, false, false},
+    {"ゃ", true, false, false, false}, {"ァ", true, false, false, false}, {"ㇰ", true, false, false, false},
+    {"ｯ", true, false, false, false},  {"‐", true, false, false, false}, {"〜", true, false, false, false},
+    {"–", true, false, false, false},  {"あ", false, false, false, false}, {"「", false, false, false, false},
+};
+
+class ClassAtTheBreak : public ::testing::TestWithParam<ClassCase> {};
+
+TEST_P(ClassAtTheBreak, AtEachLevelPushedOutOrHanging)
+{
+    const ClassCase& c = GetParam();
+    const std::string input = std::string("あいうえ") + c.x + "か";
+    const std::pair<Strictness, bool> levels[] = {
+        {Strictness::Strict, c.strict}, {Strictness::Normal, c.normal}, {Strictness::Loose, c.loose}};
+    for (const auto& [level, notAtStart] : levels) {
+        const std::string pushed = notAtStart ? std::string("あいう\nえ") + c.x + "か" : "あいうえ\n" + std::string(c.x) + "か";
+        ModelRules r = Kinsoku(4, level);
+        EXPECT_EQ(RunText(input, SettingsFor(r)).out, pushed) << static_cast<int>(level);
+        r.hang = true;
+        const std::string hung = c.hangs ? "あいうえ" + std::string(c.x) + "\nか" : pushed;
+        EXPECT_EQ(RunText(input, SettingsFor(r)).out, hung) << static_cast<int>(level) << " hanging";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LineRules, ClassAtTheBreak, ::testing::ValuesIn(kClassCases));
+
+// Lines longer than the characters the breaker holds back are written out from their
+// start while they grow; their breaks still keep the rules. A count of 0 breaks none.
+TEST(LineRulesLongLines, LongerThanWhatIsHeld)
+{
+    auto times = [](int n, const std::string& s) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    const std::string input = times(5000, "あ") + "。" + times(7000, "あ");
+    EXPECT_EQ(RunText(input, SettingsFor(Kinsoku(5000)), 3).out,
+              times(4999, "あ") + "\n" + "あ。" + times(4998, "あ") + "\n" + times(2002, "あ"));
+    EXPECT_EQ(RunText(input, SettingsFor(Kinsoku(0)), 3).out, input);
+}
+
+// ---------------------------------------------------------------------------------
+// The streaming breaker against the model.
+
+const std::vector<std::string> kPieces = {
+    "あ", "い", "漢", "カ", "a", "b", "5", "0", ",", ".", "/", ":", "-", " ", "　",
+    "。", "。", "、", "，", "．", "」", "」", "「", "（", "）", "『", "』", "ー", "っ", "ゃ", "ァ", "ｧ",
+    "‐", "〜", "！", "？", "・", "：", "ゝ", "々", "—", "…", "‥", "―", "\n", "\n", "\t", "ｱ",
+};
+
+std::string RandomText(std::mt19937& random)
+{
+    std::string text;
+    const int n = static_cast<int>(random() % 120);
+    for (int i = 0; i < n; ++i) {
+        const std::string& piece = kPieces[random() % kPieces.size()];
+        const int repeat = random() % 6 == 0 ? 1 + static_cast<int>(random() % 12) : 1;
+        for (int r = 0; r < repeat; ++r) text += piece;
+    }
+    return text;
+}
+
+ModelRules RandomRules(std::mt19937& random)
+{
+    ModelRules r;
+    r.kinsoku = random() % 4 != 0;
+    r.level = static_cast<Strictness>(random() % 3);
+    r.hang = random() % 2 == 0;
+    r.words = random() % 2 == 0;
+    r.paragraphs = random() % 2 == 0;
+    r.keepLineEnds = random() % 5 == 0;
+    r.fullStop = random() % 4 == 0;
+    r.halfWidth = random() % 3 == 0;
+    r.limit = 1 + static_cast<int>(random() % 14);
+    if (!(r.kinsoku || r.hang || r.words || r.paragraphs)) r.kinsoku = true;
+    return r;
+}
+
+// The lines of a text written without kept line ends: none longer than the rules
+// allow, and none that breaks a rule where the line held a legal break that fits.
+void CheckLines(const std::string& out, const ModelRules& r)
+{
+    std::vector<std::u32string> lines(1);
+    for (const char32_t cp : reference::DecodeUtf8(out)) {
+        if (cp == U'\n')
+            lines.emplace_back();
+        else
+            lines.back() += cp;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::u32string& line = lines[i];
+        ASSERT_FALSE(line.empty()) << "line " << i;
+        int width = 0;
+        for (const char32_t cp : line) width += Measure(cp, r);
+        const bool hangs = r.hang && In(kHanging, line.back()) && width - Measure(line.back(), r) <= r.limit;
+        ASSERT_TRUE(width <= r.limit || hangs || line.size() == 1) << "line " << i << " is too long";
+        if (i + 1 == lines.size() || ModelMayBreak(line.back(), lines[i + 1][0], r)) continue;
+        for (std::size_t q = 1; q < line.size(); ++q)
+            ASSERT_FALSE(ModelMayBreak(line[q - 1], line[q], r))
+                << "line " << i << " breaks a rule it could have kept at " << q;
+    }
+}
+
+TEST(LineRulesAgainstModel, RandomTextsInRandomBlocks)
+{
+    for (unsigned seed = 1; seed <= 3000; ++seed) {
+        std::mt19937 random(seed);
+        const std::string input = RandomText(random);
+        const ModelRules r = RandomRules(random);
+        const std::string out = RunText(input, SettingsFor(r), seed).out;
+        const std::string expected = Model(input, r);
+        if (out != expected) {
+            std::size_t at = 0;
+            while (at < out.size() && at < expected.size() && out[at] == expected[at]) ++at;
+            const std::size_t from = at > 60 ? at - 60 : 0;
+            FAIL() << "seed " << seed << " limit " << r.limit << " kinsoku " << r.kinsoku << " level "
+                   << static_cast<int>(r.level) << " hang " << r.hang << " words " << r.words << " paragraphs "
+                   << r.paragraphs << " keep " << r.keepLineEnds << " fullStop " << r.fullStop << " halfWidth "
+                   << r.halfWidth << "\n input: " << input << "\n got:  " << out.substr(from, 120) << "\n want: " << expected.substr(from, 120);
+        }
+        if (!out.empty() && !r.keepLineEnds && !r.paragraphs && !r.fullStop) {
+            CheckLines(out, r);
+            if (::testing::Test::HasFatalFailure()) FAIL() << "seed " << seed;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Real text: the text edition of debian-reference-ja.
+
+std::string DebianReferenceText()
+{
+    std::string text;
+    std::FILE* pipe = popen("gzip -dc /usr/share/debian-reference/debian-reference.ja.txt.gz", "r");
+    if (pipe == nullptr) return text;
+    char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) text.append(buf, n);
+    pclose(pipe);
+    return text;
+}
+
+TEST(LineRulesOnRealText, EveryLineOfDebianReferenceKeepsTheRules)
+{
+    const std::string text = DebianReferenceText();
+    ASSERT_GT(text.size(), 500000u) << "the package debian-reference-ja is missing";
+    for (const Strictness level : {Strictness::Strict, Strictness::Normal}) {
+        ModelRules r = Kinsoku(40, level);
+        r.hang = level == Strictness::Normal;
+        r.words = true;
+        const std::string out = RunText(text, SettingsFor(r), 7).out;
+        std::string joined;
+        for (const char c : text)
+            if (c != '\n') joined += c;
+        std::string unbroken;
+        for (const char c : out)
+            if (c != '\n') unbroken += c;
+        ASSERT_EQ(unbroken, joined) << "nothing is lost or added";
+        CheckLines(out, r);
+    }
+}
+
+}  // namespace
+}  // namespace tolvern

@@ -1,0 +1,119 @@
+// Japanese line-breaking rules for a fixed grid: which characters may not start or
+// end a line (kinsoku, by the character classes of Japanese text layout), at three
+// levels of strictness; punctuation that may hang past the line's end; words and
+// numbers kept whole; paragraphs kept when input line ends are dropped.
+#pragma once
+#include <cstdint>
+
+namespace tolvern::text {
+
+// The levels as CSS `line-break` has them: strict keeps every rule; normal lets small
+// kana, ー and the hyphens start a line; loose also lets iteration marks, ・ : ; ! ?
+// start a line and breaks between two — or two ….
+enum class Strictness : std::uint8_t { Strict, Normal, Loose };
+
+struct LineRules {
+    bool kinsoku = false;
+    Strictness strictness = Strictness::Normal;
+    bool hang = false;        // 。、，． may stand one past the line's end
+    bool wholeWords = false;  // half-width words, numbers and URLs are not split
+    bool paragraphs = false;  // dropped line ends: those that end a paragraph are kept
+    bool Any() const { return kinsoku || hang || wholeWords || paragraphs; }
+};
+
+enum class BreakClass : std::uint8_t {
+    Other,
+    Opening,      // brackets and quotes: never at a line end
+    Closing,      // never at a line start
+    Hyphen,       // ‐ 〜 ゠ –: not at a line start when strict
+    Dividing,     // ! ? ‼ …: not at a line start unless loose
+    MiddleDot,    // ・ : ;: not at a line start unless loose
+    FullStop,     // 。 .: never at a line start
+    Comma,        // 、 ,: never at a line start
+    Inseparable,  // — … ‥: two of the same are not split unless loose
+    Iteration,    // ゝ 々 …: not at a line start unless loose
+    Prolonged,    // ー: not at a line start when strict
+    SmallKana,    // ゃ っ …: not at a line start when strict
+};
+
+// The classes of the whole BMP (built on first use).
+const BreakClass* BmpBreakClasses();
+
+// Class of a character by its first code point.
+inline BreakClass ClassOf(char32_t cp)
+{
+    static const BreakClass* const table = BmpBreakClasses();
+    return cp < 0x10000 ? table[cp] : BreakClass::Other;
+}
+
+// Letters and digits of a half-width word, and the punctuation found inside numbers
+// and URLs (5,000  3.14  https://example.com/a-b).
+constexpr bool IsWordPart(char32_t cp)
+{
+    if ((cp >= U'0' && cp <= U'9') || (cp >= U'a' && cp <= U'z') || (cp >= U'A' && cp <= U'Z')) return true;
+    switch (cp) {
+    case U'.': case U',': case U':': case U'/': case U'-': case U'_': case U'~':
+    case U'?': case U'#': case U'=': case U'&': case U'%': case U'+': case U'@':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// 。、，． may hang.
+constexpr bool Hangs(char32_t cp)
+{
+    return cp == U'。' || cp == U'、' || cp == U'，' || cp == U'．';
+}
+
+constexpr bool NotAtLineStart(BreakClass c, Strictness level)
+{
+    switch (c) {
+    case BreakClass::Closing:
+    case BreakClass::FullStop:
+    case BreakClass::Comma:
+        return true;
+    case BreakClass::Dividing:
+    case BreakClass::MiddleDot:
+    case BreakClass::Iteration:
+        return level != Strictness::Loose;
+    case BreakClass::Hyphen:
+    case BreakClass::Prolonged:
+    case BreakClass::SmallKana:
+        return level == Strictness::Strict;
+    default:
+        return false;
+    }
+}
+
+// What the rules need of one character.
+struct BreakFacts {
+    char32_t first = 0;  // its first code point
+    BreakClass cls = BreakClass::Other;
+    bool word = false;
+    bool hangs = false;
+};
+
+inline BreakFacts FactsOf(char32_t first, bool single)
+{
+    return BreakFacts{first, ClassOf(first), single && IsWordPart(first), single && Hangs(first)};
+}
+
+// May a line end between `a` and `b`?
+constexpr bool MayBreakBetween(const BreakFacts& a, const BreakFacts& b, const LineRules& r)
+{
+    if (r.kinsoku) {
+        if (a.cls == BreakClass::Opening || NotAtLineStart(b.cls, r.strictness)) return false;
+        if (a.cls == BreakClass::Inseparable && a.first == b.first && r.strictness != Strictness::Loose)
+            return false;
+    }
+    return !(r.wholeWords && a.word && b.word);
+}
+
+// A character that starts a paragraph at the start of an input line.
+constexpr bool StartsParagraph(char32_t cp)
+{
+    return cp == U'　' || cp == U'「' || cp == U'『' || cp == U'（';
+}
+
+}  // namespace tolvern::text
