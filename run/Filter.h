@@ -15,9 +15,4 @@ namespace tolvern {
 // `request.report` set, what was written as "?" and what input looked wrong is noted.
 RunOutcome RunFilter(std::FILE* in, std::FILE* out, const RunRequest& request, RunHost& host);
 
-// The second pipeline from `in` to `out`, with the engine's settings already read
-// from the request.
-RunOutcome RunTextFilter(std::FILE* in, std::FILE* out, const RunRequest& request, const WrapSettings& settings,
-                         RunHost& host);
-
 }  // namespace tolvern

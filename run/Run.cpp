@@ -113,12 +113,13 @@ private:
     bool CheckOutputTarget(RunOutcome& failure);
     bool OpenDroppedFile(RunOutcome& failure);
     bool ConvertToTemp(RunOutcome& failure);
-    bool CreateTempFile(const PathParts& parts);
+    bool CreateTempFile();
     RunOutcome WrapIntoResult();
     bool GiveResultItsMode();
 
     const RunRequest& request_;
     RunHost& host_;
+    PathParts parts_;  // the dropped path, split once
     RunPaths paths_;
     StreamFile dropped_;
     struct stat droppedInfo_ {};
@@ -130,7 +131,8 @@ private:
 
 RunOutcome Run::Execute()
 {
-    paths_ = MakeRunPaths(request_.droppedPath);
+    parts_ = SplitPath(request_.droppedPath);
+    paths_ = MakeRunPaths(parts_);
     if (CountTextPrefix(request_.countText).empty()) return Show(StatusId::EnterCount);
 
     if (AnsiPathExists(paths_.outputPath) &&
@@ -145,9 +147,8 @@ RunOutcome Run::Execute()
 
     // The result is private while it is incomplete. A new output gets the input's
     // permission bits as the umask allows; a replaced one its old mode, at the end.
-    const PathParts parts = SplitPath(request_.droppedPath);
     const mode_t mode = replacing_ ? kPrivate : (droppedInfo_.st_mode & 0777);
-    if (!CreateScratch(result_, parts.drive + parts.directory, mode))
+    if (!CreateScratch(result_, parts_.drive + parts_.directory, mode))
         return Show(StatusId::OutputOpenFailed, SystemError(errno, paths_.outputPath));
 
     if (ConvertsFirst() && !ConvertToTemp(failure)) return failure;
@@ -196,8 +197,9 @@ bool Run::OpenDroppedFile(RunOutcome& failure)
 // Creates the temporary file: "-temp" before the extension, or "-temp1", "-temp2"
 // and so on while those are taken, or a short scratch name when the name would be
 // too long for the file system.
-bool Run::CreateTempFile(const PathParts& parts)
+bool Run::CreateTempFile()
 {
+    const PathParts& parts = parts_;
     for (int variant = 0; variant < kTempVariants; ++variant) {
         const std::string candidate =
             variant == 0 ? paths_.tempPath : InsertBeforeExtension(parts, "-temp" + std::to_string(variant));
@@ -212,7 +214,7 @@ bool Run::CreateTempFile(const PathParts& parts)
 // Runs the UTF-8 pre-pass into the temporary file, which then is the engine's input.
 bool Run::ConvertToTemp(RunOutcome& failure)
 {
-    if (!CreateTempFile(SplitPath(request_.droppedPath))) {
+    if (!CreateTempFile()) {
         failure = Show(StatusId::OutputOpenFailed, SystemError(errno, paths_.tempPath));
         return false;
     }

@@ -54,8 +54,12 @@ std::string InsertBeforeExtension(const PathParts& parts, std::string_view suffi
 
 RunPaths MakeRunPaths(std::string_view droppedPath)
 {
-    const PathParts parts = SplitPath(droppedPath);
-    return RunPaths{InsertBeforeExtension(parts, "-J"), InsertBeforeExtension(parts, "-temp")};
+    return MakeRunPaths(SplitPath(droppedPath));
+}
+
+RunPaths MakeRunPaths(const PathParts& dropped)
+{
+    return RunPaths{InsertBeforeExtension(dropped, "-J"), InsertBeforeExtension(dropped, "-temp")};
 }
 
 }  // namespace tolvern

@@ -25,5 +25,6 @@ PathParts SplitPath(std::string_view path);
 std::string InsertBeforeExtension(const PathParts& parts, std::string_view suffix);
 
 RunPaths MakeRunPaths(std::string_view droppedPath);
+RunPaths MakeRunPaths(const PathParts& dropped);
 
 }  // namespace tolvern

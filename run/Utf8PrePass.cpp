@@ -20,11 +20,6 @@ constexpr unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
 
 }  // namespace
 
-bool IsByteOrderMark(const unsigned char* start, std::size_t length)
-{
-    return length == sizeof kByteOrderMark && std::memcmp(start, kByteOrderMark, length) == 0;
-}
-
 std::string Utf8ToAnsi(std::string_view text)
 {
     if (text.empty())

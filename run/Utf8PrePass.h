@@ -16,9 +16,6 @@ namespace tolvern {
 // more throw std::length_error (the calls count in int).
 std::string Utf8ToAnsi(std::string_view text);
 
-// True when `start` (the first bytes of a text) is exactly the UTF-8 byte-order mark.
-bool IsByteOrderMark(const unsigned char* start, std::size_t length);
-
 // Drops the UTF-8 byte-order mark when the text starts with it, and passes
 // everything else. It holds at most the first three bytes until it knows; nothing is
 // read twice, so the input may be a pipe.

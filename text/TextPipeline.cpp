@@ -177,12 +177,7 @@ const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
 
     breaker_ = b;
     encoder_.Start(out);
-    column_ = column;
-    previous_ = previous;
-    previousInfo_ = previousInfo;
-    open_.cps[0] = previous;
-    open_.length = 1;
-    segmenter_.Reset();
+    ResumeAfterSingles(column, previous, previousInfo);
     return p;
 }
 
@@ -209,13 +204,20 @@ const char32_t* TextPipeline::RuledSingles(const char32_t* p, const char32_t* en
         previousInfo = info;
     }
     if (p == start) return p;
+    ResumeAfterSingles(column, previous, previousInfo);
+    return p;
+}
+
+// After a run of single code points, the last one is the open character again and
+// the segmenter starts afresh from it.
+void TextPipeline::ResumeAfterSingles(std::uint64_t column, char32_t last, const CharInfo& lastInfo)
+{
     column_ = column;
-    previous_ = previous;
-    previousInfo_ = previousInfo;
-    open_.cps[0] = previous;
+    previous_ = last;
+    previousInfo_ = lastInfo;
+    open_.cps[0] = last;
     open_.length = 1;
     segmenter_.Reset();
-    return p;
 }
 
 // The open character is one code point of the grapheme class "Other": never a line

@@ -57,6 +57,7 @@ private:
     void Segment(const char32_t* p, const char32_t* end);
     const char32_t* Singles(const char32_t* p, const char32_t* end);
     const char32_t* RuledSingles(const char32_t* p, const char32_t* end);
+    void ResumeAfterSingles(std::uint64_t column, char32_t last, const CharInfo& lastInfo);
     void CompleteSingle(char32_t cp, const CharInfo& info);
     void Complete();
 
