@@ -10,8 +10,9 @@ struct CharInfo {
     // trail; best-fit forms included. kNoCode when the code page has nothing.
     std::uint16_t code;
     // Half-width units: the length of the exact 932 form where there is one, else 2
-    // for East Asian Wide and Fullwidth characters and 1 for the rest.
-    std::uint8_t width : 2;
+    // for East Asian Wide and Fullwidth characters and 1 for the rest. A whole byte:
+    // the hot loops read it without masking.
+    std::uint8_t width;
     // The code reads back as the same code point (no best-fit form).
     bool exact : 1;
     // Grapheme class "Other": a break falls between two such code points always.

@@ -104,24 +104,26 @@ void RuleBreaker::WriteHeld(std::size_t n)
 {
     if (n == 0) return;
     char* out = encoder_.cursor();
+    std::int64_t measure = 0;  // summed here, stored once
     for (std::size_t i = 0; i < n; ++i) {
         const Held& h = held_[i];
+        measure += h.measure;
         if (h.size > 0) {
             std::memcpy(out, h.bytes, sizeof h.bytes);  // room for a whole character is there
             out += h.size;
-        } else {
-            encoder_.Start(out);
-            if (h.whole) {
-                encoder_.Character(clusters_.front());
-                clusters_.pop_front();
-            } else {
-                encoder_.Single(h.cp, LookUpChar(h.cp), h.line, h.column);
-            }
-            out = encoder_.cursor();
+            continue;
         }
-        heldMeasure_ -= h.measure;
-        written_ += h.measure;
+        encoder_.Start(out);
+        if (h.whole) {
+            encoder_.Character(clusters_.front());
+            clusters_.pop_front();
+        } else {
+            encoder_.Single(h.cp, LookUpChar(h.cp), h.line, h.column);
+        }
+        out = encoder_.cursor();
     }
+    heldMeasure_ -= measure;
+    written_ += measure;
     encoder_.Start(out);
     lastWritten_ = held_[n - 1].facts;
     held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(n));

@@ -34,15 +34,28 @@ public:
     // (never a line end or a TAB), standing at `line` and `column` of the input.
     void TakeSingle(char32_t cp, const CharInfo& info, std::uint32_t line, std::uint32_t column)
     {
-        Held h{cp, line, column, FactsOf(cp, true), wrap_.countHalfWidth ? info.width : 1, false, {}, 0};
-        Encode(h, info);
+        const std::int32_t measure = wrap_.countHalfWidth ? info.width : 1;
         if (lineEndPending_ || fullStopBreak_ || cp == U'。' || held_.size() >= kMaxHeld) {
+            Held h{cp, line, column, FactsOf(cp, true), measure, false, {}, 0};
+            Encode(h, info);
             TakeText(h);
             return;
         }
-        held_.push_back(h);  // the common case: nothing waits for this character
+        // The common case: nothing waits for this character. It is built where it is
+        // kept, field by field (a copy from the stack would read back bytes just stored).
+        Held& h = held_.emplace_back();
+        h.cp = cp;
+        h.line = line;
+        h.column = column;
+        h.facts.first = cp;  // as FactsOf(cp, true), a field at a time
+        h.facts.cls = ClassOf(cp);
+        h.facts.word = IsWordPart(cp);
+        h.facts.hangs = Hangs(cp);
+        h.measure = measure;
+        h.whole = false;
+        Encode(h, info);
         inputLineEmpty_ = false;
-        heldMeasure_ += h.measure;
+        heldMeasure_ += measure;
         if (written_ + heldMeasure_ > wrap_.limit && wrap_.limit > 0) Fit();
     }
     // The text has ended: writes the rest.
