@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -27,31 +28,43 @@ public:
     explicit StageChain(std::initializer_list<BlockStage*> stages) : stages_(stages)
     {
         // Each buffer holds what its stage makes of the most the stage before can give.
-        bound_ = kStreamBlockSize;
+        std::size_t bound = kStreamBlockSize;
+        bounds_.push_back(bound);
         for (std::size_t k = 0; k < stages_.size(); ++k) {
-            bound_ = stages_[k]->MaxOutput(bound_);
-            if (k + 1 < stages_.size()) buffers_.push_back(std::make_unique_for_overwrite<char[]>(bound_));
+            bound = stages_[k]->MaxOutput(bound);
+            bounds_.push_back(bound);
+            if (k + 1 < stages_.size()) buffers_.push_back(std::make_unique_for_overwrite<char[]>(bound));
         }
     }
 
     std::size_t size() const { return stages_.size(); }
+    // The most bytes the stages before stage k write for a block, or at their finish.
+    std::size_t BoundBefore(std::size_t k) const { return bounds_[k]; }
     // The most bytes Feed of a block or Finish writes at `out`.
-    std::size_t OutputBound() const { return bound_; }
+    std::size_t OutputBound() const { return bounds_.back(); }
 
-    // Feeds n bytes to stage `first` and on through the rest; the last writes at `out`.
-    // Returns the bytes written there.
-    std::size_t Feed(std::size_t first, const char* data, std::size_t n, char* out)
+    // True when stages [first, last) would all hand their input on unchanged.
+    bool PassesThrough(std::size_t first, std::size_t last) const
     {
-        if (first == stages_.size()) {  // no stage left: the bytes pass as they are
-            std::memcpy(out, data, n);
+        for (std::size_t k = first; k < last; ++k)
+            if (!stages_[k]->PassesThrough()) return false;
+        return true;
+    }
+
+    // Feeds n bytes to stage `first` and on through those before `last`, which writes
+    // at `out`. Returns the bytes written there.
+    std::size_t Feed(std::size_t first, std::size_t last, const char* data, std::size_t n, char* out)
+    {
+        if (first == last) {  // no stage: the bytes pass as they are
+            if (data != out) std::memcpy(out, data, n);
             return n;
         }
-        for (std::size_t k = first; k < stages_.size(); ++k) {
-            char* target = Target(k, out);
+        for (std::size_t k = first; k < last; ++k) {
+            char* target = Target(k, last, out);
             if (stages_[k]->PassesThrough()) {
                 // A stage that only watches sees the bytes; they go on as they are.
                 stages_[k]->Watch(reinterpret_cast<const unsigned char*>(data), n);
-                if (target == out) {  // the last stage: the bytes still have to reach `out`
+                if (target == out && data != out) {  // the last stage: the bytes still have to reach `out`
                     std::memcpy(out, data, n);
                     data = out;
                 }
@@ -63,21 +76,27 @@ public:
         }
         return n;
     }
-
-    // Ends the input of stage k and feeds what it held through the stages after it.
-    std::size_t Finish(std::size_t k, char* out)
+    std::size_t Feed(std::size_t first, const char* data, std::size_t n, char* out)
     {
-        char* target = Target(k, out);
-        const std::size_t n = static_cast<std::size_t>(stages_[k]->Finish(target) - target);
-        return k + 1 == stages_.size() ? n : Feed(k + 1, target, n, out);
+        return Feed(first, stages_.size(), data, n, out);
     }
 
+    // Ends the input of stage k and feeds what it held through the stages after it,
+    // up to `last`.
+    std::size_t Finish(std::size_t k, std::size_t last, char* out)
+    {
+        char* target = Target(k, last, out);
+        const std::size_t n = static_cast<std::size_t>(stages_[k]->Finish(target) - target);
+        return k + 1 == last ? n : Feed(k + 1, last, target, n, out);
+    }
+    std::size_t Finish(std::size_t k, char* out) { return Finish(k, stages_.size(), out); }
+
 private:
-    char* Target(std::size_t k, char* out) { return k + 1 < stages_.size() ? buffers_[k].get() : out; }
+    char* Target(std::size_t k, std::size_t last, char* out) { return k + 1 < last ? buffers_[k].get() : out; }
 
     std::vector<BlockStage*> stages_;
     std::vector<std::unique_ptr<char[]>> buffers_;
-    std::size_t bound_ = 0;
+    std::vector<std::size_t> bounds_;  // bounds_[k]: the most stage k is fed at once
 };
 
 bool WriteAll(std::FILE* out, const char* data, std::size_t n)
@@ -138,8 +157,11 @@ sigset_t SignalsForOthers()
 class ThreadedPass {
 public:
     ThreadedPass(std::FILE* in, std::FILE* out, StageChain& chain, const PipelineOptions& options)
-        : in_(in), out_(out), chain_(chain), fromReader_(kBlocksPerRing, kStreamBlockSize),
-          toWriter_(kBlocksPerRing, chain.OutputBound()), writeBack_(out, options.startWriteBack)
+        : in_(in), out_(out), chain_(chain), split_(std::min(options.stagesOnReader, chain.size())),
+          readSize_(split_ > 0 ? kStreamBlockSize / 4 : kStreamBlockSize),
+          readBuffer_(split_ > 0 ? std::make_unique_for_overwrite<char[]>(readSize_) : nullptr),
+          fromReader_(kBlocksPerRing, chain.BoundBefore(split_)), toWriter_(kBlocksPerRing, chain.OutputBound()),
+          writeBack_(out, options.startWriteBack)
     {
     }
     ThreadedPass(const ThreadedPass&) = delete;
@@ -162,6 +184,9 @@ private:
     std::FILE* in_;
     std::FILE* out_;
     StageChain& chain_;
+    const std::size_t split_;  // the stages before it run on the reader's thread
+    const std::size_t readSize_;
+    std::unique_ptr<char[]> readBuffer_;  // what the reader's stages are fed from
     BlockRing fromReader_;
     BlockRing toWriter_;
     WriteBack writeBack_;
@@ -194,13 +219,36 @@ void ThreadedPass::Read()
     for (;;) {
         Block* block = fromReader_.Free();
         if (!block) return;
-        block->size = std::fread(block->bytes.get(), 1, kStreamBlockSize, in_);
-        const bool last = block->size < kStreamBlockSize;
-        block->last = last;
-        block->readFailed = last && std::ferror(in_);
-        block->readError = block->readFailed ? errno : 0;
+        // Stages that only watch see the bytes where they were read.
+        char* into = chain_.PassesThrough(0, split_) ? block->bytes.get() : readBuffer_.get();
+        const std::size_t got = std::fread(into, 1, readSize_, in_);
+        const bool last = got < readSize_;
+        const bool failed = last && std::ferror(in_);
+        const int error = failed ? errno : 0;
+        block->size = chain_.Feed(0, split_, into, got, block->bytes.get());
+        block->last = last && split_ == 0;
+        block->readFailed = block->last && failed;
+        block->readError = block->last ? error : 0;
         fromReader_.Publish();
-        if (last) return;
+        if (!last) continue;
+        if (split_ == 0) return;
+        // The end of the input: the reader's stages are finished too, each into a
+        // block of its own, and an empty block marks the end.
+        for (std::size_t k = 0; k < split_; ++k) {
+            Block* rest = fromReader_.Free();
+            if (!rest) return;
+            rest->size = chain_.Finish(k, split_, rest->bytes.get());
+            rest->last = rest->readFailed = false;
+            fromReader_.Publish();
+        }
+        Block* end = fromReader_.Free();
+        if (!end) return;
+        end->size = 0;
+        end->last = true;
+        end->readFailed = failed;
+        end->readError = error;
+        fromReader_.Publish();
+        return;
     }
 }
 
@@ -239,7 +287,7 @@ bool ThreadedPass::Produce(Step step)
 
 bool ThreadedPass::FinishStages()
 {
-    for (std::size_t k = 0; k < chain_.size(); ++k)
+    for (std::size_t k = split_; k < chain_.size(); ++k)
         if (!Produce([&](char* out) { return chain_.Finish(k, out); })) return false;
     Block* end = toWriter_.Free();
     if (!end) return false;
@@ -258,7 +306,7 @@ StreamResult ThreadedPass::Run()
         last = block->last;
         if (block->readFailed) result = {StreamStatus::ReadError, block->readError};
         const bool fed = block->size == 0 ||
-                         Produce([&](char* out) { return chain_.Feed(0, block->bytes.get(), block->size, out); });
+                         Produce([&](char* out) { return chain_.Feed(split_, block->bytes.get(), block->size, out); });
         fromReader_.Release();
         if (!fed) break;
         if (last) FinishStages();

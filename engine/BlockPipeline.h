@@ -58,6 +58,11 @@ struct PipelineOptions {
     // for a caller that syncs the file once it is complete: the sync then waits for
     // the last stretch only.
     bool startWriteBack = false;
+    // The first this many stages run on the reading thread, the rest on the calling
+    // one, so that two stages that both take time share the work of a pass. The
+    // reading thread then reads a quarter block at a time, so that what those stages
+    // make of it stays small.
+    std::size_t stagesOnReader = 0;
 };
 StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages,
                               const PipelineOptions& options);

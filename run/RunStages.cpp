@@ -24,8 +24,11 @@ StreamResult RewrapForRequest(std::FILE* in, std::FILE* out, const RunRequest& r
     text::TextReport unused;
     text::TextReport& report = request.report ? *request.report : unused;
     if (request.text) {
+        // Decoding on the reading thread, the rest on this one.
         text::TextPipeline pipeline(TextSettingsFor(request, settings), report);
-        return RunBlockPipeline(in, out, {&pipeline}, options);
+        PipelineOptions split = options;
+        split.stagesOnReader = 1;
+        return RunBlockPipeline(in, out, {&pipeline.Decoding(), &pipeline.Breaking()}, split);
     }
 
     WrapStage wrap(settings);

@@ -15,7 +15,7 @@ constexpr std::size_t kDecodedCapacity = Decoder::MaxOutput(kChunk);
 TextPipeline::TextPipeline(const TextSettings& settings, TextReport& report)
     : settings_(settings),
       report_(report),
-      decoder_(settings.input),
+      decode_(settings.input, report),
       encoder_(settings.options.output, settings.options.newline, report),
       decoded_(std::make_unique_for_overwrite<char32_t[]>(kDecodedCapacity))
 {
@@ -25,11 +25,10 @@ TextPipeline::TextPipeline(const TextSettings& settings, TextReport& report)
 
 char* TextPipeline::Feed(const unsigned char* data, std::size_t n, char* out)
 {
-    sniffer_.Feed(data, n);
     encoder_.Start(out);
     while (n > 0) {
         const std::size_t take = std::min(n, kChunk);
-        const char32_t* end = decoder_.Feed(data, take, decoded_.get());
+        const char32_t* end = decode_.Decode(data, take, decoded_.get());
         Segment(decoded_.get(), end);
         data += take;
         n -= take;
@@ -40,8 +39,31 @@ char* TextPipeline::Feed(const unsigned char* data, std::size_t n, char* out)
 char* TextPipeline::Finish(char* out)
 {
     encoder_.Start(out);
-    const char32_t* end = decoder_.Finish(decoded_.get());
+    const char32_t* end = decode_.DecodeRest(decoded_.get());
     Segment(decoded_.get(), end);
+    FinishBreaking();
+    return encoder_.cursor();
+}
+
+char* TextPipeline::BreakingStage::Feed(const unsigned char* data, std::size_t n, char* out)
+{
+    // What the decoding stage wrote: whole code points, at a block's aligned start.
+    const auto* points = reinterpret_cast<const char32_t*>(data);
+    pipeline_.encoder_.Start(out);
+    pipeline_.Segment(points, points + n / sizeof(char32_t));
+    return pipeline_.encoder_.cursor();
+}
+
+char* TextPipeline::BreakingStage::Finish(char* out)
+{
+    pipeline_.encoder_.Start(out);
+    pipeline_.FinishBreaking();
+    return pipeline_.encoder_.cursor();
+}
+
+// The code points have all come: the last character is whole, and the breaker ends.
+void TextPipeline::FinishBreaking()
+{
     if (open_.length == 1 && previousInfo_.simple && !rules_)
         CompleteSingle(open_.cps[0], previousInfo_);
     else if (open_.length > 0)
@@ -50,8 +72,6 @@ char* TextPipeline::Finish(char* out)
         rules_->Finish();
     else
         EndText(breaker_, [this] { encoder_.Byte('\t'); });
-    report_.utf16 = sniffer_.Verdict();
-    return encoder_.cursor();
 }
 
 void TextPipeline::Segment(const char32_t* p, const char32_t* end)

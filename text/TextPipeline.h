@@ -32,6 +32,36 @@ struct TextSettings {
     TextOptions options;
 };
 
+// The pipeline's first step as a stage of its own: input bytes to code points
+// (char32_t, as they lie in memory), with the look for the signs of UTF-16.
+class TextDecodeStage final : public BlockStage {
+public:
+    TextDecodeStage(InputEncoding input, TextReport& report) : decoder_(input), report_(report) {}
+
+    std::size_t MaxOutput(std::size_t n) const override { return Decoder::MaxOutput(n) * sizeof(char32_t); }
+    char* Feed(const unsigned char* data, std::size_t n, char* out) override
+    {
+        return reinterpret_cast<char*>(Decode(data, n, reinterpret_cast<char32_t*>(out)));
+    }
+    char* Finish(char* out) override { return reinterpret_cast<char*>(DecodeRest(reinterpret_cast<char32_t*>(out))); }
+
+    char32_t* Decode(const unsigned char* data, std::size_t n, char32_t* out)
+    {
+        sniffer_.Feed(data, n);
+        return decoder_.Feed(data, n, out);
+    }
+    char32_t* DecodeRest(char32_t* out)
+    {
+        report_.utf16 = sniffer_.Verdict();
+        return decoder_.Finish(out);
+    }
+
+private:
+    Utf16Sniffer sniffer_;
+    Decoder decoder_;
+    TextReport& report_;
+};
+
 class TextPipeline final : public BlockStage {
 public:
     TextPipeline(const TextSettings& settings, TextReport& report);
@@ -53,7 +83,28 @@ public:
     // Ends the input and writes the rest. The pipeline is spent afterwards.
     char* Finish(char* out) override;
 
+    // The pipeline as two stages, for a pass that runs them on two threads: the first
+    // takes the input bytes, the second the code points the first wrote. Fed this way,
+    // the pipeline itself is not fed.
+    BlockStage& Decoding() { return decode_; }
+    BlockStage& Breaking() { return breaking_; }
+
 private:
+    class BreakingStage final : public BlockStage {
+    public:
+        explicit BreakingStage(TextPipeline& pipeline) : pipeline_(pipeline) {}
+        std::size_t MaxOutput(std::size_t n) const override
+        {
+            return pipeline_.MaxOutput(n / sizeof(char32_t));
+        }
+        char* Feed(const unsigned char* data, std::size_t n, char* out) override;
+        char* Finish(char* out) override;
+
+    private:
+        TextPipeline& pipeline_;
+    };
+
+    void FinishBreaking();
     void Segment(const char32_t* p, const char32_t* end);
     const char32_t* Singles(const char32_t* p, const char32_t* end);
     const char32_t* RuledSingles(const char32_t* p, const char32_t* end);
@@ -63,8 +114,8 @@ private:
 
     TextSettings settings_;
     TextReport& report_;
-    Utf16Sniffer sniffer_;
-    Decoder decoder_;
+    TextDecodeStage decode_;
+    BreakingStage breaking_{*this};
     GraphemeSegmenter segmenter_;
     Encoder encoder_;
     BreakerState breaker_;

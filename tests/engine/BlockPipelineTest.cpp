@@ -72,7 +72,40 @@ struct Mode {
     const char* name;
     PassFunction run;
 };
-const Mode kModes[] = {{"threaded", RunBlockPipeline}, {"in turn", RunBlockPipelineInTurn}};
+StreamResult OneStageOnReader(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages)
+{
+    return RunBlockPipeline(in, out, stages, {.stagesOnReader = 1});
+}
+StreamResult TwoStagesOnReader(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages)
+{
+    return RunBlockPipeline(in, out, stages, {.stagesOnReader = 2});
+}
+const Mode kModes[] = {{"threaded", RunBlockPipeline},
+                       {"in turn", RunBlockPipelineInTurn},
+                       {"one stage on the reader", OneStageOnReader},
+                       {"two stages on the reader", TwoStagesOnReader}};
+
+// A stage that only looks: it sums what it sees, and must never be asked to copy.
+class SumWatch final : public BlockStage {
+public:
+    std::size_t MaxOutput(std::size_t n) const override { return n; }
+    char* Feed(const unsigned char*, std::size_t, char*) override { std::abort(); }
+    char* Finish(char* out) override { return out; }
+    bool PassesThrough() const override { return true; }
+    void Watch(const unsigned char* in, std::size_t n) override
+    {
+        for (std::size_t i = 0; i < n; ++i) sum = sum * 31 + in[i];
+        seen += n;
+    }
+    static std::uint64_t SumOf(const std::string& text)
+    {
+        SumWatch w;
+        w.Watch(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        return w.sum;
+    }
+    std::uint64_t sum = 0;
+    std::size_t seen = 0;
+};
 
 std::FILE* FileWith(const std::string& bytes)
 {
@@ -115,9 +148,10 @@ TEST(BlockPipeline, MatchesThePlainModelOfItsStages)
                              (rng() & 4) != 0};
         for (const Mode& mode : kModes) {
             SCOPED_TRACE(std::string(mode.name) + ", round " + std::to_string(round));
-            for (int chain = 0; chain < 3; ++chain) {
+            for (int chain = 0; chain < 4; ++chain) {
                 EchoStage first, last;
                 WrapStage wrap(s);
+                SumWatch watch;
                 std::FILE* in = FileWith(text);
                 std::FILE* out = std::tmpfile();
                 StreamResult result;
@@ -128,9 +162,14 @@ TEST(BlockPipeline, MatchesThePlainModelOfItsStages)
                 } else if (chain == 1) {
                     result = mode.run(in, out, {&wrap});
                     expected = ReferenceWrap(text, s);
-                } else {
+                } else if (chain == 2) {
                     result = mode.run(in, out, {&first, &wrap, &last});
                     expected = EchoModel(ReferenceWrap(EchoModel(text), s));
+                } else {
+                    result = mode.run(in, out, {&watch, &wrap, &last});
+                    expected = EchoModel(ReferenceWrap(text, s));
+                    EXPECT_EQ(watch.seen, text.size());
+                    EXPECT_EQ(watch.sum, SumWatch::SumOf(text));
                 }
                 EXPECT_TRUE(result.ok()) << "chain " << chain;
                 EXPECT_TRUE(Contents(out) == expected) << "chain " << chain << ", " << size << " bytes";
