@@ -37,8 +37,16 @@ StreamResult RewrapForRequest(std::FILE* in, std::FILE* out, const RunRequest& r
     ByteOrderMarkStage mark;
     Utf8To932Stage convert;
     text::InputWatchStage watch(report, utf8);
-    if (!request.report) return utf8 ? RunBlockPipeline(in, out, {&mark, &convert, &wrap}, options) : RunBlockPipeline(in, out, {&wrap}, options);
-    return utf8 ? RunBlockPipeline(in, out, {&watch, &mark, &convert, &wrap}, options) : RunBlockPipeline(in, out, {&watch, &wrap}, options);
+    if (!request.report) {
+        PipelineOptions split = options;
+        split.stagesOnReader = 2;  // the conversion on the reading thread, the engine on this one
+        return utf8 ? RunBlockPipeline(in, out, {&mark, &convert, &wrap}, split) : RunBlockPipeline(in, out, {&wrap}, options);
+    }
+    if (!utf8) return RunBlockPipeline(in, out, {&watch, &wrap}, options);  // the watch takes next to nothing here
+    // The watch and the conversion on the reading thread, the engine on this one.
+    PipelineOptions split = options;
+    split.stagesOnReader = 3;
+    return RunBlockPipeline(in, out, {&watch, &mark, &convert, &wrap}, split);
 }
 
 StreamResult ConvertForRequest(std::FILE* in, std::FILE* out, const RunRequest& request)
@@ -47,7 +55,8 @@ StreamResult ConvertForRequest(std::FILE* in, std::FILE* out, const RunRequest& 
     text::InputWatchStage watch(*request.report, true);
     ByteOrderMarkStage mark;
     Utf8To932Stage convert;
-    StreamResult result = RunBlockPipeline(in, out, {&watch, &mark, &convert});
+    // The watch looks on the reading thread while this one converts.
+    StreamResult result = RunBlockPipeline(in, out, {&watch, &mark, &convert}, {.stagesOnReader = 2});
     if (result.ok() && std::fflush(out) != 0) result = {StreamStatus::WriteError, errno};
     return result;
 }
