@@ -70,6 +70,7 @@ public:
 
     void Byte(char b) { *cursor_++ = b; }
 
+    std::size_t LineEndBytes() const { return newline_ == Newline::CrLf ? 2 : 1; }
     void LineEnd()
     {
         if (newline_ == Newline::CrLf) *cursor_++ = '\r';

@@ -5,9 +5,26 @@
 namespace tolvern::text {
 
 RuleBreaker::RuleBreaker(const WrapSettings& wrap, const LineRules& rules, OutputEncoding output, Encoder& encoder)
-    : wrap_(wrap), rules_(rules), encoder_(encoder), utf8Out_(output == OutputEncoding::Utf8)
+    : wrap_(wrap), rules_(rules), encoder_(encoder), utf8Out_(output == OutputEncoding::Utf8),
+      detached_(std::make_unique_for_overwrite<char[]>(kMaxHeldBytes))
 {
     held_.reserve(kMaxHeld + 1);
+}
+
+void RuleBreaker::Attach()
+{
+    char* out = encoder_.cursor();
+    std::memcpy(out, detached_.get(), detachedSize_);
+    lineStart_ = out;
+    encoder_.Start(out + detachedSize_);
+    detachedSize_ = 0;
+}
+
+void RuleBreaker::Detach()
+{
+    detachedSize_ = static_cast<std::size_t>(encoder_.cursor() - lineStart_);
+    std::memcpy(detached_.get(), lineStart_, detachedSize_);
+    encoder_.Start(lineStart_);
 }
 
 void RuleBreaker::Take(const Cluster& c)
@@ -16,14 +33,15 @@ void RuleBreaker::Take(const Cluster& c)
     case CharKind::Tab: break;  // dropped, as the plain breaker does
     case CharKind::LineEnd: TakeLineEnd(); break;
     case CharKind::Text:
-        if (c.length > 1) clusters_.push_back(c);
-        TakeText(Held{c.cps[0], c.line, c.column, FactsOf(c.cps[0], c.length == 1), wrap_.countHalfWidth ? c.width : 1,
-                      c.length > 1, {}, 0});
+        TakeText(c.cps[0], c.length > 1, wrap_.countHalfWidth ? c.width : 1, [&] { encoder_.Character(c); });
         break;
     }
 }
 
-
+void RuleBreaker::TakeSingleWaited(char32_t cp, const CharInfo& info, std::uint32_t line, std::uint32_t column)
+{
+    TakeText(cp, false, wrap_.countHalfWidth ? info.width : 1, [&] { encoder_.Single(cp, info, line, column); });
+}
 
 void RuleBreaker::Finish()
 {
@@ -48,21 +66,25 @@ void RuleBreaker::TakeLineEnd()
     inputLineEmpty_ = true;
 }
 
-void RuleBreaker::TakeText(const Held& h)
+// A character that may have to wait for a decision before it: the breaks waiting
+// are settled first, then `write()` puts its bytes at the cursor.
+template <typename Write>
+void RuleBreaker::TakeText(char32_t first, bool whole, std::int32_t measure, Write write)
 {
-    const BreakFacts& facts = h.facts;
+    const BreakFacts facts = FactsOf(first, !whole);
     if (lineEndPending_) {
         lineEndPending_ = false;
-        if (lineEndAfterEmpty_ || StartsParagraph(h.cp)) HardBreak();
+        if (lineEndAfterEmpty_ || StartsParagraph(first)) HardBreak();
     }
     inputLineEmpty_ = false;
     if (fullStopBreak_) {
-        const BreakFacts& last = held_.empty() ? lastWritten_ : held_.back().facts;
+        const BreakFacts last = held_.empty() ? lastWritten_ : FactsAt(held_.size() - 1);
         if (MayBreakBetween(last, facts, rules_)) HardBreak();
     }
-    held_.push_back(h);
-    heldMeasure_ += h.measure;
-    if (wrap_.breakAtFullStop && h.cp == U'。' && !h.whole) fullStopBreak_ = true;
+    write();
+    held_.push_back(Held{first, static_cast<std::uint32_t>(encoder_.cursor() - lineStart_), measure, whole});
+    heldMeasure_ += measure;
+    if (wrap_.breakAtFullStop && first == U'。' && !whole) fullStopBreak_ = true;
     if (held_.size() > kMaxHeld) WriteHeld(kMaxHeld / 2);
     Fit();
 }
@@ -77,7 +99,7 @@ void RuleBreaker::Fit()
         const std::int64_t total = written_ + heldMeasure_;
         if (total <= limit) return;
         const Held& last = held_.back();
-        if (rules_.hang && last.facts.hangs && total - last.measure <= limit) return;
+        if (rules_.hang && FactsAt(held_.size() - 1).hangs && total - last.measure <= limit) return;
         EndLine(ChooseBreak());
     }
 }
@@ -88,51 +110,48 @@ std::size_t RuleBreaker::ChooseBreak() const
 {
     const std::int64_t limit = wrap_.limit;
     std::int64_t width = written_ + heldMeasure_;
+    BreakFacts after = FactsAt(held_.size() - 1);
     for (std::size_t q = held_.size(); q-- > 0;) {
         width -= held_[q].measure;  // the line's measure up to held_[q]
         if (q == 0 && written_ == 0) break;
-        const BreakFacts& before = q > 0 ? held_[q - 1].facts : lastWritten_;
+        const BreakFacts before = q > 0 ? FactsAt(q - 1) : lastWritten_;
         const bool hangs = q > 0 && rules_.hang && before.hangs && width - held_[q - 1].measure <= limit;
-        if ((width <= limit || hangs) && MayBreakBetween(before, held_[q].facts, rules_)) return q;
+        if ((width <= limit || hangs) && MayBreakBetween(before, after, rules_)) return q;
+        after = before;
     }
     std::size_t q = 0;
     for (std::int64_t w = written_; q < held_.size() && w + held_[q].measure <= limit; ++q) w += held_[q].measure;
     return q == 0 && written_ == 0 ? 1 : q;
 }
 
+// The first n held characters are written for good: the line goes on after them.
 void RuleBreaker::WriteHeld(std::size_t n)
 {
     if (n == 0) return;
-    char* out = encoder_.cursor();
-    std::int64_t measure = 0;  // summed here, stored once
-    for (std::size_t i = 0; i < n; ++i) {
-        const Held& h = held_[i];
-        measure += h.measure;
-        if (h.size > 0) {
-            std::memcpy(out, h.bytes, sizeof h.bytes);  // room for a whole character is there
-            out += h.size;
-            continue;
-        }
-        encoder_.Start(out);
-        if (h.whole) {
-            encoder_.Character(clusters_.front());
-            clusters_.pop_front();
-        } else {
-            encoder_.Single(h.cp, LookUpChar(h.cp), h.line, h.column);
-        }
-        out = encoder_.cursor();
-    }
+    std::int64_t measure = 0;
+    for (std::size_t i = 0; i < n; ++i) measure += held_[i].measure;
     heldMeasure_ -= measure;
     written_ += measure;
-    encoder_.Start(out);
-    lastWritten_ = held_[n - 1].facts;
+    lastWritten_ = FactsAt(n - 1);
+    const std::uint32_t shift = held_[n - 1].end;
+    lineStart_ += shift;
     held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(n));
+    for (Held& h : held_) h.end -= shift;
 }
 
+// Ends the line after the first n held characters: their line end goes in before the
+// bytes of those after them.
 void RuleBreaker::EndLine(std::size_t n)
 {
     WriteHeld(n);
+    char* const at = lineStart_;
+    char* const end = encoder_.cursor();
+    const std::size_t lineEnd = encoder_.LineEndBytes();
+    std::memmove(at + lineEnd, at, static_cast<std::size_t>(end - at));
+    encoder_.Start(at);
     encoder_.LineEnd();
+    lineStart_ = encoder_.cursor();
+    encoder_.Start(end + lineEnd);
     written_ = 0;
 }
 

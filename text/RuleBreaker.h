@@ -1,12 +1,13 @@
 // The line breaker of the second pipeline when Japanese line-breaking rules are asked
 // for. Unlike the plain breaker it cannot decide at each character: the current
 // line is held back until the character that no longer fits shows where the line
-// may legally end. Held: at most one line's characters (and the one past its end),
-// so memory stays flat.
+// may legally end. The held characters are written to the output at once; a line end
+// is put in among them when the break is chosen. Held: at most one line's characters
+// (and the one past its end), so memory stays flat.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <vector>
 
 #include "engine/WrapSettings.h"
@@ -28,32 +29,37 @@ public:
 
     RuleBreaker(const WrapSettings& wrap, const LineRules& rules, OutputEncoding output, Encoder& encoder);
 
+    // The held characters' bytes lie in the output the encoder writes. Each stretch of
+    // output begins with Attach, which writes them again at the encoder's cursor, and
+    // ends with Detach, which takes them back out of it until the next stretch.
+    void Attach();
+    void Detach();
+
     // Takes the next character (classified); writes through the encoder what is decided.
     void Take(const Cluster& c);
     // The same for a character of one code point of the grapheme class "Other"
     // (never a line end or a TAB), standing at `line` and `column` of the input.
-    void TakeSingle(char32_t cp, const CharInfo& info, std::uint32_t line, std::uint32_t column)
+    [[gnu::always_inline]] void TakeSingle(char32_t cp, CharInfo info, std::uint32_t line, std::uint32_t column)
     {
-        const std::int32_t measure = wrap_.countHalfWidth ? info.width : 1;
         if (lineEndPending_ || fullStopBreak_ || cp == U'。' || held_.size() >= kMaxHeld) {
-            Held h{cp, line, column, FactsOf(cp, true), measure, false, {}, 0};
-            Encode(h, info);
-            TakeText(h);
+            TakeSingleWaited(cp, info, line, column);
             return;
         }
-        // The common case: nothing waits for this character. It is built where it is
-        // kept, field by field (a copy from the stack would read back bytes just stored).
-        Held& h = held_.emplace_back();
-        h.cp = cp;
-        h.line = line;
-        h.column = column;
-        h.facts.first = cp;  // as FactsOf(cp, true), a field at a time
-        h.facts.cls = ClassOf(cp);
-        h.facts.word = IsWordPart(cp);
-        h.facts.hangs = Hangs(cp);
-        h.measure = measure;
-        h.whole = false;
-        Encode(h, info);
+        // The common case: nothing waits for this character.
+        char* out = encoder_.cursor();
+        if (cp < 0x80) {
+            *out++ = static_cast<char>(cp);
+        } else if (utf8Out_) {
+            out = WriteUtf8(out, cp);
+        } else if (info.code != kNoCode && cp != kInvalid) {
+            out = WriteCp932(out, info.code);
+        } else {
+            encoder_.Single(cp, info, line, column);  // "?", noted in the report
+            out = encoder_.cursor();
+        }
+        encoder_.Start(out);
+        const std::int32_t measure = wrap_.countHalfWidth ? info.width : 1;
+        held_.push_back(Held{cp, static_cast<std::uint32_t>(out - lineStart_), measure, false});
         inputLineEmpty_ = false;
         heldMeasure_ += measure;
         if (written_ + heldMeasure_ > wrap_.limit && wrap_.limit > 0) Fit();
@@ -62,32 +68,20 @@ public:
     void Finish();
 
 private:
-    // A held character: its code point, or (`whole`) the next of clusters_; `bytes`
-    // its output form when it has a plain one (`size` > 0).
+    // A held character: its first code point, where its bytes end (from lineStart_),
+    // its measure, and whether it has more code points than that first one.
     struct Held {
-        char32_t cp;
-        std::uint32_t line, column;
-        BreakFacts facts;
+        char32_t first;
+        std::uint32_t end;
         std::int32_t measure;
         bool whole;
-        char bytes[4];
-        std::uint8_t size;
     };
+    BreakFacts FactsAt(std::size_t q) const { return FactsOf(held_[q].first, !held_[q].whole); }
 
-    void Encode(Held& h, const CharInfo& info) const
-    {
-        char* end = h.bytes;
-        if (h.cp < 0x80)
-            *end++ = static_cast<char>(h.cp);
-        else if (utf8Out_)
-            end = WriteUtf8(end, h.cp);
-        else if (info.code != kNoCode && h.cp != kInvalid)
-            end = WriteCp932(end, info.code);
-        h.size = static_cast<std::uint8_t>(end - h.bytes);
-    }
-
+    void TakeSingleWaited(char32_t cp, const CharInfo& info, std::uint32_t line, std::uint32_t column);
+    template <typename Write>
+    void TakeText(char32_t first, bool whole, std::int32_t measure, Write write);
     void TakeLineEnd();
-    void TakeText(const Held& h);
     void Fit();
     std::size_t ChooseBreak() const;
     void WriteHeld(std::size_t n);
@@ -99,7 +93,9 @@ private:
     Encoder& encoder_;
     bool utf8Out_;
     std::vector<Held> held_;  // the current line's characters not yet written
-    std::deque<Cluster> clusters_;  // those of several code points, in order
+    char* lineStart_ = nullptr;  // where the held characters' bytes begin
+    std::unique_ptr<char[]> detached_;  // their bytes between two stretches of output
+    std::size_t detachedSize_ = 0;
     std::int64_t written_ = 0;  // the measure of the current line's characters written already
     std::int64_t heldMeasure_ = 0;
     BreakFacts lastWritten_{};  // the last character written on the current line, if written_ > 0

@@ -25,7 +25,7 @@ TextPipeline::TextPipeline(const TextSettings& settings, TextReport& report)
 
 char* TextPipeline::Feed(const unsigned char* data, std::size_t n, char* out)
 {
-    encoder_.Start(out);
+    StartOutput(out);
     while (n > 0) {
         const std::size_t take = std::min(n, kChunk);
         const char32_t* end = decode_.Decode(data, take, decoded_.get());
@@ -33,12 +33,12 @@ char* TextPipeline::Feed(const unsigned char* data, std::size_t n, char* out)
         data += take;
         n -= take;
     }
-    return encoder_.cursor();
+    return EndOutput();
 }
 
 char* TextPipeline::Finish(char* out)
 {
-    encoder_.Start(out);
+    StartOutput(out);
     const char32_t* end = decode_.DecodeRest(decoded_.get());
     Segment(decoded_.get(), end);
     FinishBreaking();
@@ -49,16 +49,28 @@ char* TextPipeline::BreakingStage::Feed(const unsigned char* data, std::size_t n
 {
     // What the decoding stage wrote: whole code points, at a block's aligned start.
     const auto* points = reinterpret_cast<const char32_t*>(data);
-    pipeline_.encoder_.Start(out);
+    pipeline_.StartOutput(out);
     pipeline_.Segment(points, points + n / sizeof(char32_t));
-    return pipeline_.encoder_.cursor();
+    return pipeline_.EndOutput();
 }
 
 char* TextPipeline::BreakingStage::Finish(char* out)
 {
-    pipeline_.encoder_.Start(out);
+    pipeline_.StartOutput(out);
     pipeline_.FinishBreaking();
     return pipeline_.encoder_.cursor();
+}
+
+void TextPipeline::StartOutput(char* out)
+{
+    encoder_.Start(out);
+    if (rules_) rules_->Attach();
+}
+
+char* TextPipeline::EndOutput()
+{
+    if (rules_) rules_->Detach();
+    return encoder_.cursor();
 }
 
 // The code points have all come: the last character is whole, and the breaker ends.

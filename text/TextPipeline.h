@@ -105,6 +105,9 @@ private:
     };
 
     void FinishBreaking();
+    // Each Feed and Finish writes its output between these two.
+    void StartOutput(char* out);
+    char* EndOutput();
     void Segment(const char32_t* p, const char32_t* end);
     const char32_t* Singles(const char32_t* p, const char32_t* end);
     const char32_t* RuledSingles(const char32_t* p, const char32_t* end);
