@@ -1,5 +1,6 @@
 #include "text/RuleBreaker.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tolvern::text {
@@ -8,7 +9,6 @@ RuleBreaker::RuleBreaker(const WrapSettings& wrap, const LineRules& rules, Outpu
     : wrap_(wrap), rules_(rules), encoder_(encoder), utf8Out_(output == OutputEncoding::Utf8),
       detached_(std::make_unique_for_overwrite<char[]>(kMaxHeldBytes))
 {
-    held_.reserve(kMaxHeld + 1);
 }
 
 void RuleBreaker::Attach()
@@ -41,6 +41,55 @@ void RuleBreaker::Take(const Cluster& c)
 void RuleBreaker::TakeSingleWaited(char32_t cp, const CharInfo& info, std::uint32_t line, std::uint32_t column)
 {
     TakeText(cp, false, wrap_.countHalfWidth ? info.width : 1, [&] { encoder_.Single(cp, info, line, column); });
+}
+
+const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous,
+                                          CharInfo& previousInfo)
+{
+    if (lineEndPending_ || fullStopBreak_ || wrap_.limit <= 0) return p;
+    // The state in locals: the stores of the output bytes could touch any member.
+    const CharInfo* const table = BmpCharTable();
+    const std::int64_t limit = wrap_.limit;
+    const bool halfWidth = wrap_.countHalfWidth;
+    const bool utf8Out = utf8Out_;
+    const char* const lineStart = lineStart_;
+    char* out = encoder_.cursor();
+    Held* const first = held_.end();
+    Held* const most = first + (kMaxHeld - std::min(kMaxHeld, held_.size()));
+    Held* held = first;
+    std::int64_t total = written_ + heldMeasure_;
+    char32_t done = previous;
+    CharInfo doneInfo = previousInfo;
+    for (; p < end && held < most; ++p) {
+        const char32_t cp = *p;
+        if (cp >= 0x10000) break;
+        const CharInfo info = table[cp];
+        // `done` is whole now. What waits, what may bring a break and what goes into
+        // the report are for TakeSingle.
+        if (!info.simple || done >= 0x10000 || done == U'。') break;
+        const std::int32_t measure = halfWidth ? doneInfo.width : 1;
+        if (total + measure > limit) break;
+        if (done < 0x80)
+            *out++ = static_cast<char>(done);
+        else if (utf8Out)
+            out = WriteUtf8(out, done);
+        else if (doneInfo.code != kNoCode)
+            out = WriteCp932(out, doneInfo.code);
+        else
+            break;
+        *held++ = Held{done, static_cast<std::uint32_t>(out - lineStart), measure, false};
+        total += measure;
+        done = cp;
+        doneInfo = info;
+    }
+    if (held == first) return p;
+    encoder_.Start(out);
+    held_.Resize(held_.size() + static_cast<std::size_t>(held - first));
+    heldMeasure_ = total - written_;
+    inputLineEmpty_ = false;
+    previous = done;
+    previousInfo = doneInfo;
+    return p;
 }
 
 void RuleBreaker::Finish()
@@ -135,8 +184,8 @@ void RuleBreaker::WriteHeld(std::size_t n)
     lastWritten_ = FactsAt(n - 1);
     const std::uint32_t shift = held_[n - 1].end;
     lineStart_ += shift;
-    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(n));
-    for (Held& h : held_) h.end -= shift;
+    held_.EraseFront(n);
+    for (std::size_t i = 0; i < held_.size(); ++i) held_[i].end -= shift;
 }
 
 // Ends the line after the first n held characters: their line end goes in before the

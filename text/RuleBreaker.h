@@ -7,8 +7,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
-#include <vector>
 
 #include "engine/WrapSettings.h"
 #include "text/CharTable.h"
@@ -64,6 +64,12 @@ public:
         heldMeasure_ += measure;
         if (written_ + heldMeasure_ > wrap_.limit && wrap_.limit > 0) Fit();
     }
+    // The same for a run of such characters, as far as nothing waits for them and
+    // the line has room: `previous` (with `previousInfo`) is the open character before
+    // `p`, whole once the next one comes, and on return the open one after the run.
+    // Returns where the run stopped; the character there is for TakeSingle.
+    const char32_t* TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous,
+                                 CharInfo& previousInfo);
     // The text has ended: writes the rest.
     void Finish();
 
@@ -76,6 +82,30 @@ private:
         std::int32_t measure;
         bool whole;
     };
+    // The held characters, in room reserved for as many as can be held.
+    class HeldList {
+    public:
+        HeldList() : items_(std::make_unique_for_overwrite<Held[]>(kMaxHeld + 1)) {}
+        std::size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        Held& operator[](std::size_t i) { return items_[i]; }
+        const Held& operator[](std::size_t i) const { return items_[i]; }
+        const Held& back() const { return items_[size_ - 1]; }
+        void push_back(const Held& h) { items_[size_++] = h; }
+        void EraseFront(std::size_t n)
+        {
+            std::memmove(items_.get(), items_.get() + n, (size_ - n) * sizeof(Held));
+            size_ -= n;
+        }
+        // For a loop that appends by itself: the end, and the new size once it is done.
+        Held* end() { return items_.get() + size_; }
+        void Resize(std::size_t n) { size_ = n; }
+
+    private:
+        std::unique_ptr<Held[]> items_;
+        std::size_t size_ = 0;
+    };
+
     BreakFacts FactsAt(std::size_t q) const { return FactsOf(held_[q].first, !held_[q].whole); }
 
     void TakeSingleWaited(char32_t cp, const CharInfo& info, std::uint32_t line, std::uint32_t column);
@@ -92,7 +122,7 @@ private:
     LineRules rules_;
     Encoder& encoder_;
     bool utf8Out_;
-    std::vector<Held> held_;  // the current line's characters not yet written
+    HeldList held_;  // the current line's characters not yet written
     char* lineStart_ = nullptr;  // where the held characters' bytes begin
     std::unique_ptr<char[]> detached_;  // their bytes between two stretches of output
     std::size_t detachedSize_ = 0;

@@ -225,6 +225,10 @@ const char32_t* TextPipeline::RuledSingles(const char32_t* p, const char32_t* en
     CharInfo previousInfo = previousInfo_;
     const char32_t* const start = p;
     for (; p < end; ++p) {
+        const char32_t* const quiet = p;
+        p = rules.TakeQuietRun(p, end, previous, previousInfo);
+        column += static_cast<std::uint64_t>(p - quiet);
+        if (p == end) break;
         const char32_t cp = *p;
         const CharInfo info = cp < 0x10000 ? table[cp] : LookUpChar(cp);
         if (!info.simple) break;
