@@ -33,13 +33,13 @@ bool RoundTrips(char32_t cp, std::uint16_t code)
 
 CharInfo Build(char32_t cp, const std::uint16_t* encode)
 {
-    CharInfo info{kNoCode, UnicodeWidth(cp), false, IsSimple(cp)};
+    CharInfo info{kNoCode, UnicodeWidth(cp), IsSimple(cp) ? CharInfo::kSimple : std::uint8_t{0}};
     if (cp >= 0x10000 || (cp >= 0xD800 && cp <= 0xDFFF)) return info;
     const std::uint16_t code = encode[cp];
     if (code == cp932::kNoMapping) return info;
     info.code = code;
-    info.exact = RoundTrips(cp, code);
-    if (info.exact) info.width = code < 0x100 ? 1 : 2;
+    if (RoundTrips(cp, code)) info.flags |= CharInfo::kExact;
+    if (info.exact()) info.width = code < 0x100 ? 1 : 2;
     return info;
 }
 
@@ -58,7 +58,7 @@ const CharInfo* BmpCharTable()
 
 CharInfo LookUpAstral(char32_t cp)
 {
-    return CharInfo{kNoCode, UnicodeWidth(cp), false, IsSimple(cp)};
+    return CharInfo{kNoCode, UnicodeWidth(cp), IsSimple(cp) ? CharInfo::kSimple : std::uint8_t{0}};
 }
 
 }  // namespace tolvern::text

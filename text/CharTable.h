@@ -13,10 +13,13 @@ struct CharInfo {
     // for East Asian Wide and Fullwidth characters and 1 for the rest. A whole byte:
     // the hot loops read it without masking.
     std::uint8_t width;
-    // The code reads back as the same code point (no best-fit form).
-    bool exact : 1;
-    // Grapheme class "Other": a break falls between two such code points always.
-    bool simple : 1;
+    // Plain bytes, not bit-fields: the hot loops keep a CharInfo in a register, and
+    // bit-fields there cost partial stores and reloads.
+    std::uint8_t flags;
+    static constexpr std::uint8_t kExact = 1;   // the code reads back as the same code point (no best-fit form)
+    static constexpr std::uint8_t kSimple = 2;  // grapheme class "Other": a break falls between two such always
+    bool exact() const { return (flags & kExact) != 0; }
+    bool simple() const { return (flags & kSimple) != 0; }
 };
 static_assert(sizeof(CharInfo) == 4, "four bytes a code point: the table takes 256 KB");
 

@@ -29,7 +29,7 @@ std::uint8_t ClusterWidth(const Cluster& c)
     std::uint8_t wide = 1;
     for (int i = 0; i < n; ++i) {
         const CharInfo info = LookUpChar(nfc[i]);
-        exact = exact && info.exact;
+        exact = exact && info.exact();
         bytes += info.code < 0x100 ? 1 : 2;
         wide = std::max(wide, info.width);
     }

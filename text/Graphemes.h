@@ -39,7 +39,7 @@ public:
     // True when a cluster boundary falls before `cp`, which follows `previous`.
     bool BreaksBefore(char32_t previous, const CharInfo& previousInfo, char32_t cp, const CharInfo& info)
     {
-        if (previousInfo.simple && info.simple) {
+        if (previousInfo.simple() && info.simple()) {
             state_ = 0;  // nothing before a break between two "Other" code points matters
             return true;
         }

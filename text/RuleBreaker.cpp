@@ -66,7 +66,7 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
         const CharInfo info = table[cp];
         // `done` is whole now. What waits, what may bring a break and what goes into
         // the report are for TakeSingle.
-        if (!info.simple || done >= 0x10000 || done == U'。') break;
+        if (!info.simple() || done >= 0x10000 || done == U'。') break;
         const std::int32_t measure = halfWidth ? doneInfo.width : 1;
         if (total + measure > limit) break;
         if (done < 0x80)

@@ -76,7 +76,7 @@ char* TextPipeline::EndOutput()
 // The code points have all come: the last character is whole, and the breaker ends.
 void TextPipeline::FinishBreaking()
 {
-    if (open_.length == 1 && previousInfo_.simple && !rules_)
+    if (open_.length == 1 && previousInfo_.simple() && !rules_)
         CompleteSingle(open_.cps[0], previousInfo_);
     else if (open_.length > 0)
         Complete();
@@ -93,7 +93,7 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
         if (settings_.input == InputEncoding::Utf8 && *p == 0xFEFF) ++p;  // the byte-order mark
     }
     while (p < end) {
-        if (open_.length == 1 && previousInfo_.simple) {
+        if (open_.length == 1 && previousInfo_.simple()) {
             p = rules_ ? RuledSingles(p, end) : Singles(p, end);
             if (p == end) break;
         }
@@ -176,7 +176,7 @@ const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
         }
         const char32_t cp = *p;
         const CharInfo info = cp < 0x10000 ? table[cp] : LookUpChar(cp);
-        if (!info.simple) break;
+        if (!info.simple()) break;
         const std::uint64_t at = column++;
         const char32_t done = previous;
         const CharInfo doneInfo = previousInfo;
@@ -231,7 +231,7 @@ const char32_t* TextPipeline::RuledSingles(const char32_t* p, const char32_t* en
         if (p == end) break;
         const char32_t cp = *p;
         const CharInfo info = cp < 0x10000 ? table[cp] : LookUpChar(cp);
-        if (!info.simple) break;
+        if (!info.simple()) break;
         const std::uint64_t at = column++;
         if (previous == kInvalid && utf8In) report_.NoteInvalid(line_, at);
         const auto atColumn = static_cast<std::uint32_t>(std::min<std::uint64_t>(at, UINT32_MAX));
@@ -272,7 +272,7 @@ void TextPipeline::CompleteSingle(char32_t cp, const CharInfo& info)
 void TextPipeline::Complete()
 {
     Cluster& c = open_;
-    if (rules_ && c.length == 1 && previousInfo_.simple) {  // the common case, without classifying
+    if (rules_ && c.length == 1 && previousInfo_.simple()) {  // the common case, without classifying
         const std::uint64_t column = column_++;
         if (c.cps[0] == kInvalid && settings_.input == InputEncoding::Utf8) report_.NoteInvalid(line_, column);
         const auto line = static_cast<std::uint32_t>(std::min<std::uint64_t>(line_, UINT32_MAX));
