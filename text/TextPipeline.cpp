@@ -140,7 +140,8 @@ const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
     const bool utf8In = settings_.input == InputEncoding::Utf8;
     const bool utf8Out = settings_.options.output == OutputEncoding::Utf8;
     const bool crlf = settings_.options.newline == Newline::CrLf;
-    const std::uint64_t line = line_;
+    const bool anyLineEnd = settings_.options.anyLineEnd;
+    std::uint64_t line = line_;
     BreakerState b = breaker_;
     char* out = encoder_.cursor();
     std::uint64_t column = column_;
@@ -174,41 +175,65 @@ const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
                 continue;
             }
         }
+        // `previous` is whole once the next code point shows a break before it.
+        auto takePrevious = [&]() __attribute__((always_inline)) {
+            const std::uint64_t at = column++;
+            const char32_t done = previous;
+            const CharInfo doneInfo = previousInfo;
+            if (done == kInvalid && utf8In) report_.NoteInvalid(line, at);
+            if (doneInfo.width == 2 && done != 0x3002 && b.heldBreaks == 0 &&
+                (utf8Out || doneInfo.code != kNoCode) && TakeQuietWide(b.line, wrap)) {
+                out = utf8Out ? WriteUtf8(out, done) : WriteCp932(out, doneInfo.code);
+                b.heldTab = false;
+                return;
+            }
+            auto writeCharacter = [&] {
+                if (done < 0x80)
+                    *out++ = static_cast<char>(done);
+                else if (utf8Out)
+                    out = WriteUtf8(out, done);
+                else if (doneInfo.code != kNoCode && done != kInvalid)
+                    out = WriteCp932(out, doneInfo.code);
+                else
+                    out = WriteUnwritable(out, report_, line, at, done);
+            };
+            BreakAt(b, CharFacts{CharKind::Text, doneInfo.width, done == 0x3002}, wrap, writeCharacter,
+                    writeLineEnd);
+        };
         const char32_t cp = *p;
         const CharInfo info = cp < 0x10000 ? table[cp] : LookUpChar(cp);
-        if (!info.simple()) break;
-        const std::uint64_t at = column++;
-        const char32_t done = previous;
-        const CharInfo doneInfo = previousInfo;
-        if (done == kInvalid && utf8In) report_.NoteInvalid(line, at);
-        if (doneInfo.width == 2 && done != 0x3002 && b.heldBreaks == 0 && (utf8Out || doneInfo.code != kNoCode) &&
-            TakeQuietWide(b.line, wrap)) {
-            out = utf8Out ? WriteUtf8(out, done) : WriteCp932(out, doneInfo.code);
-            b.heldTab = false;
+        if (info.simple()) {
+            takePrevious();
             previous = cp;
             previousInfo = info;
             ++p;
             continue;
         }
-        auto writeCharacter = [&] {
-            if (done < 0x80)
-                *out++ = static_cast<char>(done);
-            else if (utf8Out)
-                out = WriteUtf8(out, done);
-            else if (doneInfo.code != kNoCode && done != kInvalid)
-                out = WriteCp932(out, doneInfo.code);
-            else
-                out = WriteUnwritable(out, report_, line, at, done);
+        // Line ends between two such characters are taken here too: CR LF, and with
+        // any line end a lone CR or LF. (A break falls before and after each always.)
+        auto lineEndAt = [&](const char32_t* q) -> std::size_t {
+            if (*q == '\r' && q + 1 < end) return q[1] == '\n' ? 2 : anyLineEnd ? 1 : 0;
+            return *q == '\n' && anyLineEnd ? 1 : 0;
         };
-        BreakAt(b, CharFacts{CharKind::Text, doneInfo.width, done == 0x3002}, wrap, writeCharacter, writeLineEnd);
-        previous = cp;
-        previousInfo = info;
+        const char32_t* next = p;
+        for (std::size_t length; next < end && (length = lineEndAt(next)) > 0;) next += length;
+        if (next == p || next == end || *next >= 0x10000 || !table[*next].simple()) break;
+        takePrevious();
+        while (p < next) {
+            BreakAt(b, CharFacts{CharKind::LineEnd, 1, false}, wrap, writeLineEnd, writeLineEnd);
+            ++line;
+            p += lineEndAt(p);
+        }
+        column = 1;
+        previous = *p;
+        previousInfo = table[previous];
         ++p;
     }
     if (p == start) return p;
 
     breaker_ = b;
     encoder_.Start(out);
+    line_ = line;
     ResumeAfterSingles(column, previous, previousInfo);
     return p;
 }
