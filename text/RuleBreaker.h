@@ -70,6 +70,8 @@ public:
     // Returns where the run stopped; the character there is for TakeSingle.
     const char32_t* TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous,
                                  CharInfo& previousInfo);
+    // A line end in the input.
+    void TakeLineEnd();
     // The text has ended: writes the rest.
     void Finish();
 
@@ -111,7 +113,6 @@ private:
     void TakeSingleWaited(char32_t cp, const CharInfo& info, std::uint32_t line, std::uint32_t column);
     template <typename Write>
     void TakeText(char32_t first, bool whole, std::int32_t measure, Write write);
-    void TakeLineEnd();
     void Fit();
     std::size_t ChooseBreak() const;
     void WriteHeld(std::size_t n);

@@ -128,6 +128,25 @@ constexpr bool IsPrintableAscii(char32_t cp)
     return out + 1;
 }
 
+// The length of the line end at q (q < end): 2 for CR LF, 1 for a lone CR or LF
+// where any line end counts, 0 for anything else and for a CR whose next code point
+// is not there yet.
+std::size_t LineEndAt(const char32_t* q, const char32_t* end, bool anyLineEnd)
+{
+    if (*q == '\r' && q + 1 < end) return q[1] == '\n' ? 2 : anyLineEnd ? 1 : 0;
+    return *q == '\n' && anyLineEnd ? 1 : 0;
+}
+
+// Where the line ends that begin at p end, when a character of one "Other" code point
+// follows them (then whole each, and with a break before and after); p otherwise.
+const char32_t* LineEndsBeforeASingle(const char32_t* p, const char32_t* end, bool anyLineEnd,
+                                      const CharInfo* table)
+{
+    const char32_t* next = p;
+    for (std::size_t length; next < end && (length = LineEndAt(next, end, anyLineEnd)) > 0;) next += length;
+    return next == end || *next >= 0x10000 || !table[*next].simple() ? p : next;
+}
+
 }  // namespace
 
 // The text's common case: characters of one "Other" code point each, one after the
@@ -209,20 +228,14 @@ const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
             ++p;
             continue;
         }
-        // Line ends between two such characters are taken here too: CR LF, and with
-        // any line end a lone CR or LF. (A break falls before and after each always.)
-        auto lineEndAt = [&](const char32_t* q) -> std::size_t {
-            if (*q == '\r' && q + 1 < end) return q[1] == '\n' ? 2 : anyLineEnd ? 1 : 0;
-            return *q == '\n' && anyLineEnd ? 1 : 0;
-        };
-        const char32_t* next = p;
-        for (std::size_t length; next < end && (length = lineEndAt(next)) > 0;) next += length;
-        if (next == p || next == end || *next >= 0x10000 || !table[*next].simple()) break;
+        // Line ends between two such characters are taken here too.
+        const char32_t* const next = LineEndsBeforeASingle(p, end, anyLineEnd, table);
+        if (next == p) break;
         takePrevious();
         while (p < next) {
             BreakAt(b, CharFacts{CharKind::LineEnd, 1, false}, wrap, writeLineEnd, writeLineEnd);
             ++line;
-            p += lineEndAt(p);
+            p += LineEndAt(p, end, anyLineEnd);
         }
         column = 1;
         previous = *p;
@@ -243,28 +256,47 @@ const char32_t* TextPipeline::RuledSingles(const char32_t* p, const char32_t* en
 {
     const CharInfo* const table = BmpCharTable();
     const bool utf8In = settings_.input == InputEncoding::Utf8;
-    const auto line = static_cast<std::uint32_t>(std::min<std::uint64_t>(line_, UINT32_MAX));
+    const bool anyLineEnd = settings_.options.anyLineEnd;
     RuleBreaker& rules = *rules_;
+    std::uint64_t line = line_;
     std::uint64_t column = column_;
     char32_t previous = previous_;
     CharInfo previousInfo = previousInfo_;
+    auto takePrevious = [&]() __attribute__((always_inline)) {
+        const std::uint64_t at = column++;
+        if (previous == kInvalid && utf8In) report_.NoteInvalid(line, at);
+        rules.TakeSingle(previous, previousInfo, static_cast<std::uint32_t>(std::min<std::uint64_t>(line, UINT32_MAX)),
+                         static_cast<std::uint32_t>(std::min<std::uint64_t>(at, UINT32_MAX)));
+    };
     const char32_t* const start = p;
-    for (; p < end; ++p) {
+    while (p < end) {
         const char32_t* const quiet = p;
         p = rules.TakeQuietRun(p, end, previous, previousInfo);
         column += static_cast<std::uint64_t>(p - quiet);
         if (p == end) break;
         const char32_t cp = *p;
         const CharInfo info = cp < 0x10000 ? table[cp] : LookUpChar(cp);
-        if (!info.simple()) break;
-        const std::uint64_t at = column++;
-        if (previous == kInvalid && utf8In) report_.NoteInvalid(line_, at);
-        const auto atColumn = static_cast<std::uint32_t>(std::min<std::uint64_t>(at, UINT32_MAX));
-        rules.TakeSingle(previous, previousInfo, line, atColumn);
-        previous = cp;
-        previousInfo = info;
+        if (info.simple()) {
+            takePrevious();
+            previous = cp;
+            previousInfo = info;
+            ++p;
+            continue;
+        }
+        const char32_t* const next = LineEndsBeforeASingle(p, end, anyLineEnd, table);
+        if (next == p) break;
+        takePrevious();
+        for (; p < next; p += LineEndAt(p, end, anyLineEnd)) {
+            rules.TakeLineEnd();
+            ++line;
+        }
+        column = 1;
+        previous = *p;
+        previousInfo = table[previous];
+        ++p;
     }
     if (p == start) return p;
+    line_ = line;
     ResumeAfterSingles(column, previous, previousInfo);
     return p;
 }
