@@ -53,6 +53,8 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
     const bool halfWidth = wrap_.countHalfWidth;
     const bool utf8Out = utf8Out_;
     const char* const lineStart = lineStart_;
+    const std::uint32_t lineStartCount = lineStartCount_;
+    std::uint32_t pushed = pushedMeasure_;
     char* out = encoder_.cursor();
     Held* const first = held_.end();
     Held* const most = first + (kMaxHeld - std::min(kMaxHeld, held_.size()));
@@ -77,7 +79,8 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
             out = WriteCp932(out, doneInfo.code);
         else
             break;
-        *held++ = Held{done, static_cast<std::uint32_t>(out - lineStart), measure, false};
+        pushed += static_cast<std::uint32_t>(measure);
+        *held++ = Held{done, lineStartCount + static_cast<std::uint32_t>(out - lineStart), measure, pushed, false};
         total += measure;
         done = cp;
         doneInfo = info;
@@ -86,6 +89,7 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
     encoder_.Start(out);
     held_.Resize(held_.size() + static_cast<std::size_t>(held - first));
     heldMeasure_ = total - written_;
+    pushedMeasure_ = pushed;
     inputLineEmpty_ = false;
     previous = done;
     previousInfo = doneInfo;
@@ -131,7 +135,8 @@ void RuleBreaker::TakeText(char32_t first, bool whole, std::int32_t measure, Wri
         if (MayBreakBetween(last, facts, rules_)) HardBreak();
     }
     write();
-    held_.push_back(Held{first, static_cast<std::uint32_t>(encoder_.cursor() - lineStart_), measure, whole});
+    pushedMeasure_ += static_cast<std::uint32_t>(measure);
+    held_.push_back(Held{first, CountAt(encoder_.cursor()), measure, pushedMeasure_, whole});
     heldMeasure_ += measure;
     if (wrap_.breakAtFullStop && first == U'。' && !whole) fullStopBreak_ = true;
     if (held_.size() > kMaxHeld) WriteHeld(kMaxHeld / 2);
@@ -177,15 +182,14 @@ std::size_t RuleBreaker::ChooseBreak() const
 void RuleBreaker::WriteHeld(std::size_t n)
 {
     if (n == 0) return;
-    std::int64_t measure = 0;
-    for (std::size_t i = 0; i < n; ++i) measure += held_[i].measure;
+    const Held& last = held_[n - 1];
+    const std::int64_t measure = static_cast<std::uint32_t>(last.sum - (held_[0].sum - held_[0].measure));
     heldMeasure_ -= measure;
     written_ += measure;
     lastWritten_ = FactsAt(n - 1);
-    const std::uint32_t shift = held_[n - 1].end;
-    lineStart_ += shift;
+    lineStart_ += static_cast<std::uint32_t>(last.end - lineStartCount_);
+    lineStartCount_ = last.end;
     held_.EraseFront(n);
-    for (std::size_t i = 0; i < held_.size(); ++i) held_[i].end -= shift;
 }
 
 // Ends the line after the first n held characters: their line end goes in before the

@@ -59,7 +59,8 @@ public:
         }
         encoder_.Start(out);
         const std::int32_t measure = wrap_.countHalfWidth ? info.width : 1;
-        held_.push_back(Held{cp, static_cast<std::uint32_t>(out - lineStart_), measure, false});
+        pushedMeasure_ += static_cast<std::uint32_t>(measure);
+        held_.push_back(Held{cp, CountAt(out), measure, pushedMeasure_, false});
         inputLineEmpty_ = false;
         heldMeasure_ += measure;
         if (written_ + heldMeasure_ > wrap_.limit && wrap_.limit > 0) Fit();
@@ -76,14 +77,23 @@ public:
     void Finish();
 
 private:
-    // A held character: its first code point, where its bytes end (from lineStart_),
-    // its measure, and whether it has more code points than that first one.
+    // A held character: its first code point, where its bytes end (as a count of the
+    // bytes taken, see CountAt), its measure and the measure of all taken up to it
+    // (both counts wrap round: only their differences matter), and whether it has
+    // more code points than that first one.
     struct Held {
         char32_t first;
         std::uint32_t end;
         std::int32_t measure;
+        std::uint32_t sum;
         bool whole;
     };
+    // The count of the bytes taken at `p`, an output place at or after lineStart_.
+    std::uint32_t CountAt(const char* p) const
+    {
+        return lineStartCount_ + static_cast<std::uint32_t>(p - lineStart_);
+    }
+
     // The held characters, in room reserved for as many as can be held.
     class HeldList {
     public:
@@ -125,6 +135,8 @@ private:
     bool utf8Out_;
     HeldList held_;  // the current line's characters not yet written
     char* lineStart_ = nullptr;  // where the held characters' bytes begin
+    std::uint32_t lineStartCount_ = 0;  // the count of the bytes taken up to there
+    std::uint32_t pushedMeasure_ = 0;  // the measure of all characters taken
     std::unique_ptr<char[]> detached_;  // their bytes between two stretches of output
     std::size_t detachedSize_ = 0;
     std::int64_t written_ = 0;  // the measure of the current line's characters written already
