@@ -44,7 +44,7 @@ void RuleBreaker::TakeSingleWaited(char32_t cp, const CharInfo& info, std::uint3
 }
 
 const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous,
-                                          CharInfo& previousInfo)
+                                          CharInfo previousInfo)
 {
     if (lineEndPending_ || fullStopBreak_ || wrap_.limit <= 0) return p;
     // The state in locals: the stores of the output bytes could touch any member.
@@ -92,7 +92,6 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
     pushedMeasure_ = pushed;
     inputLineEmpty_ = false;
     previous = done;
-    previousInfo = doneInfo;
     return p;
 }
 

@@ -67,10 +67,11 @@ public:
     }
     // The same for a run of such characters, as far as nothing waits for them and
     // the line has room: `previous` (with `previousInfo`) is the open character before
-    // `p`, whole once the next one comes, and on return the open one after the run.
-    // Returns where the run stopped; the character there is for TakeSingle.
+    // `p`, whole once the next one comes, and on return the open one after the run
+    // (whose CharInfo the caller looks up again). Returns where the run stopped; the
+    // character there is for TakeSingle.
     const char32_t* TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous,
-                                 CharInfo& previousInfo);
+                                 CharInfo previousInfo);
     // A line end in the input.
     void TakeLineEnd();
     // The text has ended: writes the rest.

@@ -272,7 +272,10 @@ const char32_t* TextPipeline::RuledSingles(const char32_t* p, const char32_t* en
     while (p < end) {
         const char32_t* const quiet = p;
         p = rules.TakeQuietRun(p, end, previous, previousInfo);
-        column += static_cast<std::uint64_t>(p - quiet);
+        if (p != quiet) {
+            column += static_cast<std::uint64_t>(p - quiet);
+            previousInfo = table[previous];  // a run ends with one of the BMP
+        }
         if (p == end) break;
         const char32_t cp = *p;
         const CharInfo info = cp < 0x10000 ? table[cp] : LookUpChar(cp);
