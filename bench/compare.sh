@@ -2,8 +2,12 @@
 # Whole-process comparison of tolvern-cli with the usual tools, on about 100 MB of
 # real Japanese text (the text edition of debian-reference-ja, CR LF line ends), once
 # in Shift_JIS and once in UTF-8:
-#   Shift_JIS: cat, nkf -S -s -f40, tolvern-cli --ansi --half-width --count=40
-#   UTF-8:     cat, iconv -f UTF-8 -t CP932 -c, nkf -W -s -Lw -f40, tolvern-cli --half-width --count=40,
+#   Shift_JIS: cat, a durable copy (cat to a new file, fdatasync, rename over the
+#              old one: what tolvern-cli's safe replacement costs with no work at all),
+#              nkf -S -s -f40, tolvern-cli --ansi --half-width --count=40
+#   UTF-8:     cat, the durable copy by way of a temporary copy (as the UTF-8 mode
+#              writes and reads one), iconv -f UTF-8 -t CP932 -c, nkf -W -s -Lw -f40,
+#              tolvern-cli --half-width --count=40,
 #              and the second pipeline: the same with --any-line-end (932 output), and
 #              with --output-encoding=utf-8 as well, and with the Japanese line-breaking
 #              rules (--kinsoku --hang --whole-words --paragraphs)
@@ -42,13 +46,22 @@ first_kb "$utf8" >"$work/small-utf8.txt"
 first_kb "$sjis" >"$work/small-sjis.txt"
 
 rules=(--kinsoku --hang --whole-words --paragraphs)
-labels=(cat nkf-sjis tolvern-sjis cat-utf8 iconv nkf-utf8 tolvern-utf8 tolvern-text tolvern-text8 tolvern-rules)
+labels=(cat durable nkf-sjis tolvern-sjis cat-utf8 durable-utf8 iconv nkf-utf8 tolvern-utf8 tolvern-text tolvern-text8
+  tolvern-rules)
+durable_copy() {  # input output [temporary copy first]
+  local from=$1
+  if [ -n "${3:-}" ]; then cat "$from" >"$work/.copy.tmp"; from="$work/.copy.tmp"; fi
+  cat "$from" >"$work/.durable.tmp" && sync -d "$work/.durable.tmp" && mv -f "$work/.durable.tmp" "$2"
+  rm -f "$work/.copy.tmp"
+}
 run_command() {  # label -> runs it once, output beside the input
   case $1 in
     cat)          cat "$sjis" >"$work/out-cat.txt" ;;
+    durable)      durable_copy "$sjis" "$work/out-durable.txt" ;;
     nkf-sjis)     nkf -S -s -f40 "$sjis" >"$work/out-nkf-sjis.txt" ;;
     tolvern-sjis) "$cli" --ansi --half-width --count=40 --yes "$sjis" 2>/dev/null ;;
     cat-utf8)     cat "$utf8" >"$work/out-cat-utf8.txt" ;;
+    durable-utf8) durable_copy "$utf8" "$work/out-durable-utf8.txt" with-temporary ;;
     iconv)        iconv -f UTF-8 -t CP932 -c "$utf8" >"$work/out-iconv.txt" || true ;;  # -c: 1 when it dropped some
     nkf-utf8)     nkf -W -s -Lw -f40 "$utf8" >"$work/out-nkf-utf8.txt" ;;
     tolvern-utf8) "$cli" --half-width --count=40 --yes "$utf8" 2>/dev/null ;;
@@ -76,7 +89,7 @@ printf '\n%-14s %12s %10s   (%d runs each, input %s / %s bytes)\n' command "medi
   "$(stat -c %s "$sjis")" "$(stat -c %s "$utf8")"
 for label in "${labels[@]}"; do
   median[$label]=$(median_us "${times[$label]}")
-  case $label in cat|nkf-sjis|tolvern-sjis) size=$(stat -c %s "$sjis") ;; *) size=$(stat -c %s "$utf8") ;; esac
+  case $label in cat|durable|nkf-sjis|tolvern-sjis) size=$(stat -c %s "$sjis") ;; *) size=$(stat -c %s "$utf8") ;; esac
   awk -v l="$label" -v us="${median[$label]}" -v b="$size" \
     'BEGIN { printf "%-14s %12.3f %10.0f\n", l, us / 1e6, b / us }'
 done
@@ -91,6 +104,9 @@ ratio_at_most() {  # name slower faster target(<=)
   awk -v n="$1" -v a="${median[$2]}" -v b="${median[$3]}" -v t="$4" \
     'BEGIN { r = a / b; printf "%-44s %6.2f   target <= %s   %s\n", n, r, t, (r <= t ? "met" : "MISSED"); exit (r <= t ? 0 : 1) }' \
     || failed=1
+}
+info() {  # name slower faster: a ratio to read, with no target
+  awk -v n="$1" -v a="${median[$2]}" -v b="${median[$3]}" 'BEGIN { printf "%-44s %6.2f\n", n, a / b }'
 }
 memory() {  # name kilobytes
   awk -v n="$1" -v kb="$2" \
@@ -107,6 +123,11 @@ ratio "nkf -W -s -Lw -f40 / second pipeline (UTF-8 out)" nkf-utf8 tolvern-text8 
 ratio "nkf -W -s -Lw -f40 / second pipeline with the line-breaking rules" nkf-utf8 tolvern-rules 4
 ratio_at_most "tolvern-cli / cat (Shift_JIS)" tolvern-sjis cat 1.3
 ratio_at_most "tolvern-cli / cat (UTF-8)" tolvern-utf8 cat-utf8 2.0
+echo
+info "durable copy / cat (Shift_JIS)" durable cat
+info "tolvern-cli / durable copy (Shift_JIS)" tolvern-sjis durable
+info "durable copy by a temporary / cat (UTF-8)" durable-utf8 cat-utf8
+info "tolvern-cli / durable copy by a temporary (UTF-8)" tolvern-utf8 durable-utf8
 echo
 memory "peak memory, tolvern-cli, 100 MB Shift_JIS" "$(peak_kb "$cli" --ansi --half-width --count=40 --yes "$sjis")"
 memory "peak memory, tolvern-cli, 100 MB UTF-8" "$(peak_kb "$cli" --half-width --count=40 --yes "$utf8")"
