@@ -57,11 +57,14 @@ BreakClass ClassFromList(char32_t cp)
 
 }  // namespace
 
-const BreakClass* BmpBreakClasses()
+const std::uint8_t* BmpBreakBits()
 {
     static const auto table = [] {
-        auto t = std::make_unique<BreakClass[]>(0x10000);
-        for (char32_t c = 0; c < 0x10000; ++c) t[c] = ClassFromList(c);
+        auto t = std::make_unique<std::uint8_t[]>(0x10000);
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            const auto cls = static_cast<std::uint8_t>(ClassFromList(c));
+            t[c] = static_cast<std::uint8_t>(cls | (IsWordPart(c) ? kWordPartBit : 0) | (Hangs(c) ? kHangsBit : 0));
+        }
         return t;
     }();
     return table.get();

@@ -36,14 +36,18 @@ enum class BreakClass : std::uint8_t {
     SmallKana,    // ゃ っ …: not at a line start when strict
 };
 
-// The classes of the whole BMP (built on first use).
-const BreakClass* BmpBreakClasses();
+// What the rules need of each code point of the BMP, a byte each (built on first
+// use): its class in the low four bits, and the two flags below.
+const std::uint8_t* BmpBreakBits();
+constexpr std::uint8_t kWordPartBit = 0x10;  // IsWordPart
+constexpr std::uint8_t kHangsBit = 0x20;     // Hangs
+static_assert(static_cast<int>(BreakClass::SmallKana) < 0x10, "the classes fit their four bits");
 
 // Class of a character by its first code point.
 inline BreakClass ClassOf(char32_t cp)
 {
-    static const BreakClass* const table = BmpBreakClasses();
-    return cp < 0x10000 ? table[cp] : BreakClass::Other;
+    static const std::uint8_t* const table = BmpBreakBits();
+    return cp < 0x10000 ? static_cast<BreakClass>(table[cp] & 0x0F) : BreakClass::Other;
 }
 
 // Letters and digits of a half-width word, and the punctuation found inside numbers
@@ -96,7 +100,11 @@ struct BreakFacts {
 
 inline BreakFacts FactsOf(char32_t first, bool single)
 {
-    return BreakFacts{first, ClassOf(first), single && IsWordPart(first), single && Hangs(first)};
+    static const std::uint8_t* const table = BmpBreakBits();
+    if (first >= 0x10000) return BreakFacts{first, BreakClass::Other, false, false};
+    const std::uint8_t bits = table[first];
+    return BreakFacts{first, static_cast<BreakClass>(bits & 0x0F), single && (bits & kWordPartBit) != 0,
+                      single && (bits & kHangsBit) != 0};
 }
 
 // May a line end between `a` and `b`?
