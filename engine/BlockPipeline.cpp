@@ -158,7 +158,7 @@ class ThreadedPass {
 public:
     ThreadedPass(std::FILE* in, std::FILE* out, StageChain& chain, const PipelineOptions& options)
         : in_(in), out_(out), chain_(chain), split_(std::min(options.stagesOnReader, chain.size())),
-          readSize_(split_ > 0 ? kStreamBlockSize / 4 : kStreamBlockSize),
+          readSize_(split_ > 0 ? kStreamBlockSize / 2 : kStreamBlockSize),
           readBuffer_(split_ > 0 ? std::make_unique_for_overwrite<char[]>(readSize_) : nullptr),
           fromReader_(kBlocksPerRing, chain.BoundBefore(split_)), toWriter_(kBlocksPerRing, chain.OutputBound()),
           writeBack_(out, options.startWriteBack)

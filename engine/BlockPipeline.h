@@ -60,7 +60,7 @@ struct PipelineOptions {
     bool startWriteBack = false;
     // The first this many stages run on the reading thread, the rest on the calling
     // one, so that two stages that both take time share the work of a pass. The
-    // reading thread then reads a quarter block at a time, so that what those stages
+    // reading thread then reads half a block at a time, so that what those stages
     // make of it stays small.
     std::size_t stagesOnReader = 0;
 };
