@@ -1,7 +1,9 @@
-// The second pipeline of tolvern-cli, fed the text in blocks cut at places chosen by
-// the input, must give exactly what it gives for the whole text, report included,
-// and never write beyond the room it asks for.
+// The second pipeline of tolvern-cli, with or without the line-breaking rules, fed
+// the text in blocks cut at places chosen by the input, whole or as its two stages
+// (decoding, then the rest), must give exactly what it gives for the whole text,
+// report included, and never write beyond the room it asks for.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,12 @@ tolvern::text::TextSettings ConsumeSettings(FuzzedDataProvider& data)
     s.options.newline = (flags & 32) ? Newline::Lf : Newline::CrLf;
     s.options.anyLineEnd = flags & 64;
     s.wrap.limit = (flags & 128) ? data.ConsumeIntegral<std::int32_t>() : data.ConsumeIntegralInRange<std::int32_t>(-3, 90);
+    const auto rules = data.ConsumeIntegral<std::uint8_t>();
+    s.options.rules.kinsoku = rules & 1;
+    s.options.rules.hang = rules & 2;
+    s.options.rules.wholeWords = rules & 4;
+    s.options.rules.paragraphs = rules & 8;
+    s.options.rules.strictness = static_cast<Strictness>((rules >> 4) % 3);
     return s;
 }
 
@@ -32,7 +40,12 @@ struct Result {
 };
 
 // Each Feed gets a buffer of exactly the room the pipeline asks for, so that the
-// sanitizer sees any byte written beyond it.
+// sanitizer sees any byte written beyond it (left uninitialised: the room asked for
+// with the rules on is large, and filling it each time would slow the search down).
+std::unique_ptr<char[]> Room(std::size_t n)
+{
+    return std::make_unique_for_overwrite<char[]>(n);
+}
 Result Run(const std::string& text, const tolvern::text::TextSettings& settings, const std::vector<std::size_t>& cuts)
 {
     Result r;
@@ -40,16 +53,54 @@ Result Run(const std::string& text, const tolvern::text::TextSettings& settings,
     const auto* data = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t at = 0;
     auto feed = [&](std::size_t to) {
-        std::vector<char> buffer(pipeline.MaxOutput(to - at));
-        r.out.append(buffer.data(), pipeline.Feed(data + at, to - at, buffer.data()));
+        const auto buffer = Room(pipeline.MaxOutput(to - at));
+        r.out.append(buffer.get(), pipeline.Feed(data + at, to - at, buffer.get()));
         at = to;
     };
     for (std::size_t cut : cuts)
         if (cut > at && cut <= text.size()) feed(cut);
     feed(text.size());
-    std::vector<char> tail(pipeline.MaxOutput(0));
-    r.out.append(tail.data(), pipeline.Finish(tail.data()));
+    const auto tail = Room(pipeline.MaxOutput(0));
+    r.out.append(tail.get(), pipeline.Finish(tail.get()));
     return r;
+}
+
+// The same through the pipeline's two stages, as a pass that runs them on two
+// threads feeds them: the code points of each cut, then the output.
+Result RunStages(const std::string& text, const tolvern::text::TextSettings& settings,
+                 const std::vector<std::size_t>& cuts)
+{
+    Result r;
+    tolvern::text::TextPipeline pipeline(settings, r.report);
+    tolvern::BlockStage& decoding = pipeline.Decoding();
+    tolvern::BlockStage& breaking = pipeline.Breaking();
+    const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+    auto breakPoints = [&](const std::vector<char32_t>& points, std::size_t bytes) {
+        const auto buffer = Room(breaking.MaxOutput(bytes));
+        const auto* in = reinterpret_cast<const unsigned char*>(points.data());
+        r.out.append(buffer.get(), breaking.Feed(in, bytes, buffer.get()));
+    };
+    std::size_t at = 0;
+    auto feed = [&](std::size_t to) {
+        std::vector<char32_t> points(decoding.MaxOutput(to - at) / sizeof(char32_t));
+        auto* into = reinterpret_cast<char*>(points.data());
+        breakPoints(points, static_cast<std::size_t>(decoding.Feed(data + at, to - at, into) - into));
+        at = to;
+    };
+    for (std::size_t cut : cuts)
+        if (cut > at && cut <= text.size()) feed(cut);
+    feed(text.size());
+    std::vector<char32_t> rest(decoding.MaxOutput(0) / sizeof(char32_t));
+    auto* into = reinterpret_cast<char*>(rest.data());
+    breakPoints(rest, static_cast<std::size_t>(decoding.Finish(into) - into));
+    const auto tail = Room(breaking.MaxOutput(0));
+    r.out.append(tail.get(), breaking.Finish(tail.get()));
+    return r;
+}
+
+bool SameReport(const tolvern::text::TextReport& a, const tolvern::text::TextReport& b)
+{
+    return a.unwritable == b.unwritable && a.invalid == b.invalid && a.utf16 == b.utf16;
 }
 
 }  // namespace
@@ -65,8 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const Result whole = Run(text, settings, {});
     const Result split = Run(text, settings, cuts);
     if (split.out != whole.out) tolvern::fuzz::Fail("output depends on the blocks", whole.out, split.out);
-    if (split.report.unwritable != whole.report.unwritable || split.report.invalid != whole.report.invalid ||
-        split.report.utf16 != whole.report.utf16)
-        tolvern::fuzz::Fail("report depends on the blocks", text, "");
+    if (!SameReport(split.report, whole.report)) tolvern::fuzz::Fail("report depends on the blocks", text, "");
+    const Result staged = RunStages(text, settings, cuts);
+    if (staged.out != whole.out) tolvern::fuzz::Fail("output differs in two stages", whole.out, staged.out);
+    if (!SameReport(staged.report, whole.report)) tolvern::fuzz::Fail("report differs in two stages", text, "");
     return 0;
 }
