@@ -39,29 +39,41 @@ struct Result {
     tolvern::text::TextReport report;
 };
 
-// Each Feed gets a buffer of exactly the room the pipeline asks for, so that the
-// sanitizer sees any byte written beyond it (left uninitialised: the room asked for
-// with the rules on is large, and filling it each time would slow the search down).
-std::unique_ptr<char[]> Room(std::size_t n)
-{
-    return std::make_unique_for_overwrite<char[]>(n);
-}
+// Each Feed gets exactly the room the pipeline asks for, at the end of one buffer,
+// so that the sanitizer sees any byte written beyond it. (The room asked for with the
+// rules on is large: one buffer, left uninitialised, keeps the search fast.)
+class Room {
+public:
+    char* For(std::size_t n)
+    {
+        if (n > size_) {
+            buffer_ = std::make_unique_for_overwrite<char[]>(n);
+            size_ = n;
+        }
+        return buffer_.get() + (size_ - n);
+    }
+
+private:
+    std::unique_ptr<char[]> buffer_;
+    std::size_t size_ = 0;
+};
 Result Run(const std::string& text, const tolvern::text::TextSettings& settings, const std::vector<std::size_t>& cuts)
 {
     Result r;
     tolvern::text::TextPipeline pipeline(settings, r.report);
     const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+    Room room;
     std::size_t at = 0;
     auto feed = [&](std::size_t to) {
-        const auto buffer = Room(pipeline.MaxOutput(to - at));
-        r.out.append(buffer.get(), pipeline.Feed(data + at, to - at, buffer.get()));
+        char* buffer = room.For(pipeline.MaxOutput(to - at));
+        r.out.append(buffer, pipeline.Feed(data + at, to - at, buffer));
         at = to;
     };
     for (std::size_t cut : cuts)
         if (cut > at && cut <= text.size()) feed(cut);
     feed(text.size());
-    const auto tail = Room(pipeline.MaxOutput(0));
-    r.out.append(tail.get(), pipeline.Finish(tail.get()));
+    char* tail = room.For(pipeline.MaxOutput(0));
+    r.out.append(tail, pipeline.Finish(tail));
     return r;
 }
 
@@ -75,10 +87,11 @@ Result RunStages(const std::string& text, const tolvern::text::TextSettings& set
     tolvern::BlockStage& decoding = pipeline.Decoding();
     tolvern::BlockStage& breaking = pipeline.Breaking();
     const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+    Room room;
     auto breakPoints = [&](const std::vector<char32_t>& points, std::size_t bytes) {
-        const auto buffer = Room(breaking.MaxOutput(bytes));
+        char* buffer = room.For(breaking.MaxOutput(bytes));
         const auto* in = reinterpret_cast<const unsigned char*>(points.data());
-        r.out.append(buffer.get(), breaking.Feed(in, bytes, buffer.get()));
+        r.out.append(buffer, breaking.Feed(in, bytes, buffer));
     };
     std::size_t at = 0;
     auto feed = [&](std::size_t to) {
@@ -93,8 +106,8 @@ Result RunStages(const std::string& text, const tolvern::text::TextSettings& set
     std::vector<char32_t> rest(decoding.MaxOutput(0) / sizeof(char32_t));
     auto* into = reinterpret_cast<char*>(rest.data());
     breakPoints(rest, static_cast<std::size_t>(decoding.Finish(into) - into));
-    const auto tail = Room(breaking.MaxOutput(0));
-    r.out.append(tail.get(), breaking.Finish(tail.get()));
+    char* tail = room.For(breaking.MaxOutput(0));
+    r.out.append(tail, breaking.Finish(tail));
     return r;
 }
 

@@ -6,24 +6,22 @@
 namespace tolvern::text {
 
 RuleBreaker::RuleBreaker(const WrapSettings& wrap, const LineRules& rules, OutputEncoding output, Encoder& encoder)
-    : wrap_(wrap), rules_(rules), encoder_(encoder), utf8Out_(output == OutputEncoding::Utf8),
-      detached_(std::make_unique_for_overwrite<char[]>(kMaxHeldBytes))
+    : wrap_(wrap), rules_(rules), encoder_(encoder), utf8Out_(output == OutputEncoding::Utf8)
 {
 }
 
 void RuleBreaker::Attach()
 {
     char* out = encoder_.cursor();
-    std::memcpy(out, detached_.get(), detachedSize_);
+    if (!detached_.empty()) std::memcpy(out, detached_.data(), detached_.size());
     lineStart_ = out;
-    encoder_.Start(out + detachedSize_);
-    detachedSize_ = 0;
+    encoder_.Start(out + detached_.size());
+    detached_.clear();
 }
 
 void RuleBreaker::Detach()
 {
-    detachedSize_ = static_cast<std::size_t>(encoder_.cursor() - lineStart_);
-    std::memcpy(detached_.get(), lineStart_, detachedSize_);
+    detached_.assign(lineStart_, encoder_.cursor());
     encoder_.Start(lineStart_);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/WrapSettings.h"
 #include "text/CharTable.h"
@@ -138,8 +139,7 @@ private:
     char* lineStart_ = nullptr;  // where the held characters' bytes begin
     std::uint32_t lineStartCount_ = 0;  // the count of the bytes taken up to there
     std::uint32_t pushedMeasure_ = 0;  // the measure of all characters taken
-    std::unique_ptr<char[]> detached_;  // their bytes between two stretches of output
-    std::size_t detachedSize_ = 0;
+    std::vector<char> detached_;  // their bytes between two stretches of output (at most kMaxHeldBytes)
     std::int64_t written_ = 0;  // the measure of the current line's characters written already
     std::int64_t heldMeasure_ = 0;
     BreakFacts lastWritten_{};  // the last character written on the current line, if written_ > 0
