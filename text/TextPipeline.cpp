@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tolvern::text {
 namespace {
 
@@ -128,6 +132,28 @@ constexpr bool IsPrintableAscii(char32_t cp)
     return out + 1;
 }
 
+// Copies the printable ASCII code points at the start of p[0, most) to `to`, a byte
+// each; returns how many there were. Eight at a time while all eight are.
+std::size_t CopyPrintableAscii(const char32_t* p, std::size_t most, char* to)
+{
+    std::size_t n = 0;
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi32(0x1F);
+    const __m128i above = _mm_set1_epi32(0x7F);
+    auto printable = [&](__m128i v) { return _mm_and_si128(_mm_cmpgt_epi32(v, below), _mm_cmplt_epi32(v, above)); };
+    for (; n + 8 <= most; n += 8) {
+        // Code points (kInvalid too) stay below 2^31, so the signed compares hold.
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n + 4));
+        if (_mm_movemask_epi8(_mm_and_si128(printable(a), printable(b))) != 0xFFFF) break;
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_setzero_si128());
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n), bytes);
+    }
+#endif
+    for (; n < most && IsPrintableAscii(p[n]); ++n) to[n] = static_cast<char>(p[n]);
+    return n;
+}
+
 // The length of the line end at q (q < end): 2 for CR LF, 1 for a lone CR or LF
 // where any line end counts, 0 for anything else and for a CR whose next code point
 // is not there yet.
@@ -176,15 +202,13 @@ const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
         if (IsPrintableAscii(previous) && b.heldBreaks == 0) {
             // `previous` and the printable ASCII after it, as far as no break comes:
             // all of them but the last are whole characters that only need copying.
+            // The run is copied as it is found, its last one too: that byte is kept
+            // only once the character is whole, and is within the room a Feed has.
             const std::size_t most = std::min<std::size_t>(QuietNarrowRoom(b.line, wrap), end - p);
-            std::size_t run = 0;
-            while (run < most && IsPrintableAscii(p[run])) ++run;
+            const std::size_t run = CopyPrintableAscii(p, most, out + 1);
             if (run > 0) {
-                *out++ = static_cast<char>(previous);
-                char* __restrict to = out;
-                const char32_t* __restrict from = p;
-                for (std::size_t i = 0; i + 1 < run; ++i) to[i] = static_cast<char>(from[i]);
-                out += run - 1;
+                *out = static_cast<char>(previous);
+                out += run;
                 TakeQuietNarrow(b.line, static_cast<std::uint32_t>(run));
                 b.heldTab = false;
                 column += run;
