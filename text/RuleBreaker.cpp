@@ -45,33 +45,44 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
                                           CharInfo previousInfo)
 {
     if (lineEndPending_ || fullStopBreak_ || wrap_.limit <= 0) return p;
+    if (utf8Out_)
+        return wrap_.countHalfWidth ? QuietRun<true, true>(p, end, previous, previousInfo)
+                                    : QuietRun<true, false>(p, end, previous, previousInfo);
+    return wrap_.countHalfWidth ? QuietRun<false, true>(p, end, previous, previousInfo)
+                                : QuietRun<false, false>(p, end, previous, previousInfo);
+}
+
+// TakeQuietRun for one output encoding and one way of counting, so that the loop
+// tests neither.
+template <bool kUtf8Out, bool kHalfWidth>
+const char32_t* RuleBreaker::QuietRun(const char32_t* p, const char32_t* end, char32_t& previous,
+                                      CharInfo previousInfo)
+{
     // The state in locals: the stores of the output bytes could touch any member.
     const CharInfo* const table = BmpCharTable();
-    const std::int64_t limit = wrap_.limit;
-    const bool halfWidth = wrap_.countHalfWidth;
-    const bool utf8Out = utf8Out_;
     const char* const lineStart = lineStart_;
     const std::uint32_t lineStartCount = lineStartCount_;
     std::uint32_t pushed = pushedMeasure_;
     char* out = encoder_.cursor();
     Held* const first = held_.end();
-    Held* const most = first + (kMaxHeld - std::min(kMaxHeld, held_.size()));
     Held* held = first;
-    std::int64_t total = written_ + heldMeasure_;
+    const std::size_t room = kMaxHeld - std::min(kMaxHeld, held_.size());
+    const char32_t* const stop = static_cast<std::size_t>(end - p) < room ? end : p + room;
+    std::int64_t left = wrap_.limit - (written_ + heldMeasure_);  // the measure the line still has room for
     char32_t done = previous;
     CharInfo doneInfo = previousInfo;
-    for (; p < end && held < most; ++p) {
+    for (; p < stop; ++p) {
         const char32_t cp = *p;
         if (cp >= 0x10000) break;
         const CharInfo info = table[cp];
         // `done` is whole now. What waits, what may bring a break and what goes into
         // the report are for TakeSingle.
         if (!info.simple() || done >= 0x10000 || done == U'。') break;
-        const std::int32_t measure = halfWidth ? doneInfo.width : 1;
-        if (total + measure > limit) break;
+        const std::int32_t measure = kHalfWidth ? doneInfo.width : 1;
+        if (measure > left) break;
         if (done < 0x80)
             *out++ = static_cast<char>(done);
-        else if (utf8Out)
+        else if (kUtf8Out)
             out = WriteUtf8(out, done);
         else if (doneInfo.code != kNoCode)
             out = WriteCp932(out, doneInfo.code);
@@ -79,14 +90,15 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
             break;
         pushed += static_cast<std::uint32_t>(measure);
         *held++ = Held{done, lineStartCount + static_cast<std::uint32_t>(out - lineStart), measure, pushed, false};
-        total += measure;
+        left -= measure;
         done = cp;
         doneInfo = info;
     }
-    if (held == first) return p;
+    const auto taken = static_cast<std::size_t>(held - first);
+    if (taken == 0) return p;
     encoder_.Start(out);
-    held_.Resize(held_.size() + static_cast<std::size_t>(held - first));
-    heldMeasure_ = total - written_;
+    held_.Resize(held_.size() + taken);
+    heldMeasure_ = wrap_.limit - left - written_;
     pushedMeasure_ = pushed;
     inputLineEmpty_ = false;
     previous = done;

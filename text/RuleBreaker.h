@@ -123,6 +123,8 @@ private:
     BreakFacts FactsAt(std::size_t q) const { return FactsOf(held_[q].first, !held_[q].whole); }
 
     void TakeSingleWaited(char32_t cp, const CharInfo& info, std::uint32_t line, std::uint32_t column);
+    template <bool kUtf8Out, bool kHalfWidth>
+    const char32_t* QuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo previousInfo);
     template <typename Write>
     void TakeText(char32_t first, bool whole, std::int32_t measure, Write write);
     void Fit();
