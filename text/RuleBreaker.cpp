@@ -180,7 +180,16 @@ std::size_t RuleBreaker::ChooseBreak() const
         const BreakFacts before = q > 0 ? FactsAt(q - 1) : lastWritten_;
         const bool hangs = q > 0 && rules_.hang && before.hangs && width - held_[q - 1].measure <= limit;
         if ((width <= limit || hangs) && MayBreakBetween(before, after, rules_)) return q;
-        after = before;
+        if (rules_.wholeWords && before.word && after.word) {
+            // No break falls inside a run of word parts: on from the run's first.
+            while (q > 1 && IsWordPart(held_[q - 2].first) && !held_[q - 2].whole) {
+                --q;
+                width -= held_[q].measure;
+            }
+            after = FactsAt(q - 1);
+        } else {
+            after = before;
+        }
     }
     std::size_t q = 0;
     for (std::int64_t w = written_; q < held_.size() && w + held_[q].measure <= limit; ++q) w += held_[q].measure;
