@@ -1,6 +1,7 @@
 #include "text/RuleBreaker.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace tolvern::text {
@@ -59,13 +60,13 @@ const char32_t* RuleBreaker::QuietRun(const char32_t* p, const char32_t* end, ch
                                       CharInfo previousInfo)
 {
     // The state in locals: the stores of the output bytes could touch any member.
+    // Few of them, so that all stay in registers.
     const CharInfo* const table = BmpCharTable();
-    const char* const lineStart = lineStart_;
-    const std::uint32_t lineStartCount = lineStartCount_;
+    // The count of the bytes taken at an output place p is bias + p's address.
+    const std::uint32_t bias = lineStartCount_ - static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(lineStart_));
     std::uint32_t pushed = pushedMeasure_;
     char* out = encoder_.cursor();
-    Held* const first = held_.end();
-    Held* held = first;
+    Held* held = held_.end();
     const std::size_t room = kMaxHeld - std::min(kMaxHeld, held_.size());
     const char32_t* const stop = static_cast<std::size_t>(end - p) < room ? end : p + room;
     std::int64_t left = wrap_.limit - (written_ + heldMeasure_);  // the measure the line still has room for
@@ -89,12 +90,13 @@ const char32_t* RuleBreaker::QuietRun(const char32_t* p, const char32_t* end, ch
         else
             break;
         pushed += static_cast<std::uint32_t>(measure);
-        *held++ = Held{done, lineStartCount + static_cast<std::uint32_t>(out - lineStart), measure, pushed, false};
+        *held++ = Held{done, bias + static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(out)), measure, pushed,
+                       false};
         left -= measure;
         done = cp;
         doneInfo = info;
     }
-    const auto taken = static_cast<std::size_t>(held - first);
+    const auto taken = static_cast<std::size_t>(held - held_.end());
     if (taken == 0) return p;
     encoder_.Start(out);
     held_.Resize(held_.size() + taken);
