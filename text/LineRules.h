@@ -43,13 +43,6 @@ constexpr std::uint8_t kWordPartBit = 0x10;  // IsWordPart
 constexpr std::uint8_t kHangsBit = 0x20;     // Hangs
 static_assert(static_cast<int>(BreakClass::SmallKana) < 0x10, "the classes fit their four bits");
 
-// Class of a character by its first code point.
-inline BreakClass ClassOf(char32_t cp)
-{
-    static const std::uint8_t* const table = BmpBreakBits();
-    return cp < 0x10000 ? static_cast<BreakClass>(table[cp] & 0x0F) : BreakClass::Other;
-}
-
 // Letters and digits of a half-width word, and the punctuation found inside numbers
 // and URLs (5,000  3.14  https://example.com/a-b).
 constexpr bool IsWordPart(char32_t cp)

@@ -37,7 +37,7 @@ void RuleBreaker::Take(const Cluster& c)
     }
 }
 
-void RuleBreaker::TakeSingleWaited(char32_t cp, const CharInfo& info, std::uint32_t line, std::uint32_t column)
+void RuleBreaker::TakeSingle(char32_t cp, const CharInfo& info, std::uint32_t line, std::uint32_t column)
 {
     TakeText(cp, false, wrap_.countHalfWidth ? info.width : 1, [&] { encoder_.Single(cp, info, line, column); });
 }
@@ -63,7 +63,8 @@ const char32_t* RuleBreaker::QuietRun(const char32_t* p, const char32_t* end, ch
     // Few of them, so that all stay in registers.
     const CharInfo* const table = BmpCharTable();
     // The count of the bytes taken at an output place p is bias + p's address.
-    const std::uint32_t bias = lineStartCount_ - static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(lineStart_));
+    const std::uint32_t bias =
+        lineStartCount_ - static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(lineStart_));
     std::uint32_t pushed = pushedMeasure_;
     char* out = encoder_.cursor();
     Held* held = held_.end();
@@ -135,7 +136,6 @@ void RuleBreaker::TakeLineEnd()
 template <typename Write>
 void RuleBreaker::TakeText(char32_t first, bool whole, std::int32_t measure, Write write)
 {
-    const BreakFacts facts = FactsOf(first, !whole);
     if (lineEndPending_) {
         lineEndPending_ = false;
         if (lineEndAfterEmpty_ || StartsParagraph(first)) HardBreak();
@@ -143,7 +143,7 @@ void RuleBreaker::TakeText(char32_t first, bool whole, std::int32_t measure, Wri
     inputLineEmpty_ = false;
     if (fullStopBreak_) {
         const BreakFacts last = held_.empty() ? lastWritten_ : FactsAt(held_.size() - 1);
-        if (MayBreakBetween(last, facts, rules_)) HardBreak();
+        if (MayBreakBetween(last, FactsOf(first, !whole), rules_)) HardBreak();
     }
     write();
     pushedMeasure_ += static_cast<std::uint32_t>(measure);

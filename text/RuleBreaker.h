@@ -40,32 +40,7 @@ public:
     void Take(const Cluster& c);
     // The same for a character of one code point of the grapheme class "Other"
     // (never a line end or a TAB), standing at `line` and `column` of the input.
-    [[gnu::always_inline]] void TakeSingle(char32_t cp, CharInfo info, std::uint32_t line, std::uint32_t column)
-    {
-        if (lineEndPending_ || fullStopBreak_ || cp == U'。' || held_.size() >= kMaxHeld) {
-            TakeSingleWaited(cp, info, line, column);
-            return;
-        }
-        // The common case: nothing waits for this character.
-        char* out = encoder_.cursor();
-        if (cp < 0x80) {
-            *out++ = static_cast<char>(cp);
-        } else if (utf8Out_) {
-            out = WriteUtf8(out, cp);
-        } else if (info.code != kNoCode && cp != kInvalid) {
-            out = WriteCp932(out, info.code);
-        } else {
-            encoder_.Single(cp, info, line, column);  // "?", noted in the report
-            out = encoder_.cursor();
-        }
-        encoder_.Start(out);
-        const std::int32_t measure = wrap_.countHalfWidth ? info.width : 1;
-        pushedMeasure_ += static_cast<std::uint32_t>(measure);
-        held_.push_back(Held{cp, CountAt(out), measure, pushedMeasure_, false});
-        inputLineEmpty_ = false;
-        heldMeasure_ += measure;
-        if (written_ + heldMeasure_ > wrap_.limit && wrap_.limit > 0) Fit();
-    }
+    void TakeSingle(char32_t cp, const CharInfo& info, std::uint32_t line, std::uint32_t column);
     // The same for a run of such characters, as far as nothing waits for them and
     // the line has room: `previous` (with `previousInfo`) is the open character before
     // `p`, whole once the next one comes, and on return the open one after the run
@@ -122,7 +97,6 @@ private:
 
     BreakFacts FactsAt(std::size_t q) const { return FactsOf(held_[q].first, !held_[q].whole); }
 
-    void TakeSingleWaited(char32_t cp, const CharInfo& info, std::uint32_t line, std::uint32_t column);
     template <bool kUtf8Out, bool kHalfWidth>
     const char32_t* QuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo previousInfo);
     template <typename Write>

@@ -173,6 +173,40 @@ const char32_t* LineEndsBeforeASingle(const char32_t* p, const char32_t* end, bo
     return next == end || *next >= 0x10000 || !table[*next].simple() ? p : next;
 }
 
+// The step both loops over characters of one code point share: the code point at p
+// shows that `previous` is whole. If it is another such code point, `takePrevious()`
+// takes `previous` and it is the open one now. If line ends and then such a code point
+// come, `takePrevious()` and `takeLineEnd()` for each line end, and that code point is
+// the open one. Anything else ends the loop: false, with nothing taken.
+template <class TakePrevious, class TakeLineEnd>
+[[gnu::always_inline]] inline bool StepOverSingle(const char32_t*& p, const char32_t* end, bool anyLineEnd,
+                                                  const CharInfo* table, char32_t& previous, CharInfo& previousInfo,
+                                                  std::uint64_t& line, std::uint64_t& column,
+                                                  TakePrevious takePrevious, TakeLineEnd takeLineEnd)
+{
+    const char32_t cp = *p;
+    const CharInfo info = cp < 0x10000 ? table[cp] : LookUpChar(cp);
+    if (info.simple()) {
+        takePrevious();
+        previous = cp;
+        previousInfo = info;
+        ++p;
+        return true;
+    }
+    const char32_t* const next = LineEndsBeforeASingle(p, end, anyLineEnd, table);
+    if (next == p) return false;
+    takePrevious();
+    for (; p < next; p += LineEndAt(p, end, anyLineEnd)) {
+        takeLineEnd();
+        ++line;
+    }
+    column = 1;
+    previous = *p;
+    previousInfo = table[previous];
+    ++p;
+    return true;
+}
+
 }  // namespace
 
 // The text's common case: characters of one "Other" code point each, one after the
@@ -197,6 +231,31 @@ const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
         *out++ = '\n';
     };
 
+    // `previous` is whole once the next code point shows a break before it.
+    auto takePrevious = [&]() __attribute__((always_inline)) {
+        const std::uint64_t at = column++;
+        const char32_t done = previous;
+        const CharInfo doneInfo = previousInfo;
+        if (done == kInvalid && utf8In) report_.NoteInvalid(line, at);
+        if (doneInfo.width == 2 && done != 0x3002 && b.heldBreaks == 0 &&
+            (utf8Out || doneInfo.code != kNoCode) && TakeQuietWide(b.line, wrap)) {
+            out = utf8Out ? WriteUtf8(out, done) : WriteCp932(out, doneInfo.code);
+            b.heldTab = false;
+            return;
+        }
+        auto writeCharacter = [&] {
+            if (done < 0x80)
+                *out++ = static_cast<char>(done);
+            else if (utf8Out)
+                out = WriteUtf8(out, done);
+            else if (doneInfo.code != kNoCode && done != kInvalid)
+                out = WriteCp932(out, doneInfo.code);
+            else
+                out = WriteUnwritable(out, report_, line, at, done);
+        };
+        BreakAt(b, CharFacts{CharKind::Text, doneInfo.width, done == 0x3002}, wrap, writeCharacter,
+                writeLineEnd);
+    };
     const char32_t* const start = p;
     while (p < end) {
         if (IsPrintableAscii(previous) && b.heldBreaks == 0) {
@@ -218,53 +277,11 @@ const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
                 continue;
             }
         }
-        // `previous` is whole once the next code point shows a break before it.
-        auto takePrevious = [&]() __attribute__((always_inline)) {
-            const std::uint64_t at = column++;
-            const char32_t done = previous;
-            const CharInfo doneInfo = previousInfo;
-            if (done == kInvalid && utf8In) report_.NoteInvalid(line, at);
-            if (doneInfo.width == 2 && done != 0x3002 && b.heldBreaks == 0 &&
-                (utf8Out || doneInfo.code != kNoCode) && TakeQuietWide(b.line, wrap)) {
-                out = utf8Out ? WriteUtf8(out, done) : WriteCp932(out, doneInfo.code);
-                b.heldTab = false;
-                return;
-            }
-            auto writeCharacter = [&] {
-                if (done < 0x80)
-                    *out++ = static_cast<char>(done);
-                else if (utf8Out)
-                    out = WriteUtf8(out, done);
-                else if (doneInfo.code != kNoCode && done != kInvalid)
-                    out = WriteCp932(out, doneInfo.code);
-                else
-                    out = WriteUnwritable(out, report_, line, at, done);
-            };
-            BreakAt(b, CharFacts{CharKind::Text, doneInfo.width, done == 0x3002}, wrap, writeCharacter,
-                    writeLineEnd);
-        };
-        const char32_t cp = *p;
-        const CharInfo info = cp < 0x10000 ? table[cp] : LookUpChar(cp);
-        if (info.simple()) {
-            takePrevious();
-            previous = cp;
-            previousInfo = info;
-            ++p;
-            continue;
-        }
-        // Line ends between two such characters are taken here too.
-        const char32_t* const next = LineEndsBeforeASingle(p, end, anyLineEnd, table);
-        if (next == p) break;
-        takePrevious();
-        while (p < next) {
+        auto takeLineEnd = [&] {
             BreakAt(b, CharFacts{CharKind::LineEnd, 1, false}, wrap, writeLineEnd, writeLineEnd);
-            ++line;
-            p += LineEndAt(p, end, anyLineEnd);
-        }
-        column = 1;
-        previous = *p;
-        previousInfo = table[previous];
-        ++p;
+        };
+        if (!StepOverSingle(p, end, anyLineEnd, table, previous, previousInfo, line, column, takePrevious, takeLineEnd))
+            break;
     }
     if (p == start) return p;
 
@@ -301,26 +318,9 @@ const char32_t* TextPipeline::RuledSingles(const char32_t* p, const char32_t* en
             previousInfo = table[previous];  // a run ends with one of the BMP
         }
         if (p == end) break;
-        const char32_t cp = *p;
-        const CharInfo info = cp < 0x10000 ? table[cp] : LookUpChar(cp);
-        if (info.simple()) {
-            takePrevious();
-            previous = cp;
-            previousInfo = info;
-            ++p;
-            continue;
-        }
-        const char32_t* const next = LineEndsBeforeASingle(p, end, anyLineEnd, table);
-        if (next == p) break;
-        takePrevious();
-        for (; p < next; p += LineEndAt(p, end, anyLineEnd)) {
-            rules.TakeLineEnd();
-            ++line;
-        }
-        column = 1;
-        previous = *p;
-        previousInfo = table[previous];
-        ++p;
+        if (!StepOverSingle(p, end, anyLineEnd, table, previous, previousInfo, line, column, takePrevious,
+                            [&] { rules.TakeLineEnd(); }))
+            break;
     }
     if (p == start) return p;
     line_ = line;

@@ -101,16 +101,23 @@ std::vector<std::u32string> Fill(const std::u32string& piece, const ModelRules& 
     return lines;
 }
 
+// The lines of a UTF-8 text with "\n" line ends, as code points.
+std::vector<std::u32string> SplitLines(std::string_view utf8)
+{
+    std::vector<std::u32string> lines(1);
+    for (const char32_t cp : reference::DecodeUtf8(utf8)) {
+        if (cp == U'\n')
+            lines.emplace_back();
+        else
+            lines.back() += cp;
+    }
+    return lines;
+}
+
 // `input` uses "\n" line ends; so does the result.
 std::string Model(std::string_view input, const ModelRules& r)
 {
-    std::vector<std::u32string> inputLines(1);
-    for (const char32_t cp : reference::DecodeUtf8(input)) {
-        if (cp == U'\n')
-            inputLines.emplace_back();
-        else
-            inputLines.back() += cp;
-    }
+    const std::vector<std::u32string> inputLines = SplitLines(input);
     // Pieces, each but the last ended by a kept line end.
     std::vector<std::u32string> pieces(1);
     for (std::size_t i = 0; i < inputLines.size(); ++i) {
@@ -327,13 +334,7 @@ ModelRules RandomRules(std::mt19937& random)
 // allow, and none that breaks a rule where the line held a legal break that fits.
 void CheckLines(const std::string& out, const ModelRules& r)
 {
-    std::vector<std::u32string> lines(1);
-    for (const char32_t cp : reference::DecodeUtf8(out)) {
-        if (cp == U'\n')
-            lines.emplace_back();
-        else
-            lines.back() += cp;
-    }
+    const std::vector<std::u32string> lines = SplitLines(out);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::u32string& line = lines[i];
         ASSERT_FALSE(line.empty()) << "line " << i;
