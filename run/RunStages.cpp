@@ -16,6 +16,13 @@ text::TextSettings TextSettingsFor(const RunRequest& request, const WrapSettings
             *request.text};
 }
 
+// The options with the first `count` stages on the reading thread.
+PipelineOptions WithStagesOnReader(PipelineOptions options, std::size_t count)
+{
+    options.stagesOnReader = count;
+    return options;
+}
+
 }  // namespace
 
 StreamResult RewrapForRequest(std::FILE* in, std::FILE* out, const RunRequest& request, const WrapSettings& settings,
@@ -26,9 +33,7 @@ StreamResult RewrapForRequest(std::FILE* in, std::FILE* out, const RunRequest& r
     if (request.text) {
         // Decoding on the reading thread, the rest on this one.
         text::TextPipeline pipeline(TextSettingsFor(request, settings), report);
-        PipelineOptions split = options;
-        split.stagesOnReader = 1;
-        return RunBlockPipeline(in, out, {&pipeline.Decoding(), &pipeline.Breaking()}, split);
+        return RunBlockPipeline(in, out, {&pipeline.Decoding(), &pipeline.Breaking()}, WithStagesOnReader(options, 1));
     }
 
     WrapStage wrap(settings);
@@ -37,16 +42,13 @@ StreamResult RewrapForRequest(std::FILE* in, std::FILE* out, const RunRequest& r
     ByteOrderMarkStage mark;
     Utf8To932Stage convert;
     text::InputWatchStage watch(report, utf8);
-    if (!request.report) {
-        PipelineOptions split = options;
-        split.stagesOnReader = 2;  // the conversion on the reading thread, the engine on this one
-        return utf8 ? RunBlockPipeline(in, out, {&mark, &convert, &wrap}, split) : RunBlockPipeline(in, out, {&wrap}, options);
-    }
-    if (!utf8) return RunBlockPipeline(in, out, {&watch, &wrap}, options);  // the watch takes next to nothing here
-    // The watch and the conversion on the reading thread, the engine on this one.
-    PipelineOptions split = options;
-    split.stagesOnReader = 3;
-    return RunBlockPipeline(in, out, {&watch, &mark, &convert, &wrap}, split);
+    // In UTF-8 mode the conversion (and the watch) on the reading thread, the engine on
+    // this one. The Shift_JIS watch takes next to nothing: all on this thread.
+    if (!request.report)
+        return utf8 ? RunBlockPipeline(in, out, {&mark, &convert, &wrap}, WithStagesOnReader(options, 2))
+                    : RunBlockPipeline(in, out, {&wrap}, options);
+    return utf8 ? RunBlockPipeline(in, out, {&watch, &mark, &convert, &wrap}, WithStagesOnReader(options, 3))
+                : RunBlockPipeline(in, out, {&watch, &wrap}, options);
 }
 
 StreamResult ConvertForRequest(std::FILE* in, std::FILE* out, const RunRequest& request)
