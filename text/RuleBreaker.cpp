@@ -15,6 +15,8 @@ void RuleBreaker::Attach()
 {
     char* out = encoder_.cursor();
     if (!detached_.empty()) std::memcpy(out, detached_.data(), detached_.size());
+    // The held characters' ends move with their bytes (from where they were detached).
+    MoveHeldEnds(reinterpret_cast<std::uintptr_t>(out) - reinterpret_cast<std::uintptr_t>(lineStart_));
     lineStart_ = out;
     encoder_.Start(out + detached_.size());
     detached_.clear();
@@ -59,20 +61,19 @@ template <bool kUtf8Out, bool kHalfWidth>
 const char32_t* RuleBreaker::QuietRun(const char32_t* p, const char32_t* end, char32_t& previous,
                                       CharInfo previousInfo)
 {
-    // The state in locals: the stores of the output bytes could touch any member.
-    // Few of them, so that all stay in registers.
+    // The state of the loop in locals: the stores of the output bytes could touch any
+    // member. Few of them, so that all stay in registers; what only a line's end
+    // needs stays in the members.
     const CharInfo* const table = BmpCharTable();
-    // The count of the bytes taken at an output place p is bias + p's address.
-    const std::uint32_t bias =
-        lineStartCount_ - static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(lineStart_));
-    std::uint32_t pushed = pushedMeasure_;
     char* out = encoder_.cursor();
     Held* held = held_.end();
     const std::size_t room = kMaxHeld - std::min(kMaxHeld, held_.size());
     const char32_t* const stop = static_cast<std::size_t>(end - p) < room ? end : p + room;
     std::int64_t left = wrap_.limit - (written_ + heldMeasure_);  // the measure the line still has room for
+    const char32_t* const start = p;
     char32_t done = previous;
-    CharInfo doneInfo = previousInfo;
+    std::uint16_t doneCode = previousInfo.code;
+    std::uint8_t doneWidth = previousInfo.width;
     for (; p < stop; ++p) {
         const char32_t cp = *p;
         if (cp >= 0x10000) break;
@@ -80,32 +81,58 @@ const char32_t* RuleBreaker::QuietRun(const char32_t* p, const char32_t* end, ch
         // `done` is whole now. What waits, what may bring a break and what goes into
         // the report are for TakeSingle.
         if (!info.simple() || done >= 0x10000 || done == U'。') break;
-        const std::int32_t measure = kHalfWidth ? doneInfo.width : 1;
-        if (measure > left) break;
-        if (done < 0x80)
-            *out++ = static_cast<char>(done);
-        else if (kUtf8Out)
-            out = WriteUtf8(out, done);
-        else if (doneInfo.code != kNoCode)
-            out = WriteCp932(out, doneInfo.code);
+        if (!kUtf8Out && done >= 0x80 && doneCode == kNoCode) break;  // a "?", noted in the report
+        const std::int32_t measure = kHalfWidth ? doneWidth : 1;
+        if (measure > left) [[unlikely]] {
+            char* const next = EndLineBefore(done, held, left, out);
+            if (next == nullptr) break;
+            if (next != out) {  // the line that `done` begins is empty
+                out = next;
+                held = &held_[0];
+                left = wrap_.limit;
+            }
+        }
+        if constexpr (kUtf8Out)
+            out = PutUtf8BmpWord(out, done);
         else
-            break;
-        pushed += static_cast<std::uint32_t>(measure);
-        *held++ = Held{done, bias + static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(out)), measure, pushed,
-                       false};
+            out = PutCp932Word(out, doneCode);  // for ASCII the code is the code point
+        *held++ = Held{Held::Pack(done, false, measure), reinterpret_cast<std::uintptr_t>(out)};
         left -= measure;
         done = cp;
-        doneInfo = info;
+        doneCode = info.code;
+        doneWidth = info.width;
     }
-    const auto taken = static_cast<std::size_t>(held - held_.end());
-    if (taken == 0) return p;
+    if (p == start) return p;
     encoder_.Start(out);
-    held_.Resize(held_.size() + taken);
+    held_.Resize(static_cast<std::size_t>(held - &held_[0]));
     heldMeasure_ = wrap_.limit - left - written_;
-    pushedMeasure_ = pushed;
     inputLineEmpty_ = false;
     previous = done;
     return p;
+}
+
+// The quiet run's character `done` (one code point) does not fit on the line, which
+// has `left` room and ends with the held characters before `held`; the output is at
+// `out`. Takes the two common ways on as Fit and ChooseBreak would: `done` hangs past
+// the end (returns `out`), or the line may end just before it (writes the line end,
+// and returns where the next line begins). Every other way is TakeSingle's: nullptr,
+// with nothing changed.
+char* RuleBreaker::EndLineBefore(char32_t done, const Held* held, std::int64_t left, char* out)
+{
+    const BreakFacts facts = FactsOf(done, true);
+    if (rules_.hang && facts.hangs && left >= 0) return out;
+    if (held == &held_[0]) return nullptr;
+    const Held& last = held[-1];
+    const BreakFacts before = FactsOf(last.cp(), !last.whole());
+    const bool fits = left >= 0 || (rules_.hang && before.hangs && left + last.measure() >= 0);
+    if (!fits || !MayBreakBetween(before, facts, rules_)) return nullptr;
+    // The held characters are written for good.
+    lastWritten_ = before;
+    encoder_.Start(out);
+    encoder_.LineEnd();
+    lineStart_ = encoder_.cursor();
+    written_ = 0;
+    return lineStart_;
 }
 
 void RuleBreaker::Finish()
@@ -146,8 +173,7 @@ void RuleBreaker::TakeText(char32_t first, bool whole, std::int32_t measure, Wri
         if (MayBreakBetween(last, FactsOf(first, !whole), rules_)) HardBreak();
     }
     write();
-    pushedMeasure_ += static_cast<std::uint32_t>(measure);
-    held_.push_back(Held{first, CountAt(encoder_.cursor()), measure, pushedMeasure_, whole});
+    held_.push_back(Held{Held::Pack(first, whole, measure), reinterpret_cast<std::uintptr_t>(encoder_.cursor())});
     heldMeasure_ += measure;
     if (wrap_.breakAtFullStop && first == U'。' && !whole) fullStopBreak_ = true;
     if (held_.size() > kMaxHeld) WriteHeld(kMaxHeld / 2);
@@ -163,8 +189,8 @@ void RuleBreaker::Fit()
     while (held_.size() > (written_ == 0 ? 1u : 0u)) {  // one character wider than a line waits
         const std::int64_t total = written_ + heldMeasure_;
         if (total <= limit) return;
-        const Held& last = held_.back();
-        if (rules_.hang && FactsAt(held_.size() - 1).hangs && total - last.measure <= limit) return;
+        const std::size_t last = held_.size() - 1;
+        if (rules_.hang && FactsAt(last).hangs && total - MeasureAt(last) <= limit) return;
         EndLine(ChooseBreak());
     }
 }
@@ -177,16 +203,16 @@ std::size_t RuleBreaker::ChooseBreak() const
     std::int64_t width = written_ + heldMeasure_;
     BreakFacts after = FactsAt(held_.size() - 1);
     for (std::size_t q = held_.size(); q-- > 0;) {
-        width -= held_[q].measure;  // the line's measure up to held_[q]
+        width -= MeasureAt(q);  // the line's measure up to held_[q]
         if (q == 0 && written_ == 0) break;
         const BreakFacts before = q > 0 ? FactsAt(q - 1) : lastWritten_;
-        const bool hangs = q > 0 && rules_.hang && before.hangs && width - held_[q - 1].measure <= limit;
+        const bool hangs = q > 0 && rules_.hang && before.hangs && width - MeasureAt(q - 1) <= limit;
         if ((width <= limit || hangs) && MayBreakBetween(before, after, rules_)) return q;
         if (rules_.wholeWords && before.word && after.word) {
             // No break falls inside a run of word parts: on from the run's first.
-            while (q > 1 && IsWordPart(held_[q - 2].first) && !held_[q - 2].whole) {
+            while (q > 1 && IsWordPart(held_[q - 2].cp()) && !held_[q - 2].whole()) {
                 --q;
-                width -= held_[q].measure;
+                width -= MeasureAt(q);
             }
             after = FactsAt(q - 1);
         } else {
@@ -194,7 +220,7 @@ std::size_t RuleBreaker::ChooseBreak() const
         }
     }
     std::size_t q = 0;
-    for (std::int64_t w = written_; q < held_.size() && w + held_[q].measure <= limit; ++q) w += held_[q].measure;
+    for (std::int64_t w = written_; q < held_.size() && w + MeasureAt(q) <= limit; ++q) w += MeasureAt(q);
     return q == 0 && written_ == 0 ? 1 : q;
 }
 
@@ -202,13 +228,12 @@ std::size_t RuleBreaker::ChooseBreak() const
 void RuleBreaker::WriteHeld(std::size_t n)
 {
     if (n == 0) return;
-    const Held& last = held_[n - 1];
-    const std::int64_t measure = static_cast<std::uint32_t>(last.sum - (held_[0].sum - held_[0].measure));
+    std::int64_t measure = 0;
+    for (std::size_t i = 0; i < n; ++i) measure += held_[i].measure();
     heldMeasure_ -= measure;
     written_ += measure;
     lastWritten_ = FactsAt(n - 1);
-    lineStart_ += static_cast<std::uint32_t>(last.end - lineStartCount_);
-    lineStartCount_ = last.end;
+    lineStart_ = At(held_[n - 1].end);
     held_.EraseFront(n);
 }
 
@@ -221,11 +246,18 @@ void RuleBreaker::EndLine(std::size_t n)
     char* const end = encoder_.cursor();
     const std::size_t lineEnd = encoder_.LineEndBytes();
     std::memmove(at + lineEnd, at, static_cast<std::size_t>(end - at));
+    MoveHeldEnds(lineEnd);
     encoder_.Start(at);
     encoder_.LineEnd();
     lineStart_ = encoder_.cursor();
     encoder_.Start(end + lineEnd);
     written_ = 0;
+}
+
+// The held characters' bytes have moved `by` bytes (a count that wraps round).
+void RuleBreaker::MoveHeldEnds(std::uintptr_t by)
+{
+    for (std::size_t i = 0; i < held_.size(); ++i) held_[i].end += by;
 }
 
 void RuleBreaker::HardBreak()

@@ -54,21 +54,29 @@ public:
     void Finish();
 
 private:
-    // A held character: its first code point, where its bytes end (as a count of the
-    // bytes taken, see CountAt), its measure and the measure of all taken up to it
-    // (both counts wrap round: only their differences matter), and whether it has
-    // more code points than that first one.
+    // A held character, in two words because one is stored for each character taken:
+    // its first code point, whether it has more code points than that one, and its
+    // measure, in one; and where its bytes end in the output, as an address.
     struct Held {
-        char32_t first;
-        std::uint32_t end;
-        std::int32_t measure;
-        std::uint32_t sum;
-        bool whole;
+        static constexpr std::uint32_t kCodePoint = 0x1FFFFF;  // kInvalid included
+        static constexpr std::uint32_t kWhole = 1u << 21;
+        static constexpr int kMeasureShift = 22;
+        static_assert(2 * kMaxClusterLength < (1 << (32 - kMeasureShift)), "a character's measure fits");
+        static constexpr std::uint32_t Pack(char32_t cp, bool whole, std::int32_t measure)
+        {
+            return cp | (whole ? kWhole : 0) | static_cast<std::uint32_t>(measure) << kMeasureShift;
+        }
+
+        std::uint32_t bits;
+        std::uintptr_t end;
+        char32_t cp() const { return bits & kCodePoint; }
+        bool whole() const { return (bits & kWhole) != 0; }
+        std::int32_t measure() const { return static_cast<std::int32_t>(bits >> kMeasureShift); }
     };
-    // The count of the bytes taken at `p`, an output place at or after lineStart_.
-    std::uint32_t CountAt(const char* p) const
+    // The place in the output that a held character's end stands for.
+    char* At(std::uintptr_t end) const
     {
-        return lineStartCount_ + static_cast<std::uint32_t>(p - lineStart_);
+        return lineStart_ + static_cast<std::size_t>(end - reinterpret_cast<std::uintptr_t>(lineStart_));
     }
 
     // The held characters, in room reserved for as many as can be held.
@@ -95,10 +103,13 @@ private:
         std::size_t size_ = 0;
     };
 
-    BreakFacts FactsAt(std::size_t q) const { return FactsOf(held_[q].first, !held_[q].whole); }
+    BreakFacts FactsAt(std::size_t q) const { return FactsOf(held_[q].cp(), !held_[q].whole()); }
+    std::int64_t MeasureAt(std::size_t q) const { return held_[q].measure(); }
 
     template <bool kUtf8Out, bool kHalfWidth>
     const char32_t* QuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo previousInfo);
+    char* EndLineBefore(char32_t done, const Held* held, std::int64_t left, char* out);
+    void MoveHeldEnds(std::uintptr_t by);
     template <typename Write>
     void TakeText(char32_t first, bool whole, std::int32_t measure, Write write);
     void Fit();
@@ -113,8 +124,6 @@ private:
     bool utf8Out_;
     HeldList held_;  // the current line's characters not yet written
     char* lineStart_ = nullptr;  // where the held characters' bytes begin
-    std::uint32_t lineStartCount_ = 0;  // the count of the bytes taken up to there
-    std::uint32_t pushedMeasure_ = 0;  // the measure of all characters taken
     std::vector<char> detached_;  // their bytes between two stretches of output (at most kMaxHeldBytes)
     std::int64_t written_ = 0;  // the measure of the current line's characters written already
     std::int64_t heldMeasure_ = 0;

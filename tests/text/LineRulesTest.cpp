@@ -349,6 +349,19 @@ void CheckLines(const std::string& out, const ModelRules& r)
     }
 }
 
+// The model's UTF-8 text with "\n" line ends in another output form.
+std::string InForm(const std::string& utf8, text::OutputEncoding encoding, text::Newline newline)
+{
+    const std::string encoded = encoding == text::OutputEncoding::Cp932 ? reference::Utf8To932(utf8) : utf8;
+    if (newline == text::Newline::Lf) return encoded;
+    std::string out;
+    for (const char c : encoded) {  // no 932 byte pair holds 0x0A
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 TEST(LineRulesAgainstModel, RandomTextsInRandomBlocks)
 {
     for (unsigned seed = 1; seed <= 3000; ++seed) {
@@ -357,6 +370,17 @@ TEST(LineRulesAgainstModel, RandomTextsInRandomBlocks)
         const ModelRules r = RandomRules(random);
         const std::string out = RunText(input, SettingsFor(r), seed).out;
         const std::string expected = Model(input, r);
+        // Once more in another output form: 932, CR LF, or both. A TAB is text in UTF-8
+        // output only, so the 932 run has none.
+        text::TextSettings other = SettingsFor(r);
+        other.options.output = seed % 3 != 0 ? text::OutputEncoding::Cp932 : text::OutputEncoding::Utf8;
+        other.options.newline = seed % 3 != 1 ? text::Newline::CrLf : text::Newline::Lf;
+        std::string otherInput = input;
+        if (other.options.output == text::OutputEncoding::Cp932) std::erase(otherInput, '\t');
+        ASSERT_EQ(RunText(otherInput, other, seed + 1).out,
+                  InForm(Model(otherInput, r), other.options.output, other.options.newline))
+            << "seed " << seed << " in 932 " << (other.options.output == text::OutputEncoding::Cp932) << " with CR LF "
+            << (other.options.newline == text::Newline::CrLf) << "\n input: " << input;
         if (out != expected) {
             std::size_t at = 0;
             while (at < out.size() && at < expected.size() && out[at] == expected[at]) ++at;
