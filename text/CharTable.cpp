@@ -31,13 +31,23 @@ bool RoundTrips(char32_t cp, std::uint16_t code)
     return cp932::DecodeStep(p, bytes + n) == cp && p == bytes + n;
 }
 
+// What is known of a code point without the code page.
+CharInfo Uncoded(char32_t cp)
+{
+    std::uint8_t flags = CharInfo::kNo932;
+    if (IsSimple(cp)) flags |= CharInfo::kSimple;
+    if (cp == U'。') flags |= CharInfo::kFullStop;
+    return CharInfo{kNoCode, UnicodeWidth(cp), flags};
+}
+
 CharInfo Build(char32_t cp, const std::uint16_t* encode)
 {
-    CharInfo info{kNoCode, UnicodeWidth(cp), IsSimple(cp) ? CharInfo::kSimple : std::uint8_t{0}};
+    CharInfo info = Uncoded(cp);
     if (cp >= 0x10000 || (cp >= 0xD800 && cp <= 0xDFFF)) return info;
     const std::uint16_t code = encode[cp];
     if (code == cp932::kNoMapping) return info;
     info.code = code;
+    info.flags &= ~CharInfo::kNo932;
     if (RoundTrips(cp, code)) info.flags |= CharInfo::kExact;
     if (info.exact()) info.width = code < 0x100 ? 1 : 2;
     return info;
@@ -58,7 +68,7 @@ const CharInfo* BmpCharTable()
 
 CharInfo LookUpAstral(char32_t cp)
 {
-    return CharInfo{kNoCode, UnicodeWidth(cp), IsSimple(cp) ? CharInfo::kSimple : std::uint8_t{0}};
+    return Uncoded(cp);
 }
 
 }  // namespace tolvern::text

@@ -18,6 +18,8 @@ struct CharInfo {
     std::uint8_t flags;
     static constexpr std::uint8_t kExact = 1;   // the code reads back as the same code point (no best-fit form)
     static constexpr std::uint8_t kSimple = 2;  // grapheme class "Other": a break falls between two such always
+    static constexpr std::uint8_t kFullStop = 4;  // 。
+    static constexpr std::uint8_t kNo932 = 8;     // the code page has nothing for it: code is kNoCode
     bool exact() const { return (flags & kExact) != 0; }
     bool simple() const { return (flags & kSimple) != 0; }
 };

@@ -1,13 +1,36 @@
 #include "text/RuleBreaker.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
-namespace tolvern::text {
+#include "text/LineEnds.h"
 
-RuleBreaker::RuleBreaker(const WrapSettings& wrap, const LineRules& rules, OutputEncoding output, Encoder& encoder)
-    : wrap_(wrap), rules_(rules), encoder_(encoder), utf8Out_(output == OutputEncoding::Utf8)
+namespace tolvern::text {
+namespace {
+
+// The fields of a CharInfo read as one word.
+constexpr std::uint32_t InfoFlags(std::uint8_t flags)
+{
+    return std::bit_cast<std::uint32_t>(CharInfo{0, 0, flags});
+}
+constexpr std::int32_t InfoWidth(std::uint32_t info)
+{
+    constexpr std::uint32_t kAll = std::bit_cast<std::uint32_t>(CharInfo{0, 0xFF, 0});
+    return static_cast<std::int32_t>((info & kAll) >> std::countr_zero(kAll));
+}
+constexpr std::uint16_t InfoCode(std::uint32_t info)
+{
+    constexpr std::uint32_t kAll = std::bit_cast<std::uint32_t>(CharInfo{0xFFFF, 0, 0});
+    return static_cast<std::uint16_t>((info & kAll) >> std::countr_zero(kAll));
+}
+
+}  // namespace
+
+RuleBreaker::RuleBreaker(const WrapSettings& wrap, const LineRules& rules, OutputEncoding output, bool anyLineEnd,
+                         Encoder& encoder)
+    : wrap_(wrap), rules_(rules), encoder_(encoder), utf8Out_(output == OutputEncoding::Utf8), anyLineEnd_(anyLineEnd)
 {
 }
 
@@ -45,94 +68,138 @@ void RuleBreaker::TakeSingle(char32_t cp, const CharInfo& info, std::uint32_t li
 }
 
 const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous,
-                                          CharInfo previousInfo)
+                                          CharInfo& previousInfo, InputLines& lines)
 {
-    if (lineEndPending_ || fullStopBreak_ || wrap_.limit <= 0) return p;
-    if (utf8Out_)
-        return wrap_.countHalfWidth ? QuietRun<true, true>(p, end, previous, previousInfo)
-                                    : QuietRun<true, false>(p, end, previous, previousInfo);
-    return wrap_.countHalfWidth ? QuietRun<false, true>(p, end, previous, previousInfo)
-                                : QuietRun<false, false>(p, end, previous, previousInfo);
+    if (lineEndPending_ || fullStopBreak_ || wrap_.limit <= 0 || previous >= 0x10000) return p;
+    const CharInfo* const table = BmpCharTable();
+    // What keeps a character out of the run: 。 when a break follows it, no 932 form.
+    const std::uint8_t unquiet = (wrap_.breakAtFullStop ? CharInfo::kFullStop : 0) | (utf8Out_ ? 0 : CharInfo::kNo932);
+    for (;;) {
+        const QuietEnd e = QuietRun(p, end, previous, previousInfo, unquiet);
+        p = e.stop;
+        if (e.why == QuietStop::Other) return p;
+        if (e.why == QuietStop::Full) {
+            if (!EndLineBefore(previous)) return p;
+            TakeQuietly(previous, previousInfo);
+        }
+        // `previous` is taken. A character of one code point comes, or line ends and
+        // then one: it is the open one, and settles what the line ends mean.
+        const char32_t* const next = LineEndsBeforeASingle(p, end, anyLineEnd_, table);
+        if (next != p) {
+            for (; p < next; p += LineEndAt(p, end, anyLineEnd_)) {
+                TakeLineEnd();
+                ++lines.crossed;
+            }
+            lines.start = next;
+        }
+        previous = *p++;
+        previousInfo = table[previous];
+        SettleLineEnd(previous);
+    }
 }
 
-// TakeQuietRun for one output encoding and one way of counting, so that the loop
-// tests neither.
-template <bool kUtf8Out, bool kHalfWidth>
-const char32_t* RuleBreaker::QuietRun(const char32_t* p, const char32_t* end, char32_t& previous,
-                                      CharInfo previousInfo)
+RuleBreaker::QuietEnd RuleBreaker::QuietRun(const char32_t* p, const char32_t* end, char32_t& previous,
+                                            CharInfo& previousInfo, std::uint8_t unquiet)
 {
-    // The state of the loop in locals: the stores of the output bytes could touch any
-    // member. Few of them, so that all stay in registers; what only a line's end
-    // needs stays in the members.
+    if (utf8Out_)
+        return wrap_.countHalfWidth ? QuietRunFor<true, true>(p, end, previous, previousInfo, unquiet)
+                                    : QuietRunFor<true, false>(p, end, previous, previousInfo, unquiet);
+    return wrap_.countHalfWidth ? QuietRunFor<false, true>(p, end, previous, previousInfo, unquiet)
+                                : QuietRunFor<false, false>(p, end, previous, previousInfo, unquiet);
+}
+
+// TakeQuietRun's run of characters, for one output encoding and one way of counting
+// so that the loop tests neither. It stops where the open character is whole and
+// either cannot go quietly (Other), or does not fit (Full), or was taken before line
+// ends that a character of one code point follows (LineEnd).
+template <bool kUtf8Out, bool kHalfWidth>
+RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& previous,
+                                               CharInfo& previousInfo, std::uint8_t unquiet)
+{
+    // The state of the loop in locals, few enough to stay in registers: the stores of
+    // the output bytes could touch any member. A CharInfo is kept as one word.
     const CharInfo* const table = BmpCharTable();
     char* out = encoder_.cursor();
-    Held* held = held_.end();
-    const std::size_t room = kMaxHeld - std::min(kMaxHeld, held_.size());
-    const char32_t* const stop = static_cast<std::size_t>(end - p) < room ? end : p + room;
-    std::int64_t left = wrap_.limit - (written_ + heldMeasure_);  // the measure the line still has room for
-    const char32_t* const start = p;
+    Held* const first = held_.end();
+    Held* held = first;
+    const char32_t* const stop = p + std::min<std::size_t>(end - p, kMaxHeld - std::min(kMaxHeld, held_.size()));
+    const std::int64_t room = wrap_.limit - (written_ + heldMeasure_);  // the measure the line has room for
+    std::int64_t left = room;
+    const std::uint32_t mask = InfoFlags(unquiet | CharInfo::kSimple), quiet = InfoFlags(CharInfo::kSimple);
+    QuietStop why = QuietStop::Other;
     char32_t done = previous;
-    std::uint16_t doneCode = previousInfo.code;
-    std::uint8_t doneWidth = previousInfo.width;
+    std::uint32_t doneInfo = std::bit_cast<std::uint32_t>(previousInfo);
     for (; p < stop; ++p) {
         const char32_t cp = *p;
         if (cp >= 0x10000) break;
-        const CharInfo info = table[cp];
-        // `done` is whole now. What waits, what may bring a break and what goes into
-        // the report are for TakeSingle.
-        if (!info.simple() || done >= 0x10000 || done == U'。') break;
-        if (!kUtf8Out && done >= 0x80 && doneCode == kNoCode) break;  // a "?", noted in the report
-        const std::int32_t measure = kHalfWidth ? doneWidth : 1;
-        if (measure > left) [[unlikely]] {
-            char* const next = EndLineBefore(done, held, left, out);
-            if (next == nullptr) break;
-            if (next != out) {  // the line that `done` begins is empty
-                out = next;
-                held = &held_[0];
-                left = wrap_.limit;
-            }
+        const auto info = std::bit_cast<std::uint32_t>(table[cp]);
+        if ((doneInfo & mask) != quiet) break;
+        if ((info & quiet) == 0) [[unlikely]] {
+            if ((cp != U'\r' && cp != U'\n') || LineEndsBeforeASingle(p, end, anyLineEnd_, table) == p) break;
+            why = QuietStop::LineEnd;
         }
-        if constexpr (kUtf8Out)
-            out = PutUtf8BmpWord(out, done);
+        const std::int32_t measure = kHalfWidth ? InfoWidth(doneInfo) : 1;
+        if (measure > left) [[unlikely]] {
+            why = QuietStop::Full;
+            break;
+        }
+        if (done < 0x80)
+            *out++ = static_cast<char>(done);
+        else if (kUtf8Out)
+            out = WriteUtf8(out, done);
         else
-            out = PutCp932Word(out, doneCode);  // for ASCII the code is the code point
+            out = WriteCp932(out, InfoCode(doneInfo));
         *held++ = Held{Held::Pack(done, false, measure), reinterpret_cast<std::uintptr_t>(out)};
         left -= measure;
+        if (why == QuietStop::LineEnd) [[unlikely]]
+            break;
         done = cp;
-        doneCode = info.code;
-        doneWidth = info.width;
+        doneInfo = info;
     }
-    if (p == start) return p;
     encoder_.Start(out);
-    held_.Resize(static_cast<std::size_t>(held - &held_[0]));
-    heldMeasure_ = wrap_.limit - left - written_;
-    inputLineEmpty_ = false;
+    if (held != first) {
+        held_.Resize(held_.size() + static_cast<std::size_t>(held - first));
+        heldMeasure_ += room - left;
+        inputLineEmpty_ = false;
+    }
     previous = done;
-    return p;
+    previousInfo = std::bit_cast<CharInfo>(doneInfo);
+    return QuietEnd{p, why};
 }
 
-// The quiet run's character `done` (one code point) does not fit on the line, which
-// has `left` room and ends with the held characters before `held`; the output is at
-// `out`. Takes the two common ways on as Fit and ChooseBreak would: `done` hangs past
-// the end (returns `out`), or the line may end just before it (writes the line end,
-// and returns where the next line begins). Every other way is TakeSingle's: nullptr,
-// with nothing changed.
-char* RuleBreaker::EndLineBefore(char32_t done, const Held* held, std::int64_t left, char* out)
+// The open character `done` (one code point, whole) does not fit on the line. The two
+// common ways on are taken as Fit and ChooseBreak would take them: `done` hangs past
+// the end, or the line may end just before it (the line end is written). True when
+// `done` may be taken now; false, with nothing changed, for every other way.
+bool RuleBreaker::EndLineBefore(char32_t done)
 {
     const BreakFacts facts = FactsOf(done, true);
-    if (rules_.hang && facts.hangs && left >= 0) return out;
-    if (held == &held_[0]) return nullptr;
-    const Held& last = held[-1];
+    const std::int64_t left = wrap_.limit - (written_ + heldMeasure_);
+    if (rules_.hang && facts.hangs && left >= 0) return true;
+    if (held_.empty()) return false;
+    const Held& last = held_.back();
     const BreakFacts before = FactsOf(last.cp(), !last.whole());
     const bool fits = left >= 0 || (rules_.hang && before.hangs && left + last.measure() >= 0);
-    if (!fits || !MayBreakBetween(before, facts, rules_)) return nullptr;
-    // The held characters are written for good.
-    lastWritten_ = before;
+    if (!fits || !MayBreakBetween(before, facts, rules_)) return false;
+    EndLine(held_.size());
+    return true;
+}
+
+// A character of one code point that goes quietly, taken on its own.
+void RuleBreaker::TakeQuietly(char32_t cp, CharInfo info)
+{
+    const std::int32_t measure = wrap_.countHalfWidth ? info.width : 1;
+    char* out = encoder_.cursor();
+    if (cp < 0x80)
+        *out++ = static_cast<char>(cp);
+    else if (utf8Out_)
+        out = WriteUtf8(out, cp);
+    else
+        out = WriteCp932(out, info.code);
     encoder_.Start(out);
-    encoder_.LineEnd();
-    lineStart_ = encoder_.cursor();
-    written_ = 0;
-    return lineStart_;
+    held_.push_back(Held{Held::Pack(cp, false, measure), reinterpret_cast<std::uintptr_t>(out)});
+    heldMeasure_ += measure;
+    inputLineEmpty_ = false;
 }
 
 void RuleBreaker::Finish()
@@ -163,10 +230,7 @@ void RuleBreaker::TakeLineEnd()
 template <typename Write>
 void RuleBreaker::TakeText(char32_t first, bool whole, std::int32_t measure, Write write)
 {
-    if (lineEndPending_) {
-        lineEndPending_ = false;
-        if (lineEndAfterEmpty_ || StartsParagraph(first)) HardBreak();
-    }
+    SettleLineEnd(first);
     inputLineEmpty_ = false;
     if (fullStopBreak_) {
         const BreakFacts last = held_.empty() ? lastWritten_ : FactsAt(held_.size() - 1);
@@ -178,6 +242,15 @@ void RuleBreaker::TakeText(char32_t first, bool whole, std::int32_t measure, Wri
     if (wrap_.breakAtFullStop && first == U'。' && !whole) fullStopBreak_ = true;
     if (held_.size() > kMaxHeld) WriteHeld(kMaxHeld / 2);
     Fit();
+}
+
+// A line end waits for the first character of the next line: it ends a paragraph
+// after an empty line, or before 　 or an opening bracket.
+void RuleBreaker::SettleLineEnd(char32_t first)
+{
+    if (!lineEndPending_) return;
+    lineEndPending_ = false;
+    if (lineEndAfterEmpty_ || StartsParagraph(first)) HardBreak();
 }
 
 // Ends lines while the held characters do not fit: more than N, or N and one that
@@ -228,8 +301,8 @@ std::size_t RuleBreaker::ChooseBreak() const
 void RuleBreaker::WriteHeld(std::size_t n)
 {
     if (n == 0) return;
-    std::int64_t measure = 0;
-    for (std::size_t i = 0; i < n; ++i) measure += held_[i].measure();
+    std::int64_t measure = heldMeasure_;  // all of them, and less those after the n
+    for (std::size_t i = n; i < held_.size(); ++i) measure -= held_[i].measure();
     heldMeasure_ -= measure;
     written_ += measure;
     lastWritten_ = FactsAt(n - 1);

@@ -28,7 +28,8 @@ public:
     static constexpr std::size_t kMaxHeldBytes =
         (kMaxHeld + 2) * (Encoder::kMaxCharacterBytes + Encoder::kMaxLineEndBytes) + 2 * Encoder::kMaxLineEndBytes;
 
-    RuleBreaker(const WrapSettings& wrap, const LineRules& rules, OutputEncoding output, Encoder& encoder);
+    RuleBreaker(const WrapSettings& wrap, const LineRules& rules, OutputEncoding output, bool anyLineEnd,
+                Encoder& encoder);
 
     // The held characters' bytes lie in the output the encoder writes. Each stretch of
     // output begins with Attach, which writes them again at the encoder's cursor, and
@@ -41,13 +42,18 @@ public:
     // The same for a character of one code point of the grapheme class "Other"
     // (never a line end or a TAB), standing at `line` and `column` of the input.
     void TakeSingle(char32_t cp, const CharInfo& info, std::uint32_t line, std::uint32_t column);
+    // The input line ends a quiet run went past: how many, and where the last one ended.
+    struct InputLines {
+        std::uint64_t crossed = 0;
+        const char32_t* start = nullptr;
+    };
     // The same for a run of such characters, as far as nothing waits for them and
-    // the line has room: `previous` (with `previousInfo`) is the open character before
-    // `p`, whole once the next one comes, and on return the open one after the run
-    // (whose CharInfo the caller looks up again). Returns where the run stopped; the
-    // character there is for TakeSingle.
-    const char32_t* TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous,
-                                 CharInfo previousInfo);
+    // the lines they make are ended in the common ways: `previous` (with
+    // `previousInfo`) is the open character before `p`, whole once the next one comes,
+    // and on return the open one after the run. Line ends between two such characters are taken too, and noted in
+    // `lines`. Returns where the run stopped; the character there is for TakeSingle.
+    const char32_t* TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
+                                 InputLines& lines);
     // A line end in the input.
     void TakeLineEnd();
     // The text has ended: writes the rest.
@@ -106,9 +112,19 @@ private:
     BreakFacts FactsAt(std::size_t q) const { return FactsOf(held_[q].cp(), !held_[q].whole()); }
     std::int64_t MeasureAt(std::size_t q) const { return held_[q].measure(); }
 
+    enum class QuietStop : std::uint8_t { Other, Full, LineEnd };
+    struct QuietEnd {
+        const char32_t* stop;
+        QuietStop why;
+    };
+    QuietEnd QuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
+                      std::uint8_t unquiet);
     template <bool kUtf8Out, bool kHalfWidth>
-    const char32_t* QuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo previousInfo);
-    char* EndLineBefore(char32_t done, const Held* held, std::int64_t left, char* out);
+    QuietEnd QuietRunFor(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
+                         std::uint8_t unquiet);
+    bool EndLineBefore(char32_t done);
+    void TakeQuietly(char32_t cp, CharInfo info);
+    void SettleLineEnd(char32_t first);
     void MoveHeldEnds(std::uintptr_t by);
     template <typename Write>
     void TakeText(char32_t first, bool whole, std::int32_t measure, Write write);
@@ -122,6 +138,7 @@ private:
     LineRules rules_;
     Encoder& encoder_;
     bool utf8Out_;
+    bool anyLineEnd_;  // a lone CR or LF ends a line as CR LF does
     HeldList held_;  // the current line's characters not yet written
     char* lineStart_ = nullptr;  // where the held characters' bytes begin
     std::vector<char> detached_;  // their bytes between two stretches of output (at most kMaxHeldBytes)

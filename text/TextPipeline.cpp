@@ -1,5 +1,7 @@
 #include "text/TextPipeline.h"
 
+#include "text/LineEnds.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -24,7 +26,8 @@ TextPipeline::TextPipeline(const TextSettings& settings, TextReport& report)
       decoded_(std::make_unique_for_overwrite<char32_t[]>(kDecodedCapacity))
 {
     if (settings.options.rules.Any())
-        rules_.emplace(settings.wrap, settings.options.rules, settings.options.output, encoder_);
+        rules_.emplace(settings.wrap, settings.options.rules, settings.options.output, settings.options.anyLineEnd,
+                       encoder_);
 }
 
 char* TextPipeline::Feed(const unsigned char* data, std::size_t n, char* out)
@@ -152,25 +155,6 @@ std::size_t CopyPrintableAscii(const char32_t* p, std::size_t most, char* to)
 #endif
     for (; n < most && IsPrintableAscii(p[n]); ++n) to[n] = static_cast<char>(p[n]);
     return n;
-}
-
-// The length of the line end at q (q < end): 2 for CR LF, 1 for a lone CR or LF
-// where any line end counts, 0 for anything else and for a CR whose next code point
-// is not there yet.
-std::size_t LineEndAt(const char32_t* q, const char32_t* end, bool anyLineEnd)
-{
-    if (*q == '\r' && q + 1 < end) return q[1] == '\n' ? 2 : anyLineEnd ? 1 : 0;
-    return *q == '\n' && anyLineEnd ? 1 : 0;
-}
-
-// Where the line ends that begin at p end, when a character of one "Other" code point
-// follows them (then whole each, and with a break before and after); p otherwise.
-const char32_t* LineEndsBeforeASingle(const char32_t* p, const char32_t* end, bool anyLineEnd,
-                                      const CharInfo* table)
-{
-    const char32_t* next = p;
-    for (std::size_t length; next < end && (length = LineEndAt(next, end, anyLineEnd)) > 0;) next += length;
-    return next == end || *next >= 0x10000 || !table[*next].simple() ? p : next;
 }
 
 // The step both loops over characters of one code point share: the code point at p
@@ -312,10 +296,15 @@ const char32_t* TextPipeline::RuledSingles(const char32_t* p, const char32_t* en
     const char32_t* const start = p;
     while (p < end) {
         const char32_t* const quiet = p;
-        p = rules.TakeQuietRun(p, end, previous, previousInfo);
+        RuleBreaker::InputLines lines;
+        p = rules.TakeQuietRun(p, end, previous, previousInfo, lines);
         if (p != quiet) {
-            column += static_cast<std::uint64_t>(p - quiet);
-            previousInfo = table[previous];  // a run ends with one of the BMP
+            if (lines.crossed > 0) {
+                line += lines.crossed;
+                column = static_cast<std::uint64_t>(p - lines.start);
+            } else {
+                column += static_cast<std::uint64_t>(p - quiet);
+            }
         }
         if (p == end) break;
         if (!StepOverSingle(p, end, anyLineEnd, table, previous, previousInfo, line, column, takePrevious,

@@ -299,8 +299,15 @@ TEST(LineRulesLongLines, LongerThanWhatIsHeld)
 const std::vector<std::string> kPieces = {
     "あ", "い", "漢", "カ", "a", "b", "5", "0", ",", ".", "/", ":", "-", " ", "　",
     "。", "。", "、", "，", "．", "」", "」", "「", "（", "）", "『", "』", "ー", "っ", "ゃ", "ァ", "ｧ",
-    "‐", "〜", "！", "？", "・", "：", "ゝ", "々", "—", "…", "‥", "―", "\n", "\n", "\t", "ｱ",
+    "‐", "〜", "！", "？", "・", "：", "ゝ", "々", "—", "…", "‥", "―", "\n", "\n", "\r\n", "\t", "ｱ",
 };
+
+// The model reads "\n" line ends only.
+std::string WithLfLineEnds(std::string text)
+{
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+    return text;
+}
 
 std::string RandomText(std::mt19937& random)
 {
@@ -369,7 +376,7 @@ TEST(LineRulesAgainstModel, RandomTextsInRandomBlocks)
         const std::string input = RandomText(random);
         const ModelRules r = RandomRules(random);
         const std::string out = RunText(input, SettingsFor(r), seed).out;
-        const std::string expected = Model(input, r);
+        const std::string expected = Model(WithLfLineEnds(input), r);
         // Once more in another output form: 932, CR LF, or both. A TAB is text in UTF-8
         // output only, so the 932 run has none.
         text::TextSettings other = SettingsFor(r);
@@ -378,8 +385,11 @@ TEST(LineRulesAgainstModel, RandomTextsInRandomBlocks)
         std::string otherInput = input;
         if (other.options.output == text::OutputEncoding::Cp932) std::erase(otherInput, '\t');
         ASSERT_EQ(RunText(otherInput, other, seed + 1).out,
-                  InForm(Model(otherInput, r), other.options.output, other.options.newline))
-            << "seed " << seed << " in 932 " << (other.options.output == text::OutputEncoding::Cp932) << " with CR LF "
+                  InForm(Model(WithLfLineEnds(otherInput), r), other.options.output, other.options.newline))
+            << "seed " << seed << " limit " << r.limit << " kinsoku " << r.kinsoku << " level "
+            << static_cast<int>(r.level) << " hang " << r.hang << " words " << r.words << " paragraphs " << r.paragraphs
+            << " keep " << r.keepLineEnds << " fullStop " << r.fullStop << " halfWidth " << r.halfWidth << " in 932 "
+            << (other.options.output == text::OutputEncoding::Cp932) << " with CR LF "
             << (other.options.newline == text::Newline::CrLf) << "\n input: " << input;
         if (out != expected) {
             std::size_t at = 0;
@@ -394,6 +404,40 @@ TEST(LineRulesAgainstModel, RandomTextsInRandomBlocks)
             CheckLines(out, r);
             if (::testing::Test::HasFatalFailure()) FAIL() << "seed " << seed;
         }
+    }
+}
+
+// Where the report places what it could not write, and the first ill-formed piece,
+// is a matter of the input alone: the rules must find the places the plain breaker
+// finds, however the lines go.
+TEST(LineRulesReport, SamePlacesAsThePlainBreaker)
+{
+    const std::vector<std::string> pieces = {"あ", "a", "。", "「", "　", " ", "\u00A0", "한", "😀", "\xFF",
+                                             "\r\n", "\n", "\r", "\n\n", "ー"};
+    for (unsigned seed = 1; seed <= 500; ++seed) {
+        std::mt19937 random(seed);
+        std::string input;
+        for (int i = static_cast<int>(random() % 80); i > 0; --i) input += pieces[random() % pieces.size()];
+        ModelRules r = RandomRules(random);
+        r.keepLineEnds = random() % 2 == 0;
+        text::TextSettings ruled = SettingsFor(r);
+        ruled.options.output = text::OutputEncoding::Cp932;
+        ruled.options.anyLineEnd = seed % 2 == 0;
+        text::TextSettings plain = ruled;
+        plain.options.rules = text::LineRules{};
+        const text::TextReport got = RunText(input, ruled, seed).report;
+        const text::TextReport want = RunText(input, plain, seed).report;
+        ASSERT_EQ(got.unwritable, want.unwritable) << "seed " << seed;
+        ASSERT_EQ(got.unwritableAt.size(), want.unwritableAt.size()) << "seed " << seed;
+        for (std::size_t i = 0; i < want.unwritableAt.size(); ++i) {
+            EXPECT_EQ(got.unwritableAt[i].line, want.unwritableAt[i].line) << "seed " << seed << " place " << i;
+            EXPECT_EQ(got.unwritableAt[i].column, want.unwritableAt[i].column) << "seed " << seed << " place " << i;
+            EXPECT_EQ(got.unwritableAt[i].cps[0], want.unwritableAt[i].cps[0]) << "seed " << seed << " place " << i;
+        }
+        ASSERT_EQ(got.invalid, want.invalid) << "seed " << seed;
+        EXPECT_EQ(got.firstInvalid.line, want.firstInvalid.line) << "seed " << seed;
+        EXPECT_EQ(got.firstInvalid.column, want.firstInvalid.column) << "seed " << seed;
+        if (::testing::Test::HasFailure()) FAIL() << "input: " << input;
     }
 }
 
