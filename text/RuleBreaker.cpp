@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/AsciiRun.h"
 #include "text/LineEnds.h"
 
 namespace tolvern::text {
@@ -120,16 +121,32 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
     // the output bytes could touch any member. A CharInfo is kept as one word.
     const CharInfo* const table = BmpCharTable();
     char* out = encoder_.cursor();
-    Held* const first = held_.end();
-    Held* held = first;
+    char* const start = out;
+    Held* held = held_.end();
     const char32_t* const stop = p + std::min<std::size_t>(end - p, kMaxHeld - std::min(kMaxHeld, held_.size()));
-    const std::int64_t room = wrap_.limit - (written_ + heldMeasure_);  // the measure the line has room for
-    std::int64_t left = room;
+    const bool crlf = encoder_.LineEndBytes() == 2;
+    std::int64_t left = wrap_.limit - (written_ + heldMeasure_);  // the measure the line has room for
     const std::uint32_t mask = InfoFlags(unquiet | CharInfo::kSimple), quiet = InfoFlags(CharInfo::kSimple);
     QuietStop why = QuietStop::Other;
     char32_t done = previous;
     std::uint32_t doneInfo = std::bit_cast<std::uint32_t>(previousInfo);
     for (; p < stop; ++p) {
+        if (IsPrintableAscii(done) && left > 0) {
+            // `done` and the printable ASCII after it, a measure of 1 each, as far as
+            // the line has room: all but the last are taken at once. The last one's
+            // byte is copied too, past the cursor.
+            const auto run = CopyPrintableAscii(p, std::min<std::size_t>(stop - p, left), out + 1);
+            if (run > 0) {
+                *out = static_cast<char>(done);
+                held = HoldAsciiRun(held, done, p, run, out);
+                out += run;
+                left -= static_cast<std::int64_t>(run);
+                p += run;
+                done = p[-1];
+                doneInfo = std::bit_cast<std::uint32_t>(table[done]);
+                if (p == stop) break;
+            }
+        }
         const char32_t cp = *p;
         if (cp >= 0x10000) break;
         const auto info = std::bit_cast<std::uint32_t>(table[cp]);
@@ -140,8 +157,26 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
         }
         const std::int32_t measure = kHalfWidth ? InfoWidth(doneInfo) : 1;
         if (measure > left) [[unlikely]] {
-            why = QuietStop::Full;
-            break;
+            // The line is full. Where the line may end just before `done` (the common
+            // way on), it ends here, as EndLineBefore would end it.
+            if (held == &held_[0]) {
+                why = QuietStop::Full;
+                break;
+            }
+            const Held& last = held[-1];
+            const BreakFacts facts = FactsOf(done, true);
+            const BreakFacts before = FactsOf(last.cp(), !last.whole());
+            if (left < 0 || (rules_.hang && facts.hangs) || !MayBreakBetween(before, facts, rules_)) {
+                why = QuietStop::Full;
+                break;
+            }
+            lastWritten_ = before;
+            if (crlf) *out++ = '\r';
+            *out++ = '\n';
+            lineStart_ = out;
+            held = &held_[0];
+            written_ = 0;
+            left = wrap_.limit;
         }
         if (done < 0x80)
             *out++ = static_cast<char>(done);
@@ -157,14 +192,23 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
         doneInfo = info;
     }
     encoder_.Start(out);
-    if (held != first) {
-        held_.Resize(held_.size() + static_cast<std::size_t>(held - first));
-        heldMeasure_ += room - left;
-        inputLineEmpty_ = false;
-    }
+    held_.Resize(static_cast<std::size_t>(held - &held_[0]));
+    heldMeasure_ = wrap_.limit - left - written_;
+    if (out != start) inputLineEmpty_ = false;
     previous = done;
     previousInfo = std::bit_cast<CharInfo>(doneInfo);
     return QuietEnd{p, why};
+}
+
+// Holds a run of printable ASCII written at `out`: `first`, then the n - 1 code points
+// at p. Returns the end of the held characters.
+RuleBreaker::Held* RuleBreaker::HoldAsciiRun(Held* held, char32_t first, const char32_t* p, std::size_t n,
+                                             const char* out)
+{
+    const auto end = reinterpret_cast<std::uintptr_t>(out);
+    held[0] = Held{Held::Pack(first, false, 1), end + 1};
+    for (std::size_t i = 1; i < n; ++i) held[i] = Held{Held::Pack(p[i - 1], false, 1), end + i + 1};
+    return held + n;
 }
 
 // The open character `done` (one code point, whole) does not fit on the line. The two
@@ -274,9 +318,13 @@ std::size_t RuleBreaker::ChooseBreak() const
 {
     const std::int64_t limit = wrap_.limit;
     std::int64_t width = written_ + heldMeasure_;
+    // Without a legal break: as many as fit, the largest q where the line up to
+    // held_[q] fits, found on the way back.
+    std::size_t fit = width <= limit ? held_.size() : 0;
     BreakFacts after = FactsAt(held_.size() - 1);
     for (std::size_t q = held_.size(); q-- > 0;) {
         width -= MeasureAt(q);  // the line's measure up to held_[q]
+        if (fit == 0 && width <= limit) fit = q;
         if (q == 0 && written_ == 0) break;
         const BreakFacts before = q > 0 ? FactsAt(q - 1) : lastWritten_;
         const bool hangs = q > 0 && rules_.hang && before.hangs && width - MeasureAt(q - 1) <= limit;
@@ -286,15 +334,14 @@ std::size_t RuleBreaker::ChooseBreak() const
             while (q > 1 && IsWordPart(held_[q - 2].cp()) && !held_[q - 2].whole()) {
                 --q;
                 width -= MeasureAt(q);
+                if (fit == 0 && width <= limit) fit = q;
             }
             after = FactsAt(q - 1);
         } else {
             after = before;
         }
     }
-    std::size_t q = 0;
-    for (std::int64_t w = written_; q < held_.size() && w + MeasureAt(q) <= limit; ++q) w += MeasureAt(q);
-    return q == 0 && written_ == 0 ? 1 : q;
+    return fit == 0 && written_ == 0 ? 1 : fit;
 }
 
 // The first n held characters are written for good: the line goes on after them.

@@ -291,6 +291,9 @@ TEST(LineRulesLongLines, LongerThanWhatIsHeld)
     EXPECT_EQ(RunText(input, SettingsFor(Kinsoku(5000)), 3).out,
               times(4999, "あ") + "\n" + "あ。" + times(4998, "あ") + "\n" + times(2002, "あ"));
     EXPECT_EQ(RunText(input, SettingsFor(Kinsoku(0)), 3).out, input);
+    // Where every break is legal, each line is as long as the limit.
+    EXPECT_EQ(RunText(times(12000, "あ"), SettingsFor(Kinsoku(5000)), 3).out,
+              times(5000, "あ") + "\n" + times(5000, "あ") + "\n" + times(2000, "あ"));
 }
 
 // ---------------------------------------------------------------------------------
