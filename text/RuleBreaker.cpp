@@ -80,8 +80,9 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
         p = e.stop;
         if (e.why == QuietStop::Other) return p;
         if (e.why == QuietStop::Full) {
-            if (!EndLineBefore(previous)) return p;
+            // The open character is whole and does not fit: taken as TakeSingle would.
             TakeQuietly(previous, previousInfo);
+            Fit();
         }
         // `previous` is taken. A character of one code point comes, or line ends and
         // then one: it is the open one, and settles what the line ends mean.
@@ -158,7 +159,7 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
         const std::int32_t measure = kHalfWidth ? InfoWidth(doneInfo) : 1;
         if (measure > left) [[unlikely]] {
             // The line is full. Where the line may end just before `done` (the common
-            // way on), it ends here, as EndLineBefore would end it.
+            // way on), it ends here, as Fit and ChooseBreak would end it.
             if (held == &held_[0]) {
                 why = QuietStop::Full;
                 break;
@@ -209,24 +210,6 @@ RuleBreaker::Held* RuleBreaker::HoldAsciiRun(Held* held, char32_t first, const c
     held[0] = Held{Held::Pack(first, false, 1), end + 1};
     for (std::size_t i = 1; i < n; ++i) held[i] = Held{Held::Pack(p[i - 1], false, 1), end + i + 1};
     return held + n;
-}
-
-// The open character `done` (one code point, whole) does not fit on the line. The two
-// common ways on are taken as Fit and ChooseBreak would take them: `done` hangs past
-// the end, or the line may end just before it (the line end is written). True when
-// `done` may be taken now; false, with nothing changed, for every other way.
-bool RuleBreaker::EndLineBefore(char32_t done)
-{
-    const BreakFacts facts = FactsOf(done, true);
-    const std::int64_t left = wrap_.limit - (written_ + heldMeasure_);
-    if (rules_.hang && facts.hangs && left >= 0) return true;
-    if (held_.empty()) return false;
-    const Held& last = held_.back();
-    const BreakFacts before = FactsOf(last.cp(), !last.whole());
-    const bool fits = left >= 0 || (rules_.hang && before.hangs && left + last.measure() >= 0);
-    if (!fits || !MayBreakBetween(before, facts, rules_)) return false;
-    EndLine(held_.size());
-    return true;
 }
 
 // A character of one code point that goes quietly, taken on its own.

@@ -123,7 +123,6 @@ private:
     QuietEnd QuietRunFor(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                          std::uint8_t unquiet);
     static Held* HoldAsciiRun(Held* held, char32_t first, const char32_t* p, std::size_t n, const char* out);
-    bool EndLineBefore(char32_t done);
     void TakeQuietly(char32_t cp, CharInfo info);
     void SettleLineEnd(char32_t first);
     void MoveHeldEnds(std::uintptr_t by);
