@@ -69,17 +69,26 @@ void RuleBreaker::TakeSingle(char32_t cp, const CharInfo& info, std::uint32_t li
 }
 
 const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous,
-                                          CharInfo& previousInfo, InputLines& lines)
+                                          CharInfo& previousInfo, InputPlace& place)
 {
     if (lineEndPending_ || fullStopBreak_ || wrap_.limit <= 0 || previous >= 0x10000) return p;
     const CharInfo* const table = BmpCharTable();
     // What keeps a character out of the run: 。 when a break follows it, no 932 form.
     const std::uint8_t unquiet = (wrap_.breakAtFullStop ? CharInfo::kFullStop : 0) | (utf8Out_ ? 0 : CharInfo::kNo932);
     for (;;) {
+        const char32_t* const from = p;
         const QuietEnd e = QuietRun(p, end, previous, previousInfo, unquiet);
         p = e.stop;
-        if (e.why == QuietStop::Other) return p;
-        if (e.why == QuietStop::Full) {
+        place.column += static_cast<std::uint64_t>(p - from);
+        if (e.why == QuietStop::Other) {
+            // The open character, whole when a character of one code point comes next
+            // (after line ends or not), is taken as it is: "?" and a note in the report.
+            if (p == end || *p >= 0x10000 ||
+                (!table[*p].simple() && LineEndsBeforeASingle(p, end, anyLineEnd_, table) == p))
+                return p;
+            TakeSingle(previous, previousInfo, static_cast<std::uint32_t>(std::min<std::uint64_t>(place.line, UINT32_MAX)),
+                       static_cast<std::uint32_t>(std::min<std::uint64_t>(place.column, UINT32_MAX)));
+        } else if (e.why == QuietStop::Full) {
             // The open character is whole and does not fit: taken as TakeSingle would.
             TakeQuietly(previous, previousInfo);
             Fit();
@@ -90,13 +99,15 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
         if (next != p) {
             for (; p < next; p += LineEndAt(p, end, anyLineEnd_)) {
                 TakeLineEnd();
-                ++lines.crossed;
+                ++place.line;
             }
-            lines.start = next;
+            place.column = 0;
         }
         previous = *p++;
         previousInfo = table[previous];
+        ++place.column;
         SettleLineEnd(previous);
+        if (fullStopBreak_) return p;  // it waits for the character after 。
     }
 }
 

@@ -42,18 +42,18 @@ public:
     // The same for a character of one code point of the grapheme class "Other"
     // (never a line end or a TAB), standing at `line` and `column` of the input.
     void TakeSingle(char32_t cp, const CharInfo& info, std::uint32_t line, std::uint32_t column);
-    // The input line ends a quiet run went past: how many, and where the last one ended.
-    struct InputLines {
-        std::uint64_t crossed = 0;
-        const char32_t* start = nullptr;
+    // Where the open character stands in the input: line and character, from 1.
+    struct InputPlace {
+        std::uint64_t line;
+        std::uint64_t column;
     };
-    // The same for a run of such characters, as far as nothing waits for them and
-    // the lines they make are ended in the common ways: `previous` (with
-    // `previousInfo`) is the open character before `p`, whole once the next one comes,
-    // and on return the open one after the run. Line ends between two such characters are taken too, and noted in
-    // `lines`. Returns where the run stopped; the character there is for TakeSingle.
+    // The same for a run of such characters, as far as nothing waits for them: `previous`
+    // (with `previousInfo`, at `place`) is the open character before `p`, whole once
+    // the next one comes, and on return the open one after the run. Line ends between
+    // two such characters are taken too, and lines ended in the common ways. Returns
+    // where the run stopped; the character there is for TakeSingle.
     const char32_t* TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
-                                 InputLines& lines);
+                                 InputPlace& place);
     // A line end in the input.
     void TakeLineEnd();
     // The text has ended: writes the rest.

@@ -254,37 +254,27 @@ const char32_t* TextPipeline::RuledSingles(const char32_t* p, const char32_t* en
     const bool utf8In = settings_.input == InputEncoding::Utf8;
     const bool anyLineEnd = settings_.options.anyLineEnd;
     RuleBreaker& rules = *rules_;
-    std::uint64_t line = line_;
-    std::uint64_t column = column_;
+    RuleBreaker::InputPlace place{line_, column_};
     char32_t previous = previous_;
     CharInfo previousInfo = previousInfo_;
     auto takePrevious = [&]() __attribute__((always_inline)) {
-        const std::uint64_t at = column++;
-        if (previous == kInvalid && utf8In) report_.NoteInvalid(line, at);
-        rules.TakeSingle(previous, previousInfo, static_cast<std::uint32_t>(std::min<std::uint64_t>(line, UINT32_MAX)),
+        const std::uint64_t at = place.column++;
+        if (previous == kInvalid && utf8In) report_.NoteInvalid(place.line, at);
+        rules.TakeSingle(previous, previousInfo,
+                         static_cast<std::uint32_t>(std::min<std::uint64_t>(place.line, UINT32_MAX)),
                          static_cast<std::uint32_t>(std::min<std::uint64_t>(at, UINT32_MAX)));
     };
     const char32_t* const start = p;
     while (p < end) {
-        const char32_t* const quiet = p;
-        RuleBreaker::InputLines lines;
-        p = rules.TakeQuietRun(p, end, previous, previousInfo, lines);
-        if (p != quiet) {
-            if (lines.crossed > 0) {
-                line += lines.crossed;
-                column = static_cast<std::uint64_t>(p - lines.start);
-            } else {
-                column += static_cast<std::uint64_t>(p - quiet);
-            }
-        }
+        p = rules.TakeQuietRun(p, end, previous, previousInfo, place);
         if (p == end) break;
-        if (!StepOverSingle(p, end, anyLineEnd, table, previous, previousInfo, line, column, takePrevious,
+        if (!StepOverSingle(p, end, anyLineEnd, table, previous, previousInfo, place.line, place.column, takePrevious,
                             [&] { rules.TakeLineEnd(); }))
             break;
     }
     if (p == start) return p;
-    line_ = line;
-    ResumeAfterSingles(column, previous, previousInfo);
+    line_ = place.line;
+    ResumeAfterSingles(place.column, previous, previousInfo);
     return p;
 }
 
