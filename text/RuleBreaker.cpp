@@ -40,7 +40,7 @@ void RuleBreaker::Attach()
     char* out = encoder_.cursor();
     if (!detached_.empty()) std::memcpy(out, detached_.data(), detached_.size());
     // The held characters' ends move with their bytes (from where they were detached).
-    MoveHeldEnds(reinterpret_cast<std::uintptr_t>(out) - reinterpret_cast<std::uintptr_t>(lineStart_));
+    MoveHeldEnds(Held::EndOf(out) - Held::EndOf(lineStart_));
     lineStart_ = out;
     encoder_.Start(out + detached_.size());
     detached_.clear();
@@ -196,7 +196,7 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
             out = WriteUtf8(out, done);
         else
             out = WriteCp932(out, InfoCode(doneInfo));
-        *held++ = Held{Held::Pack(done, false, measure), reinterpret_cast<std::uintptr_t>(out)};
+        *held++ = Held{Held::Pack(done, false, measure), Held::EndOf(out)};
         left -= measure;
         if (why == QuietStop::LineEnd) [[unlikely]]
             break;
@@ -217,9 +217,10 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
 RuleBreaker::Held* RuleBreaker::HoldAsciiRun(Held* held, char32_t first, const char32_t* p, std::size_t n,
                                              const char* out)
 {
-    const auto end = reinterpret_cast<std::uintptr_t>(out);
+    const std::uint32_t end = Held::EndOf(out);
     held[0] = Held{Held::Pack(first, false, 1), end + 1};
-    for (std::size_t i = 1; i < n; ++i) held[i] = Held{Held::Pack(p[i - 1], false, 1), end + i + 1};
+    for (std::size_t i = 1; i < n; ++i)
+        held[i] = Held{Held::Pack(p[i - 1], false, 1), end + static_cast<std::uint32_t>(i + 1)};
     return held + n;
 }
 
@@ -235,7 +236,7 @@ void RuleBreaker::TakeQuietly(char32_t cp, CharInfo info)
     else
         out = WriteCp932(out, info.code);
     encoder_.Start(out);
-    held_.push_back(Held{Held::Pack(cp, false, measure), reinterpret_cast<std::uintptr_t>(out)});
+    held_.push_back(Held{Held::Pack(cp, false, measure), Held::EndOf(out)});
     heldMeasure_ += measure;
     inputLineEmpty_ = false;
 }
@@ -275,7 +276,7 @@ void RuleBreaker::TakeText(char32_t first, bool whole, std::int32_t measure, Wri
         if (MayBreakBetween(last, FactsOf(first, !whole), rules_)) HardBreak();
     }
     write();
-    held_.push_back(Held{Held::Pack(first, whole, measure), reinterpret_cast<std::uintptr_t>(encoder_.cursor())});
+    held_.push_back(Held{Held::Pack(first, whole, measure), Held::EndOf(encoder_.cursor())});
     heldMeasure_ += measure;
     if (wrap_.breakAtFullStop && first == U'。' && !whole) fullStopBreak_ = true;
     if (held_.size() > kMaxHeld) WriteHeld(kMaxHeld / 2);
@@ -360,7 +361,7 @@ void RuleBreaker::EndLine(std::size_t n)
     char* const end = encoder_.cursor();
     const std::size_t lineEnd = encoder_.LineEndBytes();
     std::memmove(at + lineEnd, at, static_cast<std::size_t>(end - at));
-    MoveHeldEnds(lineEnd);
+    MoveHeldEnds(static_cast<std::uint32_t>(lineEnd));
     encoder_.Start(at);
     encoder_.LineEnd();
     lineStart_ = encoder_.cursor();
@@ -369,7 +370,7 @@ void RuleBreaker::EndLine(std::size_t n)
 }
 
 // The held characters' bytes have moved `by` bytes (a count that wraps round).
-void RuleBreaker::MoveHeldEnds(std::uintptr_t by)
+void RuleBreaker::MoveHeldEnds(std::uint32_t by)
 {
     for (std::size_t i = 0; i < held_.size(); ++i) held_[i].end += by;
 }

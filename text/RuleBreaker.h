@@ -60,9 +60,10 @@ public:
     void Finish();
 
 private:
-    // A held character, in two words because one is stored for each character taken:
-    // its first code point, whether it has more code points than that one, and its
-    // measure, in one; and where its bytes end in the output, as an address.
+    // A held character, in one 64-bit word because one is stored for each character
+    // taken: its first code point, whether it has more code points than that one, and
+    // its measure, in one half; in the other, where its bytes end in the output, as
+    // the low half of the address (the held bytes never span 4 GB).
     struct Held {
         static constexpr std::uint32_t kCodePoint = 0x1FFFFF;  // kInvalid included
         static constexpr std::uint32_t kWhole = 1u << 21;
@@ -72,18 +73,20 @@ private:
         {
             return cp | (whole ? kWhole : 0) | static_cast<std::uint32_t>(measure) << kMeasureShift;
         }
+        static std::uint32_t EndOf(const char* p)
+        {
+            return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
+        }
 
         std::uint32_t bits;
-        std::uintptr_t end;
+        std::uint32_t end;
         char32_t cp() const { return bits & kCodePoint; }
         bool whole() const { return (bits & kWhole) != 0; }
         std::int32_t measure() const { return static_cast<std::int32_t>(bits >> kMeasureShift); }
     };
+    static_assert(sizeof(Held) == 8);
     // The place in the output that a held character's end stands for.
-    char* At(std::uintptr_t end) const
-    {
-        return lineStart_ + static_cast<std::size_t>(end - reinterpret_cast<std::uintptr_t>(lineStart_));
-    }
+    char* At(std::uint32_t end) const { return lineStart_ + static_cast<std::uint32_t>(end - Held::EndOf(lineStart_)); }
 
     // The held characters, in room reserved for as many as can be held.
     class HeldList {
@@ -125,7 +128,7 @@ private:
     static Held* HoldAsciiRun(Held* held, char32_t first, const char32_t* p, std::size_t n, const char* out);
     void TakeQuietly(char32_t cp, CharInfo info);
     void SettleLineEnd(char32_t first);
-    void MoveHeldEnds(std::uintptr_t by);
+    void MoveHeldEnds(std::uint32_t by);
     template <typename Write>
     void TakeText(char32_t first, bool whole, std::int32_t measure, Write write);
     void Fit();
