@@ -1,10 +1,7 @@
 // The last stage of the second pipeline: characters and line ends to output bytes,
 // in code page 932 or UTF-8.
 #pragma once
-#include <bit>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 
 #include "text/Decoders.h"
 #include "text/Graphemes.h"
@@ -24,32 +21,6 @@ inline char* WriteCp932(char* out, std::uint16_t code)
 
 // Writes the UTF-8 form of a code point (kInvalid as U+FFFD) at `out`; returns the end.
 char* WriteUtf8(char* out, char32_t cp);
-
-// Branch-free forms of the two for the hot loops, where the kind of character changes
-// too often for a branch to be foreseen. Each stores a whole word at `out` and returns
-// the end of the bytes that count: the room must allow for the rest of the word.
-inline char* PutCp932Word(char* out, std::uint16_t code)
-{
-    const bool pair = code >= 0x100;
-    const std::uint16_t lead = pair ? code >> 8 : code, trail = code & 0xFF;
-    const std::uint16_t word = std::endian::native == std::endian::little ? lead | trail << 8 : lead << 8 | trail;
-    std::memcpy(out, &word, sizeof word);
-    return out + 1 + pair;
-}
-
-// For a code point of the BMP (no surrogate).
-inline char* PutUtf8BmpWord(char* out, char32_t cp)
-{
-    const std::uint32_t two = 0x80C0u | cp >> 6 | (cp & 0x3F) << 8;
-    const std::uint32_t three = 0x8080E0u | cp >> 12 | (cp >> 6 & 0x3F) << 8 | (cp & 0x3F) << 16;
-    const std::uint32_t bytes = cp < 0x80 ? cp : cp < 0x800 ? two : three;  // the first byte lowest
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(out, &bytes, sizeof bytes);
-    } else {
-        for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(bytes >> (8 * i));
-    }
-    return out + 1 + (cp >= 0x80) + (cp >= 0x800);
-}
 enum class Newline { CrLf, Lf };
 
 class Encoder {
