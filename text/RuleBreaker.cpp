@@ -326,7 +326,7 @@ std::size_t RuleBreaker::ChooseBreak() const
         if ((width <= limit || hangs) && MayBreakBetween(before, after, rules_)) return q;
         if (rules_.wholeWords && before.word && after.word) {
             // No break falls inside a run of word parts: on from the run's first.
-            while (q > 1 && IsWordPart(held_[q - 2].cp()) && !held_[q - 2].whole()) {
+            while (q > 1 && IsSingleWordPart(held_[q - 2])) {
                 --q;
                 width -= MeasureAt(q);
                 if (fit == 0 && width <= limit) fit = q;

@@ -114,6 +114,13 @@ private:
     };
 
     BreakFacts FactsAt(std::size_t q) const { return FactsOf(held_[q].cp(), !held_[q].whole()); }
+    // A word part of one code point (all are ASCII).
+    static bool IsSingleWordPart(const Held& h)
+    {
+        static const std::uint8_t* const bits = BmpBreakBits();
+        const std::uint32_t cp = h.bits & (Held::kCodePoint | Held::kWhole);
+        return cp < 0x80 && (bits[cp] & kWordPartBit) != 0;
+    }
     std::int64_t MeasureAt(std::size_t q) const { return held_[q].measure(); }
 
     enum class QuietStop : std::uint8_t { Other, Full, LineEnd };
