@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -219,8 +220,20 @@ RuleBreaker::Held* RuleBreaker::HoldAsciiRun(Held* held, char32_t first, const c
 {
     const std::uint32_t end = Held::EndOf(out);
     held[0] = Held{Held::Pack(first, false, 1), end + 1};
-    for (std::size_t i = 1; i < n; ++i)
-        held[i] = Held{Held::Pack(p[i - 1], false, 1), end + static_cast<std::uint32_t>(i + 1)};
+    std::size_t i = 1;
+#if defined(__SSE2__)
+    // Four at a time: the code points with their measure of 1, beside their ends.
+    static_assert(sizeof(Held) == 8 && offsetof(Held, bits) == 0 && offsetof(Held, end) == 4, "the layout stored");
+    const __m128i measure = _mm_set1_epi32(static_cast<int>(Held::Pack(0, false, 1)));
+    __m128i ends = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(end)), _mm_setr_epi32(2, 3, 4, 5));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i bits = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1)), measure);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(held + i), _mm_unpacklo_epi32(bits, ends));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(held + i + 2), _mm_unpackhi_epi32(bits, ends));
+        ends = _mm_add_epi32(ends, _mm_set1_epi32(4));
+    }
+#endif
+    for (; i < n; ++i) held[i] = Held{Held::Pack(p[i - 1], false, 1), end + static_cast<std::uint32_t>(i + 1)};
     return held + n;
 }
 
