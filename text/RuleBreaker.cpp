@@ -80,7 +80,12 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
         const char32_t* const from = p;
         const QuietEnd e = QuietRun(p, end, previous, previousInfo, unquiet);
         p = e.stop;
-        place.column += static_cast<std::uint64_t>(p - from);
+        if (e.crossed > 0) {
+            place.line += e.crossed;
+            place.column = static_cast<std::uint64_t>(p - e.lineStart);
+        } else {
+            place.column += static_cast<std::uint64_t>(p - from);
+        }
         if (e.why == QuietStop::Other) {
             // The open character, whole when a character of one code point comes next
             // (after line ends or not), is taken as it is: "?" and a note in the report.
@@ -141,6 +146,8 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
     std::int64_t left = wrap_.limit - (written_ + heldMeasure_);  // the measure the line has room for
     const std::uint32_t mask = InfoFlags(unquiet | CharInfo::kSimple), quiet = InfoFlags(CharInfo::kSimple);
     QuietStop why = QuietStop::Other;
+    std::uint64_t crossed = 0;  // input line ends passed over
+    const char32_t* lineStart = nullptr;  // where the last of them ended
     char32_t done = previous;
     std::uint32_t doneInfo = std::bit_cast<std::uint32_t>(previousInfo);
     for (; p < stop; ++p) {
@@ -199,8 +206,18 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
             out = WriteCp932(out, InfoCode(doneInfo));
         *held++ = Held{Held::Pack(done, false, measure), Held::EndOf(out)};
         left -= measure;
-        if (why == QuietStop::LineEnd) [[unlikely]]
-            break;
+        if (why == QuietStop::LineEnd) [[unlikely]] {
+            // Line ends that only join this line to the next are passed over here; the
+            // others are TakeQuietRun's.
+            const char32_t* const next = LineEndsBeforeASingle(p, end, anyLineEnd_, table);
+            if (!JoinsLines(p, next, end)) break;
+            for (; p < next; p += LineEndAt(p, end, anyLineEnd_)) ++crossed;
+            lineStart = next;
+            why = QuietStop::Other;
+            done = *p;  // the loop goes on after it
+            doneInfo = std::bit_cast<std::uint32_t>(table[done]);
+            continue;
+        }
         done = cp;
         doneInfo = info;
     }
@@ -210,7 +227,7 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
     if (out != start) inputLineEmpty_ = false;
     previous = done;
     previousInfo = std::bit_cast<CharInfo>(doneInfo);
-    return QuietEnd{p, why};
+    return QuietEnd{p, why, crossed, lineStart};
 }
 
 // Holds a run of printable ASCII written at `out`: `first`, then the n - 1 code points
@@ -235,6 +252,14 @@ RuleBreaker::Held* RuleBreaker::HoldAsciiRun(Held* held, char32_t first, const c
 #endif
     for (; i < n; ++i) held[i] = Held{Held::Pack(p[i - 1], false, 1), end + static_cast<std::uint32_t>(i + 1)};
     return held + n;
+}
+
+// Whether the line ends from p to `next`, between two characters of one code point,
+// only join the lines: dropped, and no paragraph ends there.
+bool RuleBreaker::JoinsLines(const char32_t* p, const char32_t* next, const char32_t* end) const
+{
+    if (wrap_.keepLineEnds) return false;
+    return !rules_.paragraphs || (p + LineEndAt(p, end, anyLineEnd_) == next && !StartsParagraph(*next));
 }
 
 // A character of one code point that goes quietly, taken on its own.

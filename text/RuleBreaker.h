@@ -127,6 +127,8 @@ private:
     struct QuietEnd {
         const char32_t* stop;
         QuietStop why;
+        std::uint64_t crossed;       // input line ends passed over
+        const char32_t* lineStart;  // where the last of them ended
     };
     QuietEnd QuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                       std::uint8_t unquiet);
@@ -134,6 +136,7 @@ private:
     QuietEnd QuietRunFor(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                          std::uint8_t unquiet);
     static Held* HoldAsciiRun(Held* held, char32_t first, const char32_t* p, std::size_t n, const char* out);
+    bool JoinsLines(const char32_t* p, const char32_t* next, const char32_t* end) const;
     void TakeQuietly(char32_t cp, CharInfo info);
     void SettleLineEnd(char32_t first);
     void MoveHeldEnds(std::uint32_t by);
