@@ -378,28 +378,27 @@ std::size_t RuleBreaker::ChooseBreak() const
 }
 
 // The first n held characters are written for good: the line goes on after them.
-void RuleBreaker::WriteHeld(std::size_t n)
+// The bytes of those after them are about to move `moveBy` bytes.
+void RuleBreaker::WriteHeld(std::size_t n, std::uint32_t moveBy)
 {
-    if (n == 0) return;
-    std::int64_t measure = heldMeasure_;  // all of them, and less those after the n
-    for (std::size_t i = n; i < held_.size(); ++i) measure -= held_[i].measure();
-    heldMeasure_ -= measure;
-    written_ += measure;
-    lastWritten_ = FactsAt(n - 1);
-    lineStart_ = At(held_[n - 1].end);
-    held_.EraseFront(n);
+    if (n > 0) {
+        lastWritten_ = FactsAt(n - 1);
+        lineStart_ = At(held_[n - 1].end);
+    }
+    const std::int64_t kept = held_.EraseFront(n, moveBy);
+    written_ += heldMeasure_ - kept;
+    heldMeasure_ = kept;
 }
 
 // Ends the line after the first n held characters: their line end goes in before the
 // bytes of those after them.
 void RuleBreaker::EndLine(std::size_t n)
 {
-    WriteHeld(n);
+    const std::size_t lineEnd = encoder_.LineEndBytes();
+    WriteHeld(n, static_cast<std::uint32_t>(lineEnd));
     char* const at = lineStart_;
     char* const end = encoder_.cursor();
-    const std::size_t lineEnd = encoder_.LineEndBytes();
     std::memmove(at + lineEnd, at, static_cast<std::size_t>(end - at));
-    MoveHeldEnds(static_cast<std::uint32_t>(lineEnd));
     encoder_.Start(at);
     encoder_.LineEnd();
     lineStart_ = encoder_.cursor();

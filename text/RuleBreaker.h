@@ -99,10 +99,19 @@ private:
         const Held& operator[](std::size_t i) const { return items_[i]; }
         const Held& back() const { return items_[size_ - 1]; }
         void push_back(const Held& h) { items_[size_++] = h; }
-        void EraseFront(std::size_t n)
+        // Drops the first n; the ends of the others move `by` bytes as they come to the
+        // front. Returns the measure of those kept.
+        std::int64_t EraseFront(std::size_t n, std::uint32_t by)
         {
-            std::memmove(items_.get(), items_.get() + n, (size_ - n) * sizeof(Held));
+            std::int64_t kept = 0;
+            for (std::size_t i = n; i < size_; ++i) {
+                Held h = items_[i];
+                h.end += by;
+                kept += h.measure();
+                items_[i - n] = h;
+            }
             size_ -= n;
+            return kept;
         }
         // For a loop that appends by itself: the end, and the new size once it is done.
         Held* end() { return items_.get() + size_; }
@@ -144,7 +153,7 @@ private:
     void TakeText(char32_t first, bool whole, std::int32_t measure, Write write);
     void Fit();
     std::size_t ChooseBreak() const;
-    void WriteHeld(std::size_t n);
+    void WriteHeld(std::size_t n, std::uint32_t moveBy = 0);
     void EndLine(std::size_t n);
     void HardBreak();
 
