@@ -86,34 +86,24 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
         } else {
             place.column += static_cast<std::uint64_t>(p - from);
         }
-        if (e.why == QuietStop::Other) {
-            // The open character, whole when a character of one code point comes next
-            // (after line ends or not), is taken as it is: "?" and a note in the report.
-            if (p == end || *p >= 0x10000 ||
-                (!table[*p].simple() && LineEndsBeforeASingle(p, end, anyLineEnd_, table) == p))
-                return p;
+        // The open character, whole when a character of one code point comes next (after
+        // line ends or not), is taken as TakeSingle takes it: one without a 932 form as
+        // "?" with a note in the report, one that does not fit through Fit. Then that
+        // character is the open one, and settles what the line ends mean.
+        auto take = [&] {
+            const std::uint64_t at = place.column++;
+            if (e.why == QuietStop::LineEnd) return;  // taken in the run
             TakeSingle(previous, previousInfo, static_cast<std::uint32_t>(std::min<std::uint64_t>(place.line, UINT32_MAX)),
-                       static_cast<std::uint32_t>(std::min<std::uint64_t>(place.column, UINT32_MAX)));
-        } else if (e.why == QuietStop::Full) {
-            // The open character is whole and does not fit: taken as TakeSingle would.
-            TakeQuietly(previous, previousInfo);
-            Fit();
-        }
-        // `previous` is taken. A character of one code point comes, or line ends and
-        // then one: it is the open one, and settles what the line ends mean.
-        const char32_t* const next = LineEndsBeforeASingle(p, end, anyLineEnd_, table);
-        if (next != p) {
-            for (; p < next; p += LineEndAt(p, end, anyLineEnd_)) {
-                TakeLineEnd();
-                ++place.line;
-            }
-            place.column = 0;
-        }
-        previous = *p++;
-        previousInfo = table[previous];
-        ++place.column;
+                       static_cast<std::uint32_t>(std::min<std::uint64_t>(at, UINT32_MAX)));
+        };
+        if (p == end ||
+            !StepOverSingle(p, end, anyLineEnd_, table, previous, previousInfo, place.line, place.column, take,
+                            [this] { TakeLineEnd(); }))
+            return p;
         SettleLineEnd(previous);
-        if (fullStopBreak_) return p;  // it waits for the character after 。
+        // An astral or ill-formed one goes to the pipeline's loop, and so does the
+        // character after 。 where a break may follow it.
+        if (previous >= 0x10000 || fullStopBreak_) return p;
     }
 }
 
@@ -260,23 +250,6 @@ bool RuleBreaker::JoinsLines(const char32_t* p, const char32_t* next, const char
 {
     if (wrap_.keepLineEnds) return false;
     return !rules_.paragraphs || (p + LineEndAt(p, end, anyLineEnd_) == next && !StartsParagraph(*next));
-}
-
-// A character of one code point that goes quietly, taken on its own.
-void RuleBreaker::TakeQuietly(char32_t cp, CharInfo info)
-{
-    const std::int32_t measure = wrap_.countHalfWidth ? info.width : 1;
-    char* out = encoder_.cursor();
-    if (cp < 0x80)
-        *out++ = static_cast<char>(cp);
-    else if (utf8Out_)
-        out = WriteUtf8(out, cp);
-    else
-        out = WriteCp932(out, info.code);
-    encoder_.Start(out);
-    held_.push_back(Held{Held::Pack(cp, false, measure), Held::EndOf(out)});
-    heldMeasure_ += measure;
-    inputLineEmpty_ = false;
 }
 
 void RuleBreaker::Finish()

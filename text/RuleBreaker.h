@@ -7,7 +7,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -146,7 +145,6 @@ private:
                          std::uint8_t unquiet);
     static Held* HoldAsciiRun(Held* held, char32_t first, const char32_t* p, std::size_t n, const char* out);
     bool JoinsLines(const char32_t* p, const char32_t* next, const char32_t* end) const;
-    void TakeQuietly(char32_t cp, CharInfo info);
     void SettleLineEnd(char32_t first);
     void MoveHeldEnds(std::uint32_t by);
     template <typename Write>

@@ -1,11 +1,10 @@
 #include "text/TextPipeline.h"
 
-#include "text/AsciiRun.h"
-#include "text/LineEnds.h"
-
 #include <algorithm>
 #include <utility>
 
+#include "text/AsciiRun.h"
+#include "text/LineEnds.h"
 
 namespace tolvern::text {
 namespace {
@@ -126,40 +125,6 @@ namespace {
     report.NoteUnwritable(line, column, &cp, 1);
     *out = '?';
     return out + 1;
-}
-
-// The step both loops over characters of one code point share: the code point at p
-// shows that `previous` is whole. If it is another such code point, `takePrevious()`
-// takes `previous` and it is the open one now. If line ends and then such a code point
-// come, `takePrevious()` and `takeLineEnd()` for each line end, and that code point is
-// the open one. Anything else ends the loop: false, with nothing taken.
-template <class TakePrevious, class TakeLineEnd>
-[[gnu::always_inline]] inline bool StepOverSingle(const char32_t*& p, const char32_t* end, bool anyLineEnd,
-                                                  const CharInfo* table, char32_t& previous, CharInfo& previousInfo,
-                                                  std::uint64_t& line, std::uint64_t& column,
-                                                  TakePrevious takePrevious, TakeLineEnd takeLineEnd)
-{
-    const char32_t cp = *p;
-    const CharInfo info = cp < 0x10000 ? table[cp] : LookUpChar(cp);
-    if (info.simple()) {
-        takePrevious();
-        previous = cp;
-        previousInfo = info;
-        ++p;
-        return true;
-    }
-    const char32_t* const next = LineEndsBeforeASingle(p, end, anyLineEnd, table);
-    if (next == p) return false;
-    takePrevious();
-    for (; p < next; p += LineEndAt(p, end, anyLineEnd)) {
-        takeLineEnd();
-        ++line;
-    }
-    column = 1;
-    previous = *p;
-    previousInfo = table[previous];
-    ++p;
-    return true;
 }
 
 }  // namespace
