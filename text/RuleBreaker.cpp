@@ -174,8 +174,8 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
                 break;
             }
             const Held& last = held[-1];
-            const BreakFacts facts = FactsOf(done, true);
-            const BreakFacts before = FactsOf(last.cp(), !last.whole());
+            const BreakFacts facts = FactsOf(breakBits_, done, true);
+            const BreakFacts before = FactsOf(breakBits_, last.cp(), !last.whole());
             if (left < 0 || (rules_.hang && facts.hangs) || !MayBreakBetween(before, facts, rules_)) {
                 why = QuietStop::Full;
                 break;
@@ -284,7 +284,7 @@ void RuleBreaker::TakeText(char32_t first, bool whole, std::int32_t measure, Wri
     inputLineEmpty_ = false;
     if (fullStopBreak_) {
         const BreakFacts last = held_.empty() ? lastWritten_ : FactsAt(held_.size() - 1);
-        if (MayBreakBetween(last, FactsOf(first, !whole), rules_)) HardBreak();
+        if (MayBreakBetween(last, FactsOf(breakBits_, first, !whole), rules_)) HardBreak();
     }
     write();
     held_.push_back(Held{Held::Pack(first, whole, measure), Held::EndOf(encoder_.cursor())});
@@ -337,11 +337,14 @@ std::size_t RuleBreaker::ChooseBreak() const
         if ((width <= limit || hangs) && MayBreakBetween(before, after, rules_)) return q;
         if (rules_.wholeWords && before.word && after.word) {
             // No break falls inside a run of word parts: on from the run's first.
-            while (q > 1 && IsSingleWordPart(held_[q - 2])) {
-                --q;
-                width -= MeasureAt(q);
-                if (fit == 0 && width <= limit) fit = q;
-            }
+            const Held* const held = &held_[0];
+            const std::size_t from = q;
+            while (q > 1 && IsSingleWordPart(held[q - 2])) --q;
+            // Word parts are printable ASCII: a measure of 1 each.
+            const auto steps = static_cast<std::int64_t>(from - q);
+            if (fit == 0 && width - steps <= limit)
+                fit = from - static_cast<std::size_t>(std::max<std::int64_t>(1, width - limit));
+            width -= steps;
             after = FactsAt(q - 1);
         } else {
             after = before;

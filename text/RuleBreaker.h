@@ -121,13 +121,12 @@ private:
         std::size_t size_ = 0;
     };
 
-    BreakFacts FactsAt(std::size_t q) const { return FactsOf(held_[q].cp(), !held_[q].whole()); }
+    BreakFacts FactsAt(std::size_t q) const { return FactsOf(breakBits_, held_[q].cp(), !held_[q].whole()); }
     // A word part of one code point (all are ASCII).
-    static bool IsSingleWordPart(const Held& h)
+    bool IsSingleWordPart(const Held& h) const
     {
-        static const std::uint8_t* const bits = BmpBreakBits();
         const std::uint32_t cp = h.bits & (Held::kCodePoint | Held::kWhole);
-        return cp < 0x80 && (bits[cp] & kWordPartBit) != 0;
+        return cp < 0x80 && (breakBits_[cp] & kWordPartBit) != 0;
     }
     std::int64_t MeasureAt(std::size_t q) const { return held_[q].measure(); }
 
@@ -157,6 +156,7 @@ private:
 
     WrapSettings wrap_;
     LineRules rules_;
+    const std::uint8_t* breakBits_ = BmpBreakBits();
     Encoder& encoder_;
     bool utf8Out_;
     bool anyLineEnd_;  // a lone CR or LF ends a line as CR LF does
