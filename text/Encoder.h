@@ -70,6 +70,12 @@ public:
 
     void Byte(char b) { *cursor_++ = b; }
 
+    // Whether a character written as "?" needs more than a count in the report: its
+    // place is kept while the report keeps the first few.
+    bool UnwritablePlaceWanted() const { return report_.unwritableAt.size() < TextReport::kPlacesKept; }
+    // Counts characters written as "?" whose places are not kept.
+    void CountUnwritable(std::uint64_t n) { report_.unwritable += n; }
+
     std::size_t LineEndBytes() const { return newline_ == Newline::CrLf ? 2 : 1; }
     void LineEnd()
     {

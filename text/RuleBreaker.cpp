@@ -74,9 +74,11 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
 {
     if (lineEndPending_ || fullStopBreak_ || wrap_.limit <= 0 || previous >= 0x10000) return p;
     const CharInfo* const table = BmpCharTable();
-    // What keeps a character out of the run: 。 when a break follows it, no 932 form.
-    const std::uint8_t unquiet = (wrap_.breakAtFullStop ? CharInfo::kFullStop : 0) | (utf8Out_ ? 0 : CharInfo::kNo932);
     for (;;) {
+        // What keeps a character out of the run: 。 when a break follows it, and no 932
+        // form while the report keeps the places of such characters.
+        const std::uint8_t unquiet = (wrap_.breakAtFullStop ? CharInfo::kFullStop : 0) |
+                                     (!utf8Out_ && encoder_.UnwritablePlaceWanted() ? CharInfo::kNo932 : 0);
         const char32_t* const from = p;
         const QuietEnd e = QuietRun(p, end, previous, previousInfo, unquiet);
         p = e.stop;
@@ -135,6 +137,7 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
     const bool crlf = encoder_.LineEndBytes() == 2;
     std::int64_t left = wrap_.limit - (written_ + heldMeasure_);  // the measure the line has room for
     const std::uint32_t mask = InfoFlags(unquiet | CharInfo::kSimple), quiet = InfoFlags(CharInfo::kSimple);
+    std::uint64_t unwritable = 0;  // written as "?", places not kept
     QuietStop why = QuietStop::Other;
     std::uint64_t crossed = 0;  // input line ends passed over
     const char32_t* lineStart = nullptr;  // where the last of them ended
@@ -192,8 +195,12 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
             *out++ = static_cast<char>(done);
         else if (kUtf8Out)
             out = WriteUtf8(out, done);
-        else
+        else if ((doneInfo & InfoFlags(CharInfo::kNo932)) == 0)
             out = WriteCp932(out, InfoCode(doneInfo));
+        else {
+            *out++ = '?';
+            ++unwritable;
+        }
         *held++ = Held{Held::Pack(done, false, measure), Held::EndOf(out)};
         left -= measure;
         if (why == QuietStop::LineEnd) [[unlikely]] {
@@ -212,6 +219,7 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
         doneInfo = info;
     }
     encoder_.Start(out);
+    encoder_.CountUnwritable(unwritable);
     held_.Resize(static_cast<std::size_t>(held - &held_[0]));
     heldMeasure_ = wrap_.limit - left - written_;
     if (out != start) inputLineEmpty_ = false;

@@ -410,6 +410,12 @@ TEST(LineRulesAgainstModel, RandomTextsInRandomBlocks)
     }
 }
 
+std::string WithoutLineEnds(std::string s)
+{
+    std::erase_if(s, [](char c) { return c == '\r' || c == '\n'; });
+    return s;
+}
+
 // Where the report places what it could not write, and the first ill-formed piece,
 // is a matter of the input alone: the rules must find the places the plain breaker
 // finds, however the lines go.
@@ -428,8 +434,12 @@ TEST(LineRulesReport, SamePlacesAsThePlainBreaker)
         ruled.options.anyLineEnd = seed % 2 == 0;
         text::TextSettings plain = ruled;
         plain.options.rules = text::LineRules{};
-        const text::TextReport got = RunText(input, ruled, seed).report;
-        const text::TextReport want = RunText(input, plain, seed).report;
+        const testing::TextRun ruledRun = RunText(input, ruled, seed);
+        const testing::TextRun plainRun = RunText(input, plain, seed);
+        const text::TextReport& got = ruledRun.report;
+        const text::TextReport& want = plainRun.report;
+        // The same characters are written, "?" for the same ones; only the lines differ.
+        ASSERT_EQ(WithoutLineEnds(ruledRun.out), WithoutLineEnds(plainRun.out)) << "seed " << seed;
         ASSERT_EQ(got.unwritable, want.unwritable) << "seed " << seed;
         ASSERT_EQ(got.unwritableAt.size(), want.unwritableAt.size()) << "seed " << seed;
         for (std::size_t i = 0; i < want.unwritableAt.size(); ++i) {
