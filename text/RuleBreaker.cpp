@@ -179,17 +179,32 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
             const Held& last = held[-1];
             const BreakFacts facts = FactsOf(breakBits_, done, true);
             const BreakFacts before = FactsOf(breakBits_, last.cp(), !last.whole());
-            if (left < 0 || (rules_.hang && facts.hangs) || !MayBreakBetween(before, facts, rules_)) {
+            if (left < 0 || (rules_.hang && facts.hangs)) {
                 why = QuietStop::Full;
                 break;
             }
-            lastWritten_ = before;
-            if (crlf) *out++ = '\r';
-            *out++ = '\n';
-            lineStart_ = out;
-            held = &held_[0];
-            written_ = 0;
-            left = wrap_.limit;
+            if (MayBreakBetween(before, facts, rules_)) {
+                lastWritten_ = before;
+                if (crlf) *out++ = '\r';
+                *out++ = '\n';
+                lineStart_ = out;
+                held = &held_[0];
+                written_ = 0;
+                left = wrap_.limit;
+            } else if (rules_.wholeWords && before.word && facts.word) {
+                // The other common way: the line ends before the word `done` would
+                // split, and the word goes on the next line.
+                Held* const moved = EndLineBeforeWord(held, out, crlf ? 2 : 1);
+                if (moved == nullptr) {
+                    why = QuietStop::Full;
+                    break;
+                }
+                left = wrap_.limit - (moved - &held_[0]);  // word parts measure 1 each
+                held = moved;
+            } else {
+                why = QuietStop::Full;
+                break;
+            }
         }
         if (done < 0x80)
             *out++ = static_cast<char>(done);
@@ -226,6 +241,33 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
     previous = done;
     previousInfo = std::bit_cast<CharInfo>(doneInfo);
     return QuietEnd{p, why, crossed, lineStart};
+}
+
+// The quiet run's line is full within a word that ends at `held` (exclusive) and
+// `out`: when the rules allow a break before the word's first character, the line
+// ends there, as Fit and ChooseBreak would end it. The word's held characters and
+// bytes move to the start of the next line. Returns their end in held_, or null when
+// the break is not for the quiet run to make.
+RuleBreaker::Held* RuleBreaker::EndLineBeforeWord(Held* held, char*& out, std::uint32_t lineEnd)
+{
+    Held* const first = &held_[0];
+    Held* word = held - 1;
+    while (word > first && IsSingleWordPart(word[-1])) --word;
+    if (word == first) return nullptr;  // the word began the line
+    const BreakFacts before = FactsOf(breakBits_, word[-1].cp(), !word[-1].whole());
+    if (!MayBreakBetween(before, FactsOf(breakBits_, word->cp(), true), rules_)) return nullptr;
+    lastWritten_ = before;
+    char* const at = At(word[-1].end);
+    const auto bytes = static_cast<std::size_t>(out - at);
+    std::memmove(at + lineEnd, at, bytes);
+    if (lineEnd == 2) *at = '\r';
+    at[lineEnd - 1] = '\n';
+    out += lineEnd;
+    lineStart_ = at + lineEnd;
+    written_ = 0;
+    Held* to = first;
+    for (; word < held; ++word, ++to) *to = Held{word->bits, word->end + lineEnd};
+    return to;
 }
 
 // Holds a run of printable ASCII written at `out`: `first`, then the n - 1 code points
