@@ -265,9 +265,25 @@ RuleBreaker::Held* RuleBreaker::EndLineBeforeWord(Held* held, char*& out, std::u
     out += lineEnd;
     lineStart_ = at + lineEnd;
     written_ = 0;
-    Held* to = first;
-    for (; word < held; ++word, ++to) *to = Held{word->bits, word->end + lineEnd};
-    return to;
+    MoveToFront(word, held, lineEnd);
+    return first + (held - word);
+}
+
+// Moves the held characters from `from` to `to` (their end) to the front of held_,
+// their ends `by` bytes on.
+void RuleBreaker::MoveToFront(const Held* from, const Held* to, std::uint32_t by)
+{
+    Held* front = &held_[0];
+#if defined(__SSE2__)
+    // Two at a time: the front never passes the characters still to move.
+    static_assert(sizeof(Held) == 8 && offsetof(Held, end) == 4, "the layout moved");
+    const __m128i ends = _mm_setr_epi32(0, static_cast<int>(by), 0, static_cast<int>(by));
+    for (; to - from >= 2; from += 2, front += 2) {
+        const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(front), _mm_add_epi32(two, ends));
+    }
+#endif
+    for (; from < to; ++from, ++front) *front = Held{from->bits, from->end + by};
 }
 
 // Holds a run of printable ASCII written at `out`: `first`, then the n - 1 code points
