@@ -170,8 +170,10 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
         }
         const std::int32_t measure = kHalfWidth ? InfoWidth(doneInfo) : 1;
         if (measure > left) [[unlikely]] {
-            // The line is full. Where the line may end just before `done` (the common
-            // way on), it ends here, as Fit and ChooseBreak would end it.
+            // The line is full. In the common ways on, it is settled here as Fit and
+            // ChooseBreak would settle it: `done` hangs past the end, or the line ends
+            // just before `done` (after a character that hangs, too), or before the
+            // word that `done` would split. The other ways are Fit's.
             if (held == &held_[0]) {
                 why = QuietStop::Full;
                 break;
@@ -179,11 +181,11 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
             const Held& last = held[-1];
             const BreakFacts facts = FactsOf(breakBits_, done, true);
             const BreakFacts before = FactsOf(breakBits_, last.cp(), !last.whole());
-            if (left < 0 || (rules_.hang && facts.hangs)) {
-                why = QuietStop::Full;
-                break;
-            }
-            if (MayBreakBetween(before, facts, rules_)) {
+            const bool fits = left >= 0;  // the line up to `done`
+            const bool afterHanging = rules_.hang && before.hangs && left + last.measure() >= 0;
+            if (fits && rules_.hang && facts.hangs) {
+                // taken below, past the end
+            } else if ((fits || afterHanging) && MayBreakBetween(before, facts, rules_)) {
                 lastWritten_ = before;
                 if (crlf) *out++ = '\r';
                 *out++ = '\n';
@@ -191,9 +193,7 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
                 held = &held_[0];
                 written_ = 0;
                 left = wrap_.limit;
-            } else if (rules_.wholeWords && before.word && facts.word) {
-                // The other common way: the line ends before the word `done` would
-                // split, and the word goes on the next line.
+            } else if (fits && rules_.wholeWords && before.word && facts.word) {
                 Held* const moved = EndLineBeforeWord(held, out, crlf ? 2 : 1);
                 if (moved == nullptr) {
                     why = QuietStop::Full;
@@ -246,14 +246,23 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
 // The quiet run's line is full within a word that ends at `held` (exclusive) and
 // `out`: when the rules allow a break before the word's first character, the line
 // ends there, as Fit and ChooseBreak would end it. The word's held characters and
-// bytes move to the start of the next line. Returns their end in held_, or null when
-// the break is not for the quiet run to make.
+// bytes move to the start of the next line. Returns the end of those held, or null
+// when the break is not for the quiet run to make.
 RuleBreaker::Held* RuleBreaker::EndLineBeforeWord(Held* held, char*& out, std::uint32_t lineEnd)
 {
     Held* const first = &held_[0];
     Held* word = held - 1;
     while (word > first && IsSingleWordPart(word[-1])) --word;
-    if (word == first) return nullptr;  // the word began the line
+    if (word == first) {
+        // The word began the line: longer than a line, it is split where the line is
+        // full, when nothing of the line was written before it.
+        if (written_ != 0) return nullptr;
+        lastWritten_ = FactsOf(breakBits_, held[-1].cp(), true);
+        if (lineEnd == 2) *out++ = '\r';
+        *out++ = '\n';
+        lineStart_ = out;
+        return first;
+    }
     const BreakFacts before = FactsOf(breakBits_, word[-1].cp(), !word[-1].whole());
     if (!MayBreakBetween(before, FactsOf(breakBits_, word->cp(), true), rules_)) return nullptr;
     lastWritten_ = before;

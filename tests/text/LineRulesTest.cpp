@@ -294,6 +294,12 @@ TEST(LineRulesLongLines, LongerThanWhatIsHeld)
     // Where every break is legal, each line is as long as the limit.
     EXPECT_EQ(RunText(times(12000, "あ"), SettingsFor(Kinsoku(5000)), 3).out,
               times(5000, "あ") + "\n" + times(5000, "あ") + "\n" + times(2000, "あ"));
+    // A word that begins what is held still goes whole to the next line when the
+    // line may end before it.
+    const ModelRules words = With(ModelRules{.limit = 5000}, &ModelRules::words);
+    const std::string word = times(2047, "あ") + " " + times(3000, "a");
+    EXPECT_EQ(RunText(word, SettingsFor(words), 3).out, times(2047, "あ") + " \n" + times(3000, "a"));
+    EXPECT_EQ(Model(word, words), times(2047, "あ") + " \n" + times(3000, "a"));
 }
 
 // ---------------------------------------------------------------------------------
