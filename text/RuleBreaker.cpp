@@ -199,6 +199,7 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
                     why = QuietStop::Full;
                     break;
                 }
+                out += crlf ? 2 : 1;
                 left = wrap_.limit - (moved - &held_[0]);  // word parts measure 1 each
                 held = moved;
             } else {
@@ -246,9 +247,10 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
 // The quiet run's line is full within a word that ends at `held` (exclusive) and
 // `out`: when the rules allow a break before the word's first character, the line
 // ends there, as Fit and ChooseBreak would end it. The word's held characters and
-// bytes move to the start of the next line. Returns the end of those held, or null
-// when the break is not for the quiet run to make.
-RuleBreaker::Held* RuleBreaker::EndLineBeforeWord(Held* held, char*& out, std::uint32_t lineEnd)
+// bytes move to the start of the next line, and the output grows by the line end.
+// Returns the end of those held, or null when the break is not for the quiet run to
+// make. (The output's end is passed by value: the run keeps it in a register.)
+RuleBreaker::Held* RuleBreaker::EndLineBeforeWord(Held* held, char* out, std::uint32_t lineEnd)
 {
     Held* const first = &held_[0];
     Held* word = held - 1;
@@ -258,9 +260,9 @@ RuleBreaker::Held* RuleBreaker::EndLineBeforeWord(Held* held, char*& out, std::u
         // full, when nothing of the line was written before it.
         if (written_ != 0) return nullptr;
         lastWritten_ = FactsOf(breakBits_, held[-1].cp(), true);
-        if (lineEnd == 2) *out++ = '\r';
-        *out++ = '\n';
-        lineStart_ = out;
+        if (lineEnd == 2) *out = '\r';
+        out[lineEnd - 1] = '\n';
+        lineStart_ = out + lineEnd;
         return first;
     }
     const BreakFacts before = FactsOf(breakBits_, word[-1].cp(), !word[-1].whole());
@@ -271,7 +273,6 @@ RuleBreaker::Held* RuleBreaker::EndLineBeforeWord(Held* held, char*& out, std::u
     std::memmove(at + lineEnd, at, bytes);
     if (lineEnd == 2) *at = '\r';
     at[lineEnd - 1] = '\n';
-    out += lineEnd;
     lineStart_ = at + lineEnd;
     written_ = 0;
     MoveToFront(word, held, lineEnd);

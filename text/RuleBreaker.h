@@ -142,7 +142,7 @@ private:
     template <bool kUtf8Out, bool kHalfWidth>
     QuietEnd QuietRunFor(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                          std::uint8_t unquiet);
-    Held* EndLineBeforeWord(Held* held, char*& out, std::uint32_t lineEnd);
+    Held* EndLineBeforeWord(Held* held, char* out, std::uint32_t lineEnd);
     void MoveToFront(const Held* from, const Held* to, std::uint32_t by);
     static Held* HoldAsciiRun(Held* held, char32_t first, const char32_t* p, std::size_t n, const char* out);
     bool JoinsLines(const char32_t* p, const char32_t* next, const char32_t* end) const;
