@@ -94,7 +94,6 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
         // character is the open one, and settles what the line ends mean.
         auto take = [&] {
             const std::uint64_t at = place.column++;
-            if (e.why == QuietStop::LineEnd) return;  // taken in the run
             TakeSingle(previous, previousInfo, static_cast<std::uint32_t>(std::min<std::uint64_t>(place.line, UINT32_MAX)),
                        static_cast<std::uint32_t>(std::min<std::uint64_t>(at, UINT32_MAX)));
         };
@@ -121,8 +120,7 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRun(const char32_t* p, const char32_t* e
 
 // TakeQuietRun's run of characters, for one output encoding and one way of counting
 // so that the loop tests neither. It stops where the open character is whole and
-// either cannot go quietly (Other), or does not fit (Full), or was taken before line
-// ends that a character of one code point follows (LineEnd).
+// either cannot go quietly or does not fit in a way the run settles.
 template <bool kUtf8Out, bool kHalfWidth>
 RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& previous,
                                                CharInfo& previousInfo, std::uint8_t unquiet)
@@ -138,7 +136,7 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
     std::int64_t left = wrap_.limit - (written_ + heldMeasure_);  // the measure the line has room for
     const std::uint32_t mask = InfoFlags(unquiet | CharInfo::kSimple), quiet = InfoFlags(CharInfo::kSimple);
     std::uint64_t unwritable = 0;  // written as "?", places not kept
-    QuietStop why = QuietStop::Other;
+    bool lineEnds = false;  // line ends come after `done`, and a character of one code point
     std::uint64_t crossed = 0;  // input line ends passed over
     const char32_t* lineStart = nullptr;  // where the last of them ended
     char32_t done = previous;
@@ -166,7 +164,7 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
         if ((doneInfo & mask) != quiet) break;
         if ((info & quiet) == 0) [[unlikely]] {
             if ((cp != U'\r' && cp != U'\n') || LineEndsBeforeASingle(p, end, anyLineEnd_, table) == p) break;
-            why = QuietStop::LineEnd;
+            lineEnds = true;  // `done` is taken before them
         }
         const std::int32_t measure = kHalfWidth ? InfoWidth(doneInfo) : 1;
         if (measure > left) [[unlikely]] {
@@ -174,10 +172,7 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
             // ChooseBreak would settle it: `done` hangs past the end, or the line ends
             // just before `done` (after a character that hangs, too), or before the
             // word that `done` would split. The other ways are Fit's.
-            if (held == &held_[0]) {
-                why = QuietStop::Full;
-                break;
-            }
+            if (held == &held_[0]) break;
             const Held& last = held[-1];
             const BreakFacts facts = FactsOf(breakBits_, done, true);
             const BreakFacts before = FactsOf(breakBits_, last.cp(), !last.whole());
@@ -195,15 +190,11 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
                 left = wrap_.limit;
             } else if (fits && rules_.wholeWords && before.word && facts.word) {
                 Held* const moved = EndLineBeforeWord(held, out, crlf ? 2 : 1);
-                if (moved == nullptr) {
-                    why = QuietStop::Full;
-                    break;
-                }
+                if (moved == nullptr) break;
                 out += crlf ? 2 : 1;
                 left = wrap_.limit - (moved - &held_[0]);  // word parts measure 1 each
                 held = moved;
             } else {
-                why = QuietStop::Full;
                 break;
             }
         }
@@ -219,14 +210,28 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
         }
         *held++ = Held{Held::Pack(done, false, measure), Held::EndOf(out)};
         left -= measure;
-        if (why == QuietStop::LineEnd) [[unlikely]] {
-            // Line ends that only join this line to the next are passed over here; the
-            // others are TakeQuietRun's.
+        if (lineEnds) [[unlikely]] {
+            // Line ends that only join this line to the next are passed over. The others
+            // (kept, or at the end of a paragraph) each end a line: the first after all
+            // that is held, the others an empty one, as TakeLineEnd and SettleLineEnd
+            // would end them.
             const char32_t* const next = LineEndsBeforeASingle(p, end, anyLineEnd_, table);
-            if (!JoinsLines(p, next, end)) break;
-            for (; p < next; p += LineEndAt(p, end, anyLineEnd_)) ++crossed;
+            const bool joins = JoinsLines(p, next, end);
+            for (; p < next; p += LineEndAt(p, end, anyLineEnd_)) {
+                ++crossed;
+                if (joins) continue;
+                if (crlf) *out++ = '\r';
+                *out++ = '\n';
+            }
+            if (!joins) {
+                lastWritten_ = FactsOf(breakBits_, done, true);
+                lineStart_ = out;
+                held = &held_[0];
+                written_ = 0;
+                left = wrap_.limit;
+            }
             lineStart = next;
-            why = QuietStop::Other;
+            lineEnds = false;
             done = *p;  // the loop goes on after it
             doneInfo = std::bit_cast<std::uint32_t>(table[done]);
             continue;
@@ -241,7 +246,7 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
     if (out != start) inputLineEmpty_ = false;
     previous = done;
     previousInfo = std::bit_cast<CharInfo>(doneInfo);
-    return QuietEnd{p, why, crossed, lineStart};
+    return QuietEnd{p, crossed, lineStart};
 }
 
 // The quiet run's line is full within a word that ends at `held` (exclusive) and

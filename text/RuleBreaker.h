@@ -130,10 +130,8 @@ private:
     }
     std::int64_t MeasureAt(std::size_t q) const { return held_[q].measure(); }
 
-    enum class QuietStop : std::uint8_t { Other, Full, LineEnd };
     struct QuietEnd {
         const char32_t* stop;
-        QuietStop why;
         std::uint64_t crossed;       // input line ends passed over
         const char32_t* lineStart;  // where the last of them ended
     };
