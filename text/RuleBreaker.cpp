@@ -118,6 +118,67 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRun(const char32_t* p, const char32_t* e
                                 : QuietRunFor<false, false>(p, end, previous, previousInfo, unquiet);
 }
 
+// The quiet run's line is full before `done`. In the common ways on, it is settled
+// here as Fit and ChooseBreak would settle it: `done` hangs past the end, or the line
+// ends just before `done` (after a character that hangs, too), or before the word
+// that `done` would split. The other ways are Fit's: false.
+[[gnu::always_inline]] inline bool RuleBreaker::SettleFullLine(char32_t done, Held*& held, char*& out,
+                                                               std::int64_t& left, bool crlf)
+{
+    if (held == &held_[0]) return false;
+    const Held& last = held[-1];
+    const BreakFacts facts = FactsOf(breakBits_, done, true);
+    const BreakFacts before = FactsOf(breakBits_, last.cp(), !last.whole());
+    const bool fits = left >= 0;  // the line up to `done`
+    const bool afterHanging = rules_.hang && before.hangs && left + last.measure() >= 0;
+    if (fits && rules_.hang && facts.hangs) return true;  // taken past the end
+    if ((fits || afterHanging) && MayBreakBetween(before, facts, rules_)) {
+        lastWritten_ = before;
+        if (crlf) *out++ = '\r';
+        *out++ = '\n';
+        lineStart_ = out;
+        held = &held_[0];
+        written_ = 0;
+        left = wrap_.limit;
+        return true;
+    }
+    if (!fits || !rules_.wholeWords || !before.word || !facts.word) return false;
+    Held* const moved = EndLineBeforeWord(held, out, crlf ? 2 : 1);
+    if (moved == nullptr) return false;
+    out += crlf ? 2 : 1;
+    left = wrap_.limit - (moved - &held_[0]);  // word parts measure 1 each
+    held = moved;
+    return true;
+}
+
+// Passes over the line ends from p, after `done` (taken) and before a character of
+// one code point; returns where they end. Line ends that only join this line to the
+// next are passed over. The others (kept, or at the end of a paragraph) each end a
+// line: the first after all that is held, the others an empty one, as TakeLineEnd
+// and SettleLineEnd would end them.
+[[gnu::always_inline]] inline const char32_t* RuleBreaker::PassLineEnds(const char32_t* p, const char32_t* end,
+                                                                        char32_t done, Held*& held, char*& out,
+                                                                        std::int64_t& left, std::uint64_t& crossed,
+                                                                        bool crlf)
+{
+    const char32_t* const next = LineEndsBeforeASingle(p, end, anyLineEnd_, BmpCharTable());
+    const bool joins = JoinsLines(p, next, end);
+    for (; p < next; p += LineEndAt(p, end, anyLineEnd_)) {
+        ++crossed;
+        if (joins) continue;
+        if (crlf) *out++ = '\r';
+        *out++ = '\n';
+    }
+    if (!joins) {
+        lastWritten_ = FactsOf(breakBits_, done, true);
+        lineStart_ = out;
+        held = &held_[0];
+        written_ = 0;
+        left = wrap_.limit;
+    }
+    return next;
+}
+
 // TakeQuietRun's run of characters, for one output encoding and one way of counting
 // so that the loop tests neither. It stops where the open character is whole and
 // either cannot go quietly or does not fit in a way the run settles.
@@ -167,37 +228,8 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
             lineEnds = true;  // `done` is taken before them
         }
         const std::int32_t measure = kHalfWidth ? InfoWidth(doneInfo) : 1;
-        if (measure > left) [[unlikely]] {
-            // The line is full. In the common ways on, it is settled here as Fit and
-            // ChooseBreak would settle it: `done` hangs past the end, or the line ends
-            // just before `done` (after a character that hangs, too), or before the
-            // word that `done` would split. The other ways are Fit's.
-            if (held == &held_[0]) break;
-            const Held& last = held[-1];
-            const BreakFacts facts = FactsOf(breakBits_, done, true);
-            const BreakFacts before = FactsOf(breakBits_, last.cp(), !last.whole());
-            const bool fits = left >= 0;  // the line up to `done`
-            const bool afterHanging = rules_.hang && before.hangs && left + last.measure() >= 0;
-            if (fits && rules_.hang && facts.hangs) {
-                // taken below, past the end
-            } else if ((fits || afterHanging) && MayBreakBetween(before, facts, rules_)) {
-                lastWritten_ = before;
-                if (crlf) *out++ = '\r';
-                *out++ = '\n';
-                lineStart_ = out;
-                held = &held_[0];
-                written_ = 0;
-                left = wrap_.limit;
-            } else if (fits && rules_.wholeWords && before.word && facts.word) {
-                Held* const moved = EndLineBeforeWord(held, out, crlf ? 2 : 1);
-                if (moved == nullptr) break;
-                out += crlf ? 2 : 1;
-                left = wrap_.limit - (moved - &held_[0]);  // word parts measure 1 each
-                held = moved;
-            } else {
-                break;
-            }
-        }
+        if (measure > left && !SettleFullLine(done, held, out, left, crlf)) [[unlikely]]
+            break;
         if (done < 0x80)
             *out++ = static_cast<char>(done);
         else if (kUtf8Out)
@@ -211,28 +243,10 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
         *held++ = Held{Held::Pack(done, false, measure), Held::EndOf(out)};
         left -= measure;
         if (lineEnds) [[unlikely]] {
-            // Line ends that only join this line to the next are passed over. The others
-            // (kept, or at the end of a paragraph) each end a line: the first after all
-            // that is held, the others an empty one, as TakeLineEnd and SettleLineEnd
-            // would end them.
-            const char32_t* const next = LineEndsBeforeASingle(p, end, anyLineEnd_, table);
-            const bool joins = JoinsLines(p, next, end);
-            for (; p < next; p += LineEndAt(p, end, anyLineEnd_)) {
-                ++crossed;
-                if (joins) continue;
-                if (crlf) *out++ = '\r';
-                *out++ = '\n';
-            }
-            if (!joins) {
-                lastWritten_ = FactsOf(breakBits_, done, true);
-                lineStart_ = out;
-                held = &held_[0];
-                written_ = 0;
-                left = wrap_.limit;
-            }
-            lineStart = next;
+            p = PassLineEnds(p, end, done, held, out, left, crossed, crlf);
+            lineStart = p;
             lineEnds = false;
-            done = *p;  // the loop goes on after it
+            done = *p;  // the loop goes on after them
             doneInfo = std::bit_cast<std::uint32_t>(table[done]);
             continue;
         }

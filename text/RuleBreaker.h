@@ -140,6 +140,9 @@ private:
     template <bool kUtf8Out, bool kHalfWidth>
     QuietEnd QuietRunFor(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                          std::uint8_t unquiet);
+    bool SettleFullLine(char32_t done, Held*& held, char*& out, std::int64_t& left, bool crlf);
+    const char32_t* PassLineEnds(const char32_t* p, const char32_t* end, char32_t done, Held*& held, char*& out,
+                                 std::int64_t& left, std::uint64_t& crossed, bool crlf);
     Held* EndLineBeforeWord(Held* held, char* out, std::uint32_t lineEnd);
     void MoveToFront(const Held* from, const Held* to, std::uint32_t by);
     static Held* HoldAsciiRun(Held* held, char32_t first, const char32_t* p, std::size_t n, const char* out);
