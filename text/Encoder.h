@@ -19,6 +19,14 @@ inline char* WriteCp932(char* out, std::uint16_t code)
     return out;
 }
 
+// Writes a line end at `out`, CR LF or LF; returns the end.
+inline char* WriteLineEnd(char* out, bool crlf)
+{
+    if (crlf) *out++ = '\r';
+    *out++ = '\n';
+    return out;
+}
+
 // Writes the UTF-8 form of a code point (kInvalid as U+FFFD) at `out`; returns the end.
 char* WriteUtf8(char* out, char32_t cp);
 enum class Newline { CrLf, Lf };
@@ -77,11 +85,7 @@ public:
     void CountUnwritable(std::uint64_t n) { report_.unwritable += n; }
 
     std::size_t LineEndBytes() const { return newline_ == Newline::CrLf ? 2 : 1; }
-    void LineEnd()
-    {
-        if (newline_ == Newline::CrLf) *cursor_++ = '\r';
-        *cursor_++ = '\n';
-    }
+    void LineEnd() { cursor_ = WriteLineEnd(cursor_, newline_ == Newline::CrLf); }
 
 private:
     void Utf8(const Cluster& c);

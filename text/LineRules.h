@@ -91,18 +91,13 @@ struct BreakFacts {
     bool hangs = false;
 };
 
-// The same from the table BmpBreakBits returns, for callers that keep it at hand.
+// What the rules need of one character, from the table BmpBreakBits returns.
 inline BreakFacts FactsOf(const std::uint8_t* table, char32_t first, bool single)
 {
     if (first >= 0x10000) return BreakFacts{first, BreakClass::Other, false, false};
     const std::uint8_t bits = table[first];
     return BreakFacts{first, static_cast<BreakClass>(bits & 0x0F), single && (bits & kWordPartBit) != 0,
                       single && (bits & kHangsBit) != 0};
-}
-inline BreakFacts FactsOf(char32_t first, bool single)
-{
-    static const std::uint8_t* const table = BmpBreakBits();
-    return FactsOf(table, first, single);
 }
 
 // May a line end between `a` and `b`?

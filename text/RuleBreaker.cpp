@@ -92,14 +92,8 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
         // line ends or not), is taken as TakeSingle takes it: one without a 932 form as
         // "?" with a note in the report, one that does not fit through Fit. Then that
         // character is the open one, and settles what the line ends mean.
-        auto take = [&] {
-            const std::uint64_t at = place.column++;
-            TakeSingle(previous, previousInfo, static_cast<std::uint32_t>(std::min<std::uint64_t>(place.line, UINT32_MAX)),
-                       static_cast<std::uint32_t>(std::min<std::uint64_t>(at, UINT32_MAX)));
-        };
-        if (p == end ||
-            !StepOverSingle(p, end, anyLineEnd_, table, previous, previousInfo, place.line, place.column, take,
-                            [this] { TakeLineEnd(); }))
+        if (p == end || !StepOverSingle(p, end, anyLineEnd_, table, previous, previousInfo, place.line, place.column,
+                                        [&] { TakeSingleAt(previous, previousInfo, place); }, [this] { TakeLineEnd(); }))
             return p;
         SettleLineEnd(previous);
         // An astral or ill-formed one goes to the pipeline's loop, and so does the
@@ -120,34 +114,36 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRun(const char32_t* p, const char32_t* e
 
 // The quiet run's line is full before `done`. In the common ways on, it is settled
 // here as Fit and ChooseBreak would settle it: `done` hangs past the end, or the line
-// ends just before `done` (after a character that hangs, too), or before the word
-// that `done` would split. The other ways are Fit's: false.
+// ends just before `done` (after a character that hangs, too), or in the word that
+// `done` would split. The other ways are Fit's: false.
 [[gnu::always_inline]] inline bool RuleBreaker::SettleFullLine(char32_t done, Held*& held, char*& out,
                                                                std::int64_t& left, bool crlf)
 {
-    if (held == &held_[0]) return false;
-    const Held& last = held[-1];
+    Held* const first = &held_[0];
+    if (held == first) return false;
     const BreakFacts facts = FactsOf(breakBits_, done, true);
-    const BreakFacts before = FactsOf(breakBits_, last.cp(), !last.whole());
+    const BreakFacts before = Facts(held[-1]);
     const bool fits = left >= 0;  // the line up to `done`
-    const bool afterHanging = rules_.hang && before.hangs && left + last.measure() >= 0;
+    const bool afterHanging = rules_.hang && before.hangs && left + held[-1].measure() >= 0;
     if (fits && rules_.hang && facts.hangs) return true;  // taken past the end
-    if ((fits || afterHanging) && MayBreakBetween(before, facts, rules_)) {
-        lastWritten_ = before;
-        if (crlf) *out++ = '\r';
-        *out++ = '\n';
-        lineStart_ = out;
-        held = &held_[0];
-        written_ = 0;
-        left = wrap_.limit;
+    const Held* at = nullptr;  // the held character the next line starts with; `held` for `done`
+    if ((fits || afterHanging) && MayBreakBetween(before, facts, rules_))
+        at = held;
+    else if (fits && rules_.wholeWords && before.word && facts.word)
+        at = BreakInWord(held);
+    if (at == nullptr) return false;
+    if (at == held) {
+        out = WriteLineEnd(out, crlf);
+        held = LineEnded(out, before, left);
         return true;
     }
-    if (!fits || !rules_.wholeWords || !before.word || !facts.word) return false;
-    Held* const moved = EndLineBeforeWord(held, out, crlf ? 2 : 1);
-    if (moved == nullptr) return false;
-    out += crlf ? 2 : 1;
-    left = wrap_.limit - (moved - &held_[0]);  // word parts measure 1 each
-    held = moved;
+    // The word goes on the next line.
+    held_.Resize(static_cast<std::size_t>(held - first));
+    encoder_.Start(out);
+    EndLine(static_cast<std::size_t>(at - first));
+    held = held_.end();
+    out = encoder_.cursor();
+    left = wrap_.limit - heldMeasure_;
     return true;
 }
 
@@ -157,26 +153,30 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRun(const char32_t* p, const char32_t* e
 // line: the first after all that is held, the others an empty one, as TakeLineEnd
 // and SettleLineEnd would end them.
 [[gnu::always_inline]] inline const char32_t* RuleBreaker::PassLineEnds(const char32_t* p, const char32_t* end,
-                                                                        char32_t done, Held*& held, char*& out,
-                                                                        std::int64_t& left, std::uint64_t& crossed,
-                                                                        bool crlf)
+                                                                        const CharInfo* table, char32_t done,
+                                                                        Held*& held, char*& out, std::int64_t& left,
+                                                                        std::uint64_t& crossed, bool crlf)
 {
-    const char32_t* const next = LineEndsBeforeASingle(p, end, anyLineEnd_, BmpCharTable());
+    const char32_t* const next = LineEndsBeforeASingle(p, end, anyLineEnd_, table);
     const bool joins = JoinsLines(p, next, end);
     for (; p < next; p += LineEndAt(p, end, anyLineEnd_)) {
         ++crossed;
-        if (joins) continue;
-        if (crlf) *out++ = '\r';
-        *out++ = '\n';
+        if (!joins) out = WriteLineEnd(out, crlf);
     }
-    if (!joins) {
-        lastWritten_ = FactsOf(breakBits_, done, true);
-        lineStart_ = out;
-        held = &held_[0];
-        written_ = 0;
-        left = wrap_.limit;
-    }
+    if (!joins) held = LineEnded(out, FactsOf(breakBits_, done, true), left);
     return next;
+}
+
+// The quiet run has ended the line after all that is held, with `last`; the next one
+// starts at `out`. Returns the held characters' new end.
+[[gnu::always_inline]] inline RuleBreaker::Held* RuleBreaker::LineEnded(char* out, const BreakFacts& last,
+                                                                        std::int64_t& left)
+{
+    lastWritten_ = last;
+    lineStart_ = out;
+    written_ = 0;
+    left = wrap_.limit;
+    return &held_[0];
 }
 
 // TakeQuietRun's run of characters, for one output encoding and one way of counting
@@ -243,7 +243,7 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
         *held++ = Held{Held::Pack(done, false, measure), Held::EndOf(out)};
         left -= measure;
         if (lineEnds) [[unlikely]] {
-            p = PassLineEnds(p, end, done, held, out, left, crossed, crlf);
+            p = PassLineEnds(p, end, table, done, held, out, left, crossed, crlf);
             lineStart = p;
             lineEnds = false;
             done = *p;  // the loop goes on after them
@@ -263,56 +263,45 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
     return QuietEnd{p, crossed, lineStart};
 }
 
-// The quiet run's line is full within a word that ends at `held` (exclusive) and
-// `out`: when the rules allow a break before the word's first character, the line
-// ends there, as Fit and ChooseBreak would end it. The word's held characters and
-// bytes move to the start of the next line, and the output grows by the line end.
-// Returns the end of those held, or null when the break is not for the quiet run to
-// make. (The output's end is passed by value: the run keeps it in a register.)
-RuleBreaker::Held* RuleBreaker::EndLineBeforeWord(Held* held, char* out, std::uint32_t lineEnd)
+std::int64_t RuleBreaker::HeldList::EraseFront(std::size_t n, std::uint32_t by)
 {
-    Held* const first = &held_[0];
-    Held* word = held - 1;
-    while (word > first && IsSingleWordPart(word[-1])) --word;
-    if (word == first) {
-        // The word began the line: longer than a line, it is split where the line is
-        // full, when nothing of the line was written before it.
-        if (written_ != 0) return nullptr;
-        lastWritten_ = FactsOf(breakBits_, held[-1].cp(), true);
-        if (lineEnd == 2) *out = '\r';
-        out[lineEnd - 1] = '\n';
-        lineStart_ = out + lineEnd;
-        return first;
-    }
-    const BreakFacts before = FactsOf(breakBits_, word[-1].cp(), !word[-1].whole());
-    if (!MayBreakBetween(before, FactsOf(breakBits_, word->cp(), true), rules_)) return nullptr;
-    lastWritten_ = before;
-    char* const at = At(word[-1].end);
-    const auto bytes = static_cast<std::size_t>(out - at);
-    std::memmove(at + lineEnd, at, bytes);
-    if (lineEnd == 2) *at = '\r';
-    at[lineEnd - 1] = '\n';
-    lineStart_ = at + lineEnd;
-    written_ = 0;
-    MoveToFront(word, held, lineEnd);
-    return first + (held - word);
-}
-
-// Moves the held characters from `from` to `to` (their end) to the front of held_,
-// their ends `by` bytes on.
-void RuleBreaker::MoveToFront(const Held* from, const Held* to, std::uint32_t by)
-{
-    Held* front = &held_[0];
+    const Held* from = items_.get() + n;
+    const Held* const to = items_.get() + size_;
+    Held* front = items_.get();
+    std::int64_t kept = 0;
 #if defined(__SSE2__)
-    // Two at a time: the front never passes the characters still to move.
-    static_assert(sizeof(Held) == 8 && offsetof(Held, end) == 4, "the layout moved");
+    // Two at a time (the front never passes the characters still to move), summing
+    // the measures in the lanes of the code points.
+    static_assert(sizeof(Held) == 8 && offsetof(Held, bits) == 0 && offsetof(Held, end) == 4, "the layout moved");
     const __m128i ends = _mm_setr_epi32(0, static_cast<int>(by), 0, static_cast<int>(by));
+    const __m128i bitsLanes = _mm_setr_epi32(-1, 0, -1, 0);
+    __m128i measures = _mm_setzero_si128();
     for (; to - from >= 2; from += 2, front += 2) {
         const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(front), _mm_add_epi32(two, ends));
+        measures = _mm_add_epi32(measures, _mm_and_si128(_mm_srli_epi32(two, Held::kMeasureShift), bitsLanes));
     }
+    kept = _mm_cvtsi128_si32(measures) + _mm_cvtsi128_si32(_mm_srli_si128(measures, 8));
 #endif
-    for (; from < to; ++from, ++front) *front = Held{from->bits, from->end + by};
+    for (; from < to; ++from, ++front) {
+        *front = Held{from->bits, from->end + by};
+        kept += from->measure();
+    }
+    size_ -= n;
+    return kept;
+}
+
+// Where the line that is full within a word, held up to `held`, may end: before the
+// word's first character where the rules allow a break there (the word goes on the
+// next line); where the line is full (`held`) when the word began the line, longer
+// than a line, and nothing of the line was written before it; else nowhere (null).
+const RuleBreaker::Held* RuleBreaker::BreakInWord(const Held* held) const
+{
+    const Held* const first = &held_[0];
+    const Held* word = held - 1;
+    while (word > first && IsSingleWordPart(word[-1])) --word;
+    if (word != first) return MayBreakBetween(Facts(word[-1]), Facts(*word), rules_) ? word : nullptr;
+    return written_ == 0 ? held : nullptr;
 }
 
 // Holds a run of printable ASCII written at `out`: `first`, then the n - 1 code points

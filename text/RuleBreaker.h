@@ -5,6 +5,7 @@
 // is put in among them when the break is chosen. Held: at most one line's characters
 // (and the one past its end), so memory stays flat.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,13 @@ public:
     // The same for a character of one code point of the grapheme class "Other"
     // (never a line end or a TAB), standing at `line` and `column` of the input.
     void TakeSingle(char32_t cp, const CharInfo& info, std::uint32_t line, std::uint32_t column);
+    // The same at `place`, which moves on past it.
+    void TakeSingleAt(char32_t cp, const CharInfo& info, InputPlace& place)
+    {
+        const std::uint64_t at = place.column++;
+        TakeSingle(cp, info, static_cast<std::uint32_t>(std::min<std::uint64_t>(place.line, UINT32_MAX)),
+                   static_cast<std::uint32_t>(std::min<std::uint64_t>(at, UINT32_MAX)));
+    }
     // The same for a run of such characters, as far as nothing waits for them: `previous`
     // (with `previousInfo`, at `place`) is the open character before `p`, whole once
     // the next one comes, and on return the open one after the run. Line ends between
@@ -100,18 +108,7 @@ private:
         void push_back(const Held& h) { items_[size_++] = h; }
         // Drops the first n; the ends of the others move `by` bytes as they come to the
         // front. Returns the measure of those kept.
-        std::int64_t EraseFront(std::size_t n, std::uint32_t by)
-        {
-            std::int64_t kept = 0;
-            for (std::size_t i = n; i < size_; ++i) {
-                Held h = items_[i];
-                h.end += by;
-                kept += h.measure();
-                items_[i - n] = h;
-            }
-            size_ -= n;
-            return kept;
-        }
+        std::int64_t EraseFront(std::size_t n, std::uint32_t by);
         // For a loop that appends by itself: the end, and the new size once it is done.
         Held* end() { return items_.get() + size_; }
         void Resize(std::size_t n) { size_ = n; }
@@ -121,7 +118,8 @@ private:
         std::size_t size_ = 0;
     };
 
-    BreakFacts FactsAt(std::size_t q) const { return FactsOf(breakBits_, held_[q].cp(), !held_[q].whole()); }
+    BreakFacts Facts(const Held& h) const { return FactsOf(breakBits_, h.cp(), !h.whole()); }
+    BreakFacts FactsAt(std::size_t q) const { return Facts(held_[q]); }
     // A word part of one code point (all are ASCII).
     bool IsSingleWordPart(const Held& h) const
     {
@@ -141,10 +139,10 @@ private:
     QuietEnd QuietRunFor(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                          std::uint8_t unquiet);
     bool SettleFullLine(char32_t done, Held*& held, char*& out, std::int64_t& left, bool crlf);
-    const char32_t* PassLineEnds(const char32_t* p, const char32_t* end, char32_t done, Held*& held, char*& out,
-                                 std::int64_t& left, std::uint64_t& crossed, bool crlf);
-    Held* EndLineBeforeWord(Held* held, char* out, std::uint32_t lineEnd);
-    void MoveToFront(const Held* from, const Held* to, std::uint32_t by);
+    const char32_t* PassLineEnds(const char32_t* p, const char32_t* end, const CharInfo* table, char32_t done,
+                                 Held*& held, char*& out, std::int64_t& left, std::uint64_t& crossed, bool crlf);
+    Held* LineEnded(char* out, const BreakFacts& last, std::int64_t& left);
+    const Held* BreakInWord(const Held* held) const;
     static Held* HoldAsciiRun(Held* held, char32_t first, const char32_t* p, std::size_t n, const char* out);
     bool JoinsLines(const char32_t* p, const char32_t* next, const char32_t* end) const;
     void SettleLineEnd(char32_t first);

@@ -146,10 +146,7 @@ const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
     std::uint64_t column = column_;
     char32_t previous = previous_;
     CharInfo previousInfo = previousInfo_;
-    auto writeLineEnd = [&] {
-        if (crlf) *out++ = '\r';
-        *out++ = '\n';
-    };
+    auto writeLineEnd = [&] { out = WriteLineEnd(out, crlf); };
 
     // `previous` is whole once the next code point shows a break before it.
     auto takePrevious = [&]() __attribute__((always_inline)) {
@@ -223,11 +220,8 @@ const char32_t* TextPipeline::RuledSingles(const char32_t* p, const char32_t* en
     char32_t previous = previous_;
     CharInfo previousInfo = previousInfo_;
     auto takePrevious = [&]() __attribute__((always_inline)) {
-        const std::uint64_t at = place.column++;
-        if (previous == kInvalid && utf8In) report_.NoteInvalid(place.line, at);
-        rules.TakeSingle(previous, previousInfo,
-                         static_cast<std::uint32_t>(std::min<std::uint64_t>(place.line, UINT32_MAX)),
-                         static_cast<std::uint32_t>(std::min<std::uint64_t>(at, UINT32_MAX)));
+        if (previous == kInvalid && utf8In) report_.NoteInvalid(place.line, place.column);
+        rules.TakeSingleAt(previous, previousInfo, place);
     };
     const char32_t* const start = p;
     while (p < end) {
