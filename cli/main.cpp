@@ -42,6 +42,13 @@ public:
     void ShowStatus(StatusId id, const std::string& text, const RunError& why) override
     {
         std::cerr << fileName_ << ": " << Wording(id, text) << Reason(why) << std::endl;
+        if (why.notRemoved.empty()) return;
+        leftBehind_ = true;
+        RunError removal;
+        removal.systemError = why.removeError;
+        std::cerr << fileName_ << ": "
+                  << Format(_("%s could not be removed and is left behind"), AnsiToDisplay(why.notRemoved))
+                  << Reason(removal) << std::endl;
     }
 
     // Asks on the terminal when there is one; otherwise the answer is No.
@@ -54,18 +61,47 @@ public:
                       << std::endl;
             return false;
         }
-        // A destructive question on a terminal defaults to No.
+        return Ask(question);
+    }
+
+    // A file that appeared during the run is replaced under --yes; one put in place of
+    // the file agreed to is replaced only when the user says so on the terminal.
+    bool ConfirmOverwriteAgain(const std::string& question, OverwriteCase why) override
+    {
+        const bool appeared = why == OverwriteCase::AppearedDuringRun;
+        if (appeared && alwaysYes_) return true;
+        const std::string cause = Format(appeared ? _("%s was created by someone else during the run")
+                                                  : _("%s was replaced by another file during the run"),
+                                         outputName_);
+        if (!isatty(STDIN_FILENO)) {
+            std::cerr << fileName_ << ": " << cause << "; "
+                      << (appeared ? _("not overwritten (--yes overwrites)") : _("not overwritten")) << std::endl;
+            return false;
+        }
+        std::cerr << fileName_ << ": " << cause << "." << std::endl;
+        return Ask(question);
+    }
+
+    // True when a file of the run's own was left behind.
+    bool LeftBehind() const { return leftBehind_; }
+
+private:
+    // A destructive question on a terminal defaults to No.
+    bool Ask(const std::string& question)
+    {
         std::cerr << fileName_ << ": " << outputName_ << " " << AnsiToUtf8(question) << " [y/N] " << std::flush;
         std::string answer;
         if (!std::getline(std::cin, answer)) return false;
         return answer == "y" || answer == "Y" || answer == "yes" || answer == "はい";
     }
 
-private:
     // The system's reason for a failure, after the status text.
     static std::string Reason(const RunError& why)
     {
         if (why.outputIsInput) return Parenthesised(_("the output is the input file itself"));
+        if (!why.folder.empty() && (why.systemError == EACCES || why.systemError == EPERM))
+            return Parenthesised(Format(_("no permission to create a file in the folder %s"),
+                                        AnsiToDisplay(why.folder)).c_str());
         switch (why.systemError) {
         case 0: return "";
         case ENOENT: return Parenthesised(_("no such file or folder"));
@@ -77,6 +113,11 @@ private:
         case EISDIR: return Parenthesised(_("it is a folder"));
         case EROFS: return Parenthesised(_("read-only file system"));
         case EIO: return Parenthesised(_("input/output error"));
+        case EFBIG: return Parenthesised(_("file too large"));
+        // What AnsiFileOpen says of a FIFO, a device or a socket.
+        case ENXIO:
+            return Parenthesised(_("not a regular file; to convert a stream, give - and send the stream to "
+                                   "standard input"));
         default: return Parenthesised(std::strerror(why.systemError));
         }
     }
@@ -97,6 +138,7 @@ private:
     std::string fileName_;
     std::string outputName_;
     bool alwaysYes_;
+    bool leftBehind_ = false;
 };
 
 RunRequest MakeRequest(const CliOptions& o, const std::string& ansiPath)
@@ -136,13 +178,14 @@ bool RunOne(const CliOptions& o, const std::string& file)
     if (file == "-") {
         TerminalHost host("-", _("(standard output)"), o.yes);
         const bool finished = RunFilter(stdin, stdout, request, host) == RunOutcome::Finished;
-        PrintReport(file, report);
+        if (finished) PrintReport(file, report);
         return finished;
     }
     TerminalHost host(DiskPathToDisplay(file), AnsiToDisplay(MakeRunPaths(request.droppedPath).outputPath), o.yes);
     const bool finished = ExecuteRun(request, host) == RunOutcome::Finished;
-    PrintReport(DiskPathToDisplay(file), report);
-    return finished;
+    // What was written as "?" is told of a result that was written.
+    if (finished) PrintReport(DiskPathToDisplay(file), report);
+    return finished && !host.LeftBehind();
 }
 
 }  // namespace

@@ -112,6 +112,56 @@ bool AnsiFileRename(const std::string& from, const std::string& to)
     return DiskPath(from, diskFrom) && DiskPath(to, diskTo) && rename(diskFrom.c_str(), diskTo.c_str()) == 0;
 }
 
+std::FILE* AnsiUnnamedFileCreate(const std::string& folder, mode_t mode)
+{
+    std::string disk;
+    if (!DiskPath(folder.empty() ? "." : folder, disk))
+        return nullptr;
+    // The name is given through /proc; without it the file could never get one.
+    if (access("/proc/self/fd", X_OK) != 0) {
+        errno = EOPNOTSUPP;
+        return nullptr;
+    }
+    const int fd = open(disk.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = fdopen(fd, "w+b");
+    if (file == nullptr) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+bool AnsiFileNameUnnamed(std::FILE* file, const std::string& to)
+{
+    std::string disk;
+    if (!DiskPath(to, disk))
+        return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(fileno(file));
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, disk.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool AnsiFileRenameNoReplace(const std::string& from, const std::string& to, int& fromError)
+{
+    fromError = 0;
+    std::string diskFrom;
+    std::string diskTo;
+    if (!DiskPath(from, diskFrom) || !DiskPath(to, diskTo))
+        return false;
+    if (renameat2(AT_FDCWD, diskFrom.c_str(), AT_FDCWD, diskTo.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    // A second name for the file never replaces one that is there.
+    if (link(diskFrom.c_str(), diskTo.c_str()) != 0)
+        return false;
+    if (unlink(diskFrom.c_str()) != 0)
+        fromError = errno;
+    return true;
+}
+
 bool AnsiPathOnDisk(const std::string& path, std::string& disk)
 {
     return DiskPath(path, disk);

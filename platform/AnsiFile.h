@@ -36,6 +36,22 @@ bool AnsiPathLstat(const std::string& path, struct stat& info);
 // step (the file a link at `to` leads to is not touched).
 bool AnsiFileRename(const std::string& from, const std::string& to);
 
+// Creates a file without a name in `folder` ("" is the current folder) with the
+// permission bits `mode` (as the umask allows), for reading and writing. It vanishes
+// when closed unless AnsiFileNameUnnamed gives it a name. nullptr with errno set when
+// the file system or the system refuses such files.
+std::FILE* AnsiUnnamedFileCreate(const std::string& folder, mode_t mode);
+
+// Gives a file made by AnsiUnnamedFileCreate the name `to`. Never replaces anything:
+// fails with EEXIST when anything exists at `to`.
+bool AnsiFileNameUnnamed(std::FILE* file, const std::string& to);
+
+// Renames `from` to `to` only when nothing exists at `to` (EEXIST otherwise), in one
+// step. Where the file system refuses that, `to` is made a second link to `from` and
+// `from` is unlinked; `fromError` is then the errno of that unlink when it failed,
+// and 0 otherwise.
+bool AnsiFileRenameNoReplace(const std::string& from, const std::string& to, int& fromError);
+
 // Owns a stream file and closes it when it goes, whichever way the owner leaves.
 class StreamFile {
 public:

@@ -11,7 +11,21 @@
 namespace tolvern {
 namespace {
 
-constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process, but SIGKILL, which cannot be
+// caught, and SIGXFSZ, which is ignored. The faults (SIGSEGV and the like) are among
+// them: the handler only unlinks files and then lets the signal end the process.
+constexpr std::array<int, 21> kNamedSignals = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
+    SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGSYS,
+};
+
+// The named signals and the real-time ones, whose default action ends the process too.
+template <typename Each>
+void ForEachCleanupSignal(Each each)
+{
+    for (int s : kNamedSignals) each(s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) each(s);
+}
 
 // A run has at most a few files of its own at a time; the table is fixed so the
 // handler reads nothing that may be half-built.
@@ -25,7 +39,7 @@ sigset_t CleanupSignals()
 {
     sigset_t set;
     sigemptyset(&set);
-    for (int s : kSignals) sigaddset(&set, s);
+    ForEachCleanupSignal([&set](int s) { sigaddset(&set, s); });
     return set;
 }
 
@@ -49,12 +63,15 @@ void InstallSignalCleanup()
     struct sigaction action {};
     action.sa_handler = RemoveRegisteredFiles;
     action.sa_mask = CleanupSignals();
-    for (int s : kSignals) {
-        // A signal ignored by whoever started the program stays ignored.
+    ForEachCleanupSignal([&action](int s) {
+        // A signal ignored by whoever started the program stays ignored, and one that
+        // is handled already (a sanitizer watching for faults) keeps its handler.
         struct sigaction old {};
-        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_DFL) return;
         sigaction(s, &action, nullptr);
-    }
+    });
+    // A write beyond the file-size limit then fails with EFBIG like any write error.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 SignalsHeld::SignalsHeld()

@@ -1,6 +1,8 @@
-// Files that the program has created and not yet finished with are removed when the
-// process is ended by SIGINT, SIGTERM or SIGHUP, before it dies of the signal as it
-// would have (exit status 128 + the signal's number in a shell).
+// Files that the program has created and not yet finished with are removed when a
+// signal ends the process (any signal whose default action ends it: SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM, ...), before it dies of the signal as it
+// would have (exit status 128 + the signal's number in a shell). SIGXFSZ is ignored,
+// so that a file-size limit fails a write (EFBIG) instead of ending the program.
 #pragma once
 #include <signal.h>
 
@@ -8,10 +10,12 @@
 
 namespace tolvern {
 
-// Installs the handlers; call once at start, before any file is registered.
+// Installs the handlers; call once at start, before any file is registered. A signal
+// that is already ignored or handled (by whoever started the program, or by a
+// sanitizer) is left as it is.
 void InstallSignalCleanup();
 
-// Holds the three signals off while it lives, so that a file can be created and
+// Holds the clean-up signals off while it lives, so that a file can be created and
 // registered with no moment in between at which a signal would leave it behind.
 class SignalsHeld {
 public:

@@ -11,7 +11,9 @@ namespace tolvern {
 RunOutcome RunFilter(std::FILE* in, std::FILE* out, const RunRequest& request, RunHost& host)
 {
     auto show = [&host](StatusId id, int systemError = 0) {
-        return ShowOutcome(host, id, StatusText(id), RunError{systemError, false, {}});
+        RunError why;
+        why.systemError = systemError;
+        return ShowOutcome(host, id, StatusText(id), why);
     };
     if (CountTextPrefix(request.countText).empty()) return show(StatusId::EnterCount);
 

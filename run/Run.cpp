@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -22,8 +23,9 @@ namespace {
 // How many numbered alternatives to "-temp" a run tries before it gives up.
 constexpr int kTempVariants = 1000;
 
-// A file the run created itself: open for writing and reading, deleted when the run
-// leaves (or a signal ends the program) unless the run kept it under another name.
+// A file the run created itself: open for writing and reading. Without a name it
+// vanishes when closed; with one it is deleted when the run leaves (or a signal ends
+// the program) unless the run gave it away under another name.
 class OwnFile {
 public:
     OwnFile() = default;
@@ -40,29 +42,63 @@ public:
         std::FILE* f = AnsiFileCreate(path, mode);
         if (!f) return false;
         file_.Reset(f);
-        path_ = path;
-        std::string disk;
-        if (AnsiPathOnDisk(path, disk)) onSignal_.Register(disk);
+        Named(path);
         return true;
     }
+    // Creates a file without a name in `folder`; false with errno set when the file
+    // system has no such files.
+    bool CreateUnnamed(const std::string& folder, mode_t mode)
+    {
+        Discard();
+        file_.Reset(AnsiUnnamedFileCreate(folder, mode));
+        return static_cast<bool>(file_);
+    }
+    // Takes the name away at once, keeping the open file; 0, or the errno of the
+    // failed unlink (the file then keeps its name until the run leaves).
+    int Unname()
+    {
+        SignalsHeld held;
+        if (!AnsiFileDelete(path_) && errno != ENOENT) return errno;
+        onSignal_.Release();
+        path_.clear();
+        return 0;
+    }
+    // Gives the complete file the name `to`: replacing what is there, or only where
+    // nothing is (EEXIST otherwise). False with errno set when it failed.
+    bool Publish(const std::string& to, bool replace, const std::string& folder);
+
     std::FILE* get() const { return file_.get(); }
     const std::string& path() const { return path_; }
     bool Close() { return file_.Close(); }
-    // The file now lives on under another name: nothing to delete any more.
+    // Closes the file and removes its name; false (errno set) when the name stays.
+    bool Discard()
+    {
+        file_.Close();
+        const bool removed = path_.empty() || AnsiFileDelete(path_) || errno == ENOENT;
+        const int error = errno;
+        onSignal_.Release();
+        path_.clear();
+        errno = error;
+        return removed;
+    }
+    // The errno of a failed removal of an old name after a link, 0 when there was none.
+    int leftError = 0;
+    std::string leftName;
+
+private:
+    void Named(const std::string& path)
+    {
+        path_ = path;
+        std::string disk;
+        if (AnsiPathOnDisk(path, disk)) onSignal_.Register(disk);
+    }
+    // The name is handed over: nothing to delete any more.
     void Kept()
     {
         onSignal_.Release();
         path_.clear();
     }
-    void Discard()
-    {
-        file_.Close();
-        if (!path_.empty()) AnsiFileDelete(path_);
-        onSignal_.Release();
-        path_.clear();
-    }
 
-private:
     StreamFile file_;
     std::string path_;
     RemoveOnSignal onSignal_;
@@ -90,32 +126,87 @@ bool CreateScratch(OwnFile& file, const std::string& folder, mode_t mode)
     return false;
 }
 
+bool OwnFile::Publish(const std::string& to, bool replace, const std::string& folder)
+{
+    if (path_.empty()) {
+        // Without a name: linked where nothing is, or under a hidden name first and
+        // renamed over what is there.
+        if (!replace) return AnsiFileNameUnnamed(file_.get(), to);
+        for (int attempt = 0;; ++attempt) {
+            SignalsHeld held;
+            const std::string hidden = ScratchName(folder);
+            if (AnsiFileNameUnnamed(file_.get(), hidden)) {
+                Named(hidden);
+                break;
+            }
+            if (errno != EEXIST || attempt == 100) return false;
+        }
+    }
+    if (replace ? AnsiFileRename(path_, to) : AnsiFileRenameNoReplace(path_, to, leftError)) {
+        if (leftError != 0) leftName = path_;
+        Kept();
+        return true;
+    }
+    return false;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// How often the run looks again when the output changes under it while it names the
+// result.
+constexpr int kNamingRounds = 5;
+
 class Run {
 public:
     Run(const RunRequest& request, RunHost& host) : request_(request), host_(host) {}
     RunOutcome Execute();
+    // Closes every file and removes the run's own, then shows the status that ends
+    // the run, if any.
+    RunOutcome Settle(RunOutcome outcome);
 
 private:
     RunOutcome Show(StatusId id, const RunError& why = {}) { return Report(id, StatusText(id), why); }
     RunOutcome Report(StatusId id, const std::string& text, const RunError& why = {})
     {
-        return ShowOutcome(host_, id, text, why);
+        ending_ = Ending{id, text, why};
+        return id == StatusId::Finished ? RunOutcome::Finished : RunOutcome::Failed;
     }
-    static RunError SystemError(int error, const std::string& path) { return RunError{error, false, path}; }
+    static RunError SystemError(int error, const std::string& path)
+    {
+        RunError why;
+        why.systemError = error;
+        why.path = path;
+        return why;
+    }
+    RunError FolderError(int error) const
+    {
+        RunError why = SystemError(error, paths_.outputPath);
+        why.folder = Folder().empty() ? "." : Folder();
+        return why;
+    }
+    std::string Folder() const { return parts_.drive + parts_.directory; }
 
     // UTF-8 mode of the default pipeline: the engine reads a 932 copy of the input.
     bool ConvertsFirst() const { return request_.mode == InputMode::Utf8 && !request_.text; }
     bool CheckOutputTarget(RunOutcome& failure);
     bool OpenDroppedFile(RunOutcome& failure);
+    bool CreateResultFile();
     bool ConvertToTemp(RunOutcome& failure);
     bool CreateTempFile();
     RunOutcome WrapIntoResult();
-    bool GiveResultItsMode();
+    RunOutcome NameResult();
+    bool AgreedToReplace(const struct stat& now, RunOutcome& stop);
+    bool GiveResultItsMode(const struct stat* replaced);
+    void NoteLeft(const std::string& name, int error);
+
+    struct Ending {
+        StatusId id;
+        std::string text;
+        RunError why;
+    };
 
     const RunRequest& request_;
     RunHost& host_;
@@ -123,10 +214,13 @@ private:
     RunPaths paths_;
     StreamFile dropped_;
     struct stat droppedInfo_ {};
-    OwnFile temp_;    // UTF-8 mode: the input converted to 932
-    OwnFile result_;  // the result until it is complete and renamed to outputPath
-    bool replacing_ = false;
-    struct stat oldOutput_ {};
+    mode_t umask_ = 022;
+    OwnFile temp_;     // UTF-8 mode: the input converted to 932, without a name once made
+    OwnFile result_;   // the result until it is complete and named outputPath
+    bool agreed_ = false;  // the user agreed to replace what was at outputPath
+    struct stat agreedTo_ {};
+    std::optional<Ending> ending_;
+    RunError left_;  // a file of the run's own that it could not remove
 };
 
 RunOutcome Run::Execute()
@@ -135,21 +229,20 @@ RunOutcome Run::Execute()
     paths_ = MakeRunPaths(parts_);
     if (CountTextPrefix(request_.countText).empty()) return Show(StatusId::EnterCount);
 
-    if (AnsiPathExists(paths_.outputPath) &&
-        !host_.ConfirmOverwrite(StatusText(StatusId::OverwriteQuestion)))
-        return RunOutcome::Declined;
+    // The answer is about the file there now: the run replaces that one only.
+    if (AnsiPathLstat(paths_.outputPath, agreedTo_)) {
+        if (!host_.ConfirmOverwrite(StatusText(StatusId::OverwriteQuestion))) return RunOutcome::Declined;
+        agreed_ = true;
+    }
 
     // The input is made readable before anything is created, so a run that cannot
     // read its input leaves nothing behind.
     RunOutcome failure{};
     if (!OpenDroppedFile(failure)) return failure;
     if (!CheckOutputTarget(failure)) return failure;
-
-    // The result is private while it is incomplete. A new output gets the input's
-    // permission bits as the umask allows; a replaced one its old mode, at the end.
-    const mode_t mode = replacing_ ? kPrivate : (droppedInfo_.st_mode & 0777);
-    if (!CreateScratch(result_, parts_.drive + parts_.directory, mode))
-        return Show(StatusId::OutputOpenFailed, SystemError(errno, paths_.outputPath));
+    umask_ = umask(0);
+    umask(umask_);
+    if (!CreateResultFile()) return Show(StatusId::OutputOpenFailed, FolderError(errno));
 
     if (ConvertsFirst() && !ConvertToTemp(failure)) return failure;
     return WrapIntoResult();
@@ -160,23 +253,37 @@ RunOutcome Run::Execute()
 // work is done.
 bool Run::CheckOutputTarget(RunOutcome& failure)
 {
-    if (!AnsiPathLstat(paths_.outputPath, oldOutput_)) {
+    struct stat there {};
+    if (!AnsiPathLstat(paths_.outputPath, there)) {
         if (errno == ENOENT) return true;
         failure = Show(StatusId::OutputOpenFailed, SystemError(errno, paths_.outputPath));
         return false;
     }
-    if (S_ISDIR(oldOutput_.st_mode)) {
+    if (S_ISDIR(there.st_mode)) {
         failure = Show(StatusId::OutputOpenFailed, SystemError(EISDIR, paths_.outputPath));
         return false;
     }
     // Through a hard or a symbolic link, the output would be the input itself.
     struct stat target {};
     if (AnsiPathStat(paths_.outputPath, target) && SameFile(target, droppedInfo_)) {
-        failure = Show(StatusId::OutputOpenFailed, RunError{0, true, paths_.outputPath});
+        RunError why = SystemError(0, paths_.outputPath);
+        why.outputIsInput = true;
+        failure = Show(StatusId::OutputOpenFailed, why);
         return false;
     }
-    replacing_ = S_ISREG(oldOutput_.st_mode);
+    // A file that appeared since the question (or where none was asked) is not agreed
+    // to: the question comes again when the result is named.
     return true;
+}
+
+// The result's file: without a name where the file system allows, a hidden one
+// otherwise. A new output gets the input's permission bits as the umask allows; a
+// hidden file that is to replace an output is private until then.
+bool Run::CreateResultFile()
+{
+    const mode_t inputMode = droppedInfo_.st_mode & 0777;
+    if (result_.CreateUnnamed(Folder(), inputMode)) return true;
+    return CreateScratch(result_, Folder(), agreed_ && S_ISREG(agreedTo_.st_mode) ? kPrivate : inputMode);
 }
 
 // Opens the dropped file. In ANSI mode it is the engine's input; in UTF-8 mode the
@@ -196,26 +303,36 @@ bool Run::OpenDroppedFile(RunOutcome& failure)
 
 // Creates the temporary file: "-temp" before the extension, or "-temp1", "-temp2"
 // and so on while those are taken, or a short scratch name when the name would be
-// too long for the file system.
+// too long for the file system. Its name is removed at once: the run keeps it open,
+// and no way the program ends can leave it behind.
 bool Run::CreateTempFile()
 {
     const PathParts& parts = parts_;
-    for (int variant = 0; variant < kTempVariants; ++variant) {
+    bool created = false;
+    for (int variant = 0; variant < kTempVariants && !created; ++variant) {
         const std::string candidate =
             variant == 0 ? paths_.tempPath : InsertBeforeExtension(parts, "-temp" + std::to_string(variant));
-        if (temp_.Create(candidate, kPrivate)) return true;
-        if (errno == ENAMETOOLONG) return CreateScratch(temp_, parts.drive + parts.directory, kPrivate);
-        if (errno != EEXIST) return false;
+        created = temp_.Create(candidate, kPrivate);
+        if (!created && errno == ENAMETOOLONG) created = CreateScratch(temp_, Folder(), kPrivate);
+        if (!created && errno != EEXIST) return false;
     }
-    errno = EEXIST;
-    return false;
+    if (!created) {
+        errno = EEXIST;
+        return false;
+    }
+    paths_.tempPath = temp_.path();
+    // Should the name stay, it is removed again (and reported) when the run leaves.
+    temp_.Unname();
+    return true;
 }
 
 // Runs the UTF-8 pre-pass into the temporary file, which then is the engine's input.
 bool Run::ConvertToTemp(RunOutcome& failure)
 {
     if (!CreateTempFile()) {
-        failure = Show(StatusId::OutputOpenFailed, SystemError(errno, paths_.tempPath));
+        RunError why = SystemError(errno, paths_.tempPath);
+        if (errno == EACCES || errno == EPERM) why.folder = Folder().empty() ? "." : Folder();
+        failure = Show(StatusId::OutputOpenFailed, why);
         return false;
     }
     const StreamResult result = ConvertForRequest(dropped_.get(), temp_.get(), request_);
@@ -225,11 +342,10 @@ bool Run::ConvertToTemp(RunOutcome& failure)
         return false;
     }
     if (result.status == StreamStatus::WriteError) {
-        failure = Show(StatusId::WriteError, SystemError(result.systemError, temp_.path()));
+        failure = Show(StatusId::WriteError, SystemError(result.systemError, paths_.tempPath));
         return false;
     }
     std::rewind(temp_.get());
-    paths_.tempPath = temp_.path();
     return true;
 }
 
@@ -243,30 +359,96 @@ RunOutcome Run::WrapIntoResult()
                                                   ConvertsFirst() ? RunInput::Converted : RunInput::AsDropped,
                                                   {.startWriteBack = true});
     if (wrapped.status == StreamStatus::ReadError) {
-        const std::string& path = ConvertsFirst() ? temp_.path() : request_.droppedPath;
+        const std::string& path = ConvertsFirst() ? paths_.tempPath : request_.droppedPath;
         return Show(StatusId::ReadError, SystemError(wrapped.systemError, path));
     }
     if (wrapped.status == StreamStatus::WriteError)
         return Show(StatusId::WriteError, SystemError(wrapped.systemError, paths_.outputPath));
-    // On disk before it is renamed, so that not even a power cut leaves a torn result.
-    if (std::fflush(result_.get()) != 0 || fdatasync(fileno(result_.get())) != 0 || !GiveResultItsMode() ||
-        !result_.Close())
+    // On disk before it is named, so that not even a power cut leaves a torn result.
+    if (std::fflush(result_.get()) != 0 || fdatasync(fileno(result_.get())) != 0)
         return Show(StatusId::WriteError, SystemError(errno, paths_.outputPath));
-    if (!AnsiFileRename(result_.path(), paths_.outputPath))
-        return Show(StatusId::OutputOpenFailed, SystemError(errno, paths_.outputPath));
-    result_.Kept();
-    return Show(StatusId::Finished);
+    return NameResult();
+}
+
+// Gives the complete result the output's name. Where nothing is, it never replaces
+// what may appear meanwhile; where the user agreed to replace a file, it replaces
+// that one only. Anything else brings the question again.
+RunOutcome Run::NameResult()
+{
+    for (int round = 0; round < kNamingRounds; ++round) {
+        struct stat now {};
+        const bool exists = AnsiPathLstat(paths_.outputPath, now);
+        if (!exists && errno != ENOENT) return Show(StatusId::OutputOpenFailed, SystemError(errno, paths_.outputPath));
+        RunOutcome stop{};
+        if (exists && !AgreedToReplace(now, stop)) return stop;
+        if (!GiveResultItsMode(exists && S_ISREG(now.st_mode) ? &now : nullptr))
+            return Show(StatusId::WriteError, SystemError(errno, paths_.outputPath));
+        if (result_.Publish(paths_.outputPath, exists, Folder())) {
+            NoteLeft(result_.leftName, result_.leftError);
+            return Show(StatusId::Finished);
+        }
+        // EEXIST: a file appeared just now; ENOENT: the one agreed to went away.
+        if (errno != EEXIST && errno != ENOENT) {
+            const int error = errno;
+            return Show(StatusId::OutputOpenFailed, error == EACCES || error == EPERM ? FolderError(error)
+                                                                                      : SystemError(error, paths_.outputPath));
+        }
+    }
+    return Show(StatusId::OutputOpenFailed, SystemError(EBUSY, paths_.outputPath));
+}
+
+// True when `now`, found at outputPath at the end, may be replaced: it is the file the
+// user agreed to, or the user agrees now. Otherwise `stop` says how the run ends.
+bool Run::AgreedToReplace(const struct stat& now, RunOutcome& stop)
+{
+    if (S_ISDIR(now.st_mode)) {
+        stop = Show(StatusId::OutputOpenFailed, SystemError(EISDIR, paths_.outputPath));
+        return false;
+    }
+    if (agreed_ && SameFile(now, agreedTo_)) return true;
+    const OverwriteCase why = agreed_ ? OverwriteCase::ReplacedDuringRun : OverwriteCase::AppearedDuringRun;
+    if (!host_.ConfirmOverwriteAgain(StatusText(StatusId::OverwriteQuestion), why)) {
+        stop = RunOutcome::Declined;
+        return false;
+    }
+    agreed_ = true;
+    agreedTo_ = now;
+    return true;
 }
 
 // A replaced output keeps its mode, and its owner and group where the process may
-// set them. (A new one was created with its mode.)
-bool Run::GiveResultItsMode()
+// set them; a new one has the input's permission bits as the umask allows.
+bool Run::GiveResultItsMode(const struct stat* replaced)
 {
-    if (!replacing_) return true;
     const int fd = fileno(result_.get());
+    if (!replaced) return fchmod(fd, droppedInfo_.st_mode & 0777 & ~umask_) == 0;
     // Changing the owner may clear set-user-ID bits, so the mode comes after it.
-    if (fchown(fd, oldOutput_.st_uid, oldOutput_.st_gid) != 0 && errno != EPERM) return false;
-    return fchmod(fd, oldOutput_.st_mode & 07777) == 0;
+    if (fchown(fd, replaced->st_uid, replaced->st_gid) != 0 && errno != EPERM) return false;
+    return fchmod(fd, replaced->st_mode & 07777) == 0;
+}
+
+void Run::NoteLeft(const std::string& name, int error)
+{
+    if (error == 0 || !left_.notRemoved.empty()) return;
+    left_.notRemoved = name;
+    left_.removeError = error;
+}
+
+RunOutcome Run::Settle(RunOutcome outcome)
+{
+    dropped_.Close();
+    for (OwnFile* own : {&temp_, &result_}) {
+        const std::string name = own->path();
+        if (!own->Discard()) NoteLeft(name, errno);
+    }
+    if (!left_.notRemoved.empty()) {
+        // Even a declined run says so when a file of its own stays behind.
+        if (!ending_) ending_ = Ending{StatusId::WriteError, StatusText(StatusId::WriteError), {}};
+        ending_->why.notRemoved = left_.notRemoved;
+        ending_->why.removeError = left_.removeError;
+    }
+    if (!ending_) return outcome;
+    return ShowOutcome(host_, ending_->id, ending_->text, ending_->why);
 }
 
 }  // namespace
@@ -280,7 +462,7 @@ RunOutcome ShowOutcome(RunHost& host, StatusId id, const std::string& text, cons
 RunOutcome ExecuteRun(const RunRequest& request, RunHost& host)
 {
     Run run(request, host);
-    return run.Execute();
+    return run.Settle(run.Execute());
 }
 
 }  // namespace tolvern

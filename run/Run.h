@@ -15,6 +15,16 @@ struct RunError {
     int systemError = 0;         // errno of the call that failed, 0 when there was none
     bool outputIsInput = false;  // the output would have been written through the input
     std::string path;            // the file concerned (code page 932), empty when none
+    std::string folder;          // set when the call that failed created a file in this folder
+    std::string notRemoved;      // a file of the run's own it could not remove, empty when none
+    int removeError = 0;         // errno of that removal
+};
+
+// Why the run asks whether to overwrite the output.
+enum class OverwriteCase {
+    Existing,           // it was there when the run started
+    AppearedDuringRun,  // there was none at the start; one was created while the run worked
+    ReplacedDuringRun,  // the file agreed to was replaced by another while the run worked
 };
 
 // What the run needs from whoever started it. All texts are code page 932.
@@ -27,6 +37,9 @@ public:
     virtual void ShowStatus(StatusId id, const std::string& text, const RunError& why) = 0;
     // Asks a Yes/No question before an existing output is overwritten; true is Yes.
     virtual bool ConfirmOverwrite(const std::string& question) = 0;
+    // Asks again when, at the end, another file stands at the output than the one
+    // the answer was about; the dialog asks its one question.
+    virtual bool ConfirmOverwriteAgain(const std::string& question, OverwriteCase) { return ConfirmOverwrite(question); }
 };
 
 enum class InputMode { Utf8, Ansi };
@@ -52,9 +65,13 @@ enum class RunOutcome {
     Failed,    // the status names the failure
 };
 
-// Writes the result into a new file beside the output and renames it over the
-// output only when it is complete, so an old output stays as it was after any
-// failure or interruption, and the input is never written through a link.
+// Writes the result into a file without a name (or, where the file system has no
+// such files, a hidden one) beside the output and gives it the output's name only
+// when it is complete, so an old output stays as it was after any failure or
+// interruption, and the input is never written through a link. Only the file the
+// question was about is replaced: one that appeared or was put in its place while
+// the run worked brings the question again. The status is shown after the run's
+// own files are closed and removed.
 RunOutcome ExecuteRun(const RunRequest& request, RunHost& host);
 
 // Shows the status that ends a run and returns the outcome it stands for.

@@ -1,0 +1,80 @@
+/* Failures injected into a program under test through LD_PRELOAD, chosen by the
+ * environment:
+ *   TOLVERN_SHIM_NO_TMPFILE=1     open() of a file without a name (O_TMPFILE) fails
+ *                                 with EOPNOTSUPP, as on a file system without them;
+ *   TOLVERN_SHIM_UNLINK_EIO=TEXT  unlink() of a path that contains TEXT fails with EIO.
+ * Everything else goes to the C library. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+typedef int (*OpenCall)(const char*, int, ...);
+typedef int (*UnlinkCall)(const char*);
+typedef int (*UnlinkAtCall)(int, const char*, int);
+
+static int RefusesUnnamed(int flags)
+{
+    const char* set = getenv("TOLVERN_SHIM_NO_TMPFILE");
+    return (flags & O_TMPFILE) == O_TMPFILE && set != NULL && strcmp(set, "1") == 0;
+}
+
+static int FailsRemoval(const char* path)
+{
+    const char* text = getenv("TOLVERN_SHIM_UNLINK_EIO");
+    return text != NULL && *text != '\0' && strstr(path, text) != NULL;
+}
+
+static int OpenThrough(const char* name, const char* path, int flags, va_list rest)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) mode = va_arg(rest, mode_t);
+    if (RefusesUnnamed(flags)) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    const OpenCall next = (OpenCall)dlsym(RTLD_NEXT, name);
+    return next(path, flags, mode);
+}
+
+int open(const char* path, int flags, ...)
+{
+    va_list rest;
+    va_start(rest, flags);
+    const int fd = OpenThrough("open", path, flags, rest);
+    va_end(rest);
+    return fd;
+}
+
+int open64(const char* path, int flags, ...)
+{
+    va_list rest;
+    va_start(rest, flags);
+    const int fd = OpenThrough("open64", path, flags, rest);
+    va_end(rest);
+    return fd;
+}
+
+int unlink(const char* path)
+{
+    if (FailsRemoval(path)) {
+        errno = EIO;
+        return -1;
+    }
+    const UnlinkCall next = (UnlinkCall)dlsym(RTLD_NEXT, "unlink");
+    return next(path);
+}
+
+int unlinkat(int folder, const char* path, int flags)
+{
+    if (FailsRemoval(path)) {
+        errno = EIO;
+        return -1;
+    }
+    const UnlinkAtCall next = (UnlinkAtCall)dlsym(RTLD_NEXT, "unlinkat");
+    return next(folder, path, flags);
+}
