@@ -1,6 +1,8 @@
 #include "cli/CliOptions.h"
 
 #include "cli/Messages.h"
+#include "codepage/AnsiText.h"
+#include "run/CountText.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -24,6 +26,15 @@ void TranslateLabels(CLI::App& app)
     app.option_defaults()->group(_("Options"));
 }
 
+// The count as the dialog reads it, whole: a command line refuses what the dialog
+// would read only in part, or as 0 for want of digits.
+std::string CheckCount(const std::string& typed)
+{
+    if (IsWholeCountText(Utf8ToAnsiText(typed))) return "";
+    if (typed.empty()) return _("the line length is empty; give it in digits, such as 40");
+    return Format(_("\"%s\" is not a whole number; give the line length in digits, such as 40"), typed);
+}
+
 }  // namespace
 
 ParseResult ParseCommandLine(int argc, char** argv)
@@ -43,7 +54,8 @@ ParseResult ParseCommandLine(int argc, char** argv)
     bool ansi = false, utf8 = false;
     app.set_help_flag("-h,--help", _("print this help and exit"));
     app.add_option("-n,--count", o.countText, _("line length, as typed in the dialog's count box"))
-        ->required();
+        ->required()
+        ->check(CLI::Validator(CheckCount, ""));
     app.add_flag("--full-stop", o.fullStop, _("break after every ideographic full stop"));
     app.add_flag("--keep-line-ends", o.keepLineEnds, _("keep the input's CR LF line ends"));
     app.add_flag("--half-width", o.halfWidth, _("count in half-width units"));

@@ -30,4 +30,12 @@ void SetUpMessages()
     textdomain(kDomain);
 }
 
+std::string Format(const char* message, const std::string& value)
+{
+    std::string text = message;
+    const std::size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, value);
+    return text;
+}
+
 }  // namespace tolvern::cli

@@ -1,4 +1,5 @@
 // tolvern-cli: the dialog's conversion run for scripts and many files at once.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,15 +22,6 @@
 namespace tolvern::cli {
 namespace {
 
-// A translated message with its one "%s" filled in.
-std::string Format(const char* message, const std::string& value)
-{
-    std::string text = message;
-    const std::size_t at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, value);
-    return text;
-}
-
 // Reports each status on standard error after the file's name, in UTF-8 (a byte of a
 // name that is not UTF-8 shows as \xNN).
 class TerminalHost : public RunHost {
@@ -47,7 +39,7 @@ public:
         RunError removal;
         removal.systemError = why.removeError;
         std::cerr << fileName_ << ": "
-                  << Format(_("%s could not be removed and is left behind"), AnsiToDisplay(why.notRemoved))
+                  << Format(_("%s could not be removed and is left behind"), AnsiPathToDisplay(why.notRemoved))
                   << Reason(removal) << std::endl;
     }
 
@@ -101,7 +93,7 @@ private:
         if (why.outputIsInput) return Parenthesised(_("the output is the input file itself"));
         if (!why.folder.empty() && (why.systemError == EACCES || why.systemError == EPERM))
             return Parenthesised(Format(_("no permission to create a file in the folder %s"),
-                                        AnsiToDisplay(why.folder)).c_str());
+                                        AnsiPathToDisplay(why.folder)).c_str());
         switch (why.systemError) {
         case 0: return "";
         case ENOENT: return Parenthesised(_("no such file or folder"));
@@ -181,11 +173,27 @@ bool RunOne(const CliOptions& o, const std::string& file)
         if (finished) PrintReport(file, report);
         return finished;
     }
-    TerminalHost host(DiskPathToDisplay(file), AnsiToDisplay(MakeRunPaths(request.droppedPath).outputPath), o.yes);
+    TerminalHost host(DiskPathToDisplay(file), AnsiPathToDisplay(MakeRunPaths(request.droppedPath).outputPath), o.yes);
     const bool finished = ExecuteRun(request, host) == RunOutcome::Finished;
     // What was written as "?" is told of a result that was written.
     if (finished) PrintReport(DiskPathToDisplay(file), report);
     return finished && !host.LeftBehind();
+}
+
+// After a usage error: a word before "--" that names an existing file but begins
+// with "-" was taken for an option. Says so, once for each.
+void ExplainNamesTakenForOptions(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--") return;
+        struct stat info {};
+        if (word.size() < 2 || word[0] != '-' || lstat(word.c_str(), &info) != 0) continue;
+        std::cerr << "tolvern-cli: "
+                  << Format(_("%s was taken for an option; put -- before file names that begin with -"),
+                            DiskPathToDisplay(word))
+                  << " (tolvern-cli --count=40 -- " << DiskPathToDisplay(word) << ")" << std::endl;
+    }
 }
 
 }  // namespace
@@ -196,7 +204,10 @@ int main(int argc, char** argv)
     using namespace tolvern::cli;
     SetUpMessages();
     const ParseResult parsed = ParseCommandLine(argc, argv);
-    if (!parsed.options) return parsed.exitCode;
+    if (!parsed.options) {
+        if (parsed.exitCode == 2) ExplainNamesTakenForOptions(argc, argv);
+        return parsed.exitCode;
+    }
     tolvern::InstallSignalCleanup();
 
     bool allFinished = true;

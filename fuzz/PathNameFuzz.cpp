@@ -54,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         if (owner->second != disk) Fail("two names share a 932 form", owner->second, disk);
         if (!codes.ToDisk(tolvern::MakeRunPaths(*ansi).outputPath, back) || back != ModelOutputPath(disk))
             Fail("the -J path is not the name with -J before its extension", ModelOutputPath(disk), back);
-        if (codes.ToDisplay(*ansi) != tolvern::DiskPathToDisplay(disk))
-            Fail("the form shows otherwise than the name", tolvern::DiskPathToDisplay(disk), codes.ToDisplay(*ansi));
+        if (codes.ToDisplay(*ansi, true) != tolvern::DiskPathToDisplay(disk))
+            Fail("the form shows otherwise than the name", tolvern::DiskPathToDisplay(disk),
+                 codes.ToDisplay(*ansi, true));
     }
     return 0;
 }

@@ -92,12 +92,33 @@ void AppendEscaped(std::string& out, unsigned char byte)
     out += kHex[byte & 0xF];
 }
 
+// C0 and C1 controls and DEL: shown raw they would move the cursor or end the line.
+bool IsControl(char32_t cp)
+{
+    return cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
+}
+
+// A character (its UTF-8 bytes) as a person reads it: a control escaped byte by byte.
+void AppendCharacter(std::string& out, const std::string& bytes, char32_t cp)
+{
+    if (!IsControl(cp)) {
+        out += bytes;
+        return;
+    }
+    for (const char b : bytes) AppendEscaped(out, static_cast<unsigned char>(b));
+}
+
 // A token as a person reads it: a lone byte escaped, a character as itself.
-void AppendShown(std::string& out, const std::string& token)
+void AppendShown(std::string& out, const std::string& token, bool names)
 {
     const auto first = static_cast<unsigned char>(token[0]);
-    if (token.size() == 1 && first >= 0x80)
+    if (token.size() == 1 && first >= 0x80) {
         AppendEscaped(out, first);
+        return;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(token.data());
+    if (names)
+        AppendCharacter(out, token, utf8::DecodeStep(p, p + token.size()));
     else
         out += token;
 }
@@ -201,7 +222,7 @@ bool PathNameCodes::ToDisk(std::string_view ansiPath, std::string& diskPath)
     return true;
 }
 
-std::string PathNameCodes::ToDisplay(std::string_view ansi) const
+std::string PathNameCodes::ToDisplay(std::string_view ansi, bool names) const
 {
     std::string shown;
     const auto* p = reinterpret_cast<const unsigned char*>(ansi.data());
@@ -209,12 +230,18 @@ std::string PathNameCodes::ToDisplay(std::string_view ansi) const
     while (p < end) {
         const auto index = IndexAt(p, end);
         if (index && !tokenOf_[*index].empty()) {
-            AppendShown(shown, tokenOf_[*index]);
+            AppendShown(shown, tokenOf_[*index], names);
             p += 2;
             continue;
         }
-        const std::uint16_t cp = cp932::DecodeStep(p, end);
-        utf8::Append(shown, cp == cp932::kNoMapping ? cp932::kUnmappedRead : cp);
+        const std::uint16_t decoded = cp932::DecodeStep(p, end);
+        const char32_t cp = decoded == cp932::kNoMapping ? cp932::kUnmappedRead : decoded;
+        std::string bytes;
+        utf8::Append(bytes, cp);
+        if (names)
+            AppendCharacter(shown, bytes, cp);
+        else
+            shown += bytes;
     }
     return shown;
 }
@@ -253,6 +280,12 @@ std::string AnsiToDisplay(std::string_view ansi)
     return ProcessTable().ToDisplay(ansi);
 }
 
+std::string AnsiPathToDisplay(std::string_view ansi)
+{
+    const std::lock_guard<std::mutex> hold(TableLock());
+    return ProcessTable().ToDisplay(ansi, true);
+}
+
 std::string DiskPathToDisplay(std::string_view diskPath)
 {
     std::string shown;
@@ -261,7 +294,7 @@ std::string DiskPathToDisplay(std::string_view diskPath)
     while (p < end) {
         const Piece piece = NextPiece(p, end);
         if (piece.cp)
-            shown += piece.bytes;
+            AppendCharacter(shown, piece.bytes, *piece.cp);
         else
             AppendEscaped(shown, static_cast<unsigned char>(piece.bytes[0]));
     }

@@ -39,7 +39,8 @@ public:
 
     // 932 text for a person, in UTF-8: each code given out shows what it stands for,
     // a byte as \xNN; the rest reads as AnsiToUtf8 reads it.
-    std::string ToDisplay(std::string_view ansi) const;
+    // With `names`, control characters are escaped too.
+    std::string ToDisplay(std::string_view ansi, bool names = false) const;
 
     std::size_t CodesUsed() const { return used_; }
 
@@ -69,8 +70,12 @@ bool AnsiPathToDisk(std::string_view ansiPath, std::string& diskPath);
 // byte of a name that is not valid UTF-8 escaped as \xNN.
 std::string AnsiToDisplay(std::string_view ansi);
 
-// An on-disk path as a terminal should show it: valid UTF-8 as it is, every other
-// byte escaped as \xNN.
+// A 932 path as a message should show it: as AnsiToDisplay, and each byte of a
+// control character (a line end, a tab, an escape) escaped as \xNN too.
+std::string AnsiPathToDisplay(std::string_view ansi);
+
+// An on-disk path as a terminal should show it: valid UTF-8 as it is, control
+// characters and every other byte escaped as \xNN.
 std::string DiskPathToDisplay(std::string_view diskPath);
 
 // What a person is told when a name needs a code and none is left, in UTF-8.

@@ -66,4 +66,18 @@ std::int32_t ParseCountText(std::string_view text)
     return static_cast<std::int32_t>(negative ? -value : value);
 }
 
+bool IsWholeCountText(std::string_view text)
+{
+    if (text.size() > kCountTextMaxBytes) return false;
+    const std::string s = FoldFullWidth(text);
+    std::size_t i = 0;
+    while (i < s.size() && IsCSpace(s[i])) ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    const std::size_t digits = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i == digits) return false;
+    while (i < s.size() && IsCSpace(s[i])) ++i;
+    return i == s.size();
+}
+
 }  // namespace tolvern

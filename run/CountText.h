@@ -18,4 +18,9 @@ std::string_view CountTextPrefix(std::string_view text);
 // space read as their ASCII counterparts, so "４０" is 40.
 std::int32_t ParseCountText(std::string_view text);
 
+// True when ParseCountText reads all of `text` as a number: within the first
+// kCountTextMaxBytes bytes, white space, an optional sign and at least one digit, then
+// nothing but white space ("0", "４０" and " -5" are whole; "", "abc" and "4O" are not).
+bool IsWholeCountText(std::string_view text);
+
 }  // namespace tolvern

@@ -18,6 +18,9 @@ constexpr const char* kInvalidUtf8 =
 constexpr const char* kUtf16Mark =
     "警告: 入力は UTF-16 のようです (UTF-16 のバイト順マークで始まっています)。"
     "UTF-8 か Shift_JIS に直してから変換してください。";
+constexpr const char* kUtf16Pattern =
+    "警告: 入力は BOM のない UTF-16 のようです (バイトの並びが UTF-16 の文字の並びです)。"
+    "UTF-8 か Shift_JIS に直してから変換してください。";
 constexpr const char* kUtf16Zeros =
     "警告: 入力は UTF-16 のようです (1 バイトおきにゼロのバイトがあります)。"
     "UTF-8 か Shift_JIS に直してから変換してください。";
@@ -53,7 +56,9 @@ std::vector<std::string> ReportLines(const TextReport& r)
 {
     std::vector<std::string> lines;
     if (r.utf16 != Utf16Sign::None)
-        lines.push_back(r.utf16 == Utf16Sign::ByteOrderMark ? kUtf16Mark : kUtf16Zeros);
+        lines.push_back(r.utf16 == Utf16Sign::ByteOrderMark ? kUtf16Mark
+                        : r.utf16 == Utf16Sign::ZeroBytes   ? kUtf16Zeros
+                                                            : kUtf16Pattern);
     else if (r.invalid > 0)
         lines.push_back(Format(kInvalidUtf8, ull{r.invalid}, ull{r.firstInvalid.line}, ull{r.firstInvalid.column}));
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codepage/Cp932.h"
+#include "text/Utf16Pattern.h"
 
 namespace tolvern::text {
 
@@ -46,7 +47,8 @@ Utf16Sign Utf16Sniffer::Verdict() const
         oddZero = oddZero && head_[2 * i + 1] == 0;
     }
     // Text of zero bytes only is not taken for UTF-16.
-    return evenZero != oddZero ? Utf16Sign::ZeroBytes : Utf16Sign::None;
+    if (evenZero != oddZero) return Utf16Sign::ZeroBytes;
+    return GuessUnmarkedUtf16(head_, length_) != Utf16Order::None ? Utf16Sign::BytePattern : Utf16Sign::None;
 }
 
 Utf8LossScanner::Utf8LossScanner(TextReport& report) : report_(report), table_(cp932::EncodeTable()) {}

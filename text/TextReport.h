@@ -21,7 +21,7 @@ struct TextPlace {
     bool more = false;     // the character has more code points than cps holds
 };
 
-enum class Utf16Sign { None, ByteOrderMark, ZeroBytes };
+enum class Utf16Sign { None, ByteOrderMark, ZeroBytes, BytePattern };
 
 struct TextReport {
     static constexpr std::size_t kPlacesKept = 5;
@@ -38,14 +38,14 @@ struct TextReport {
 };
 
 // Looks at the first bytes of an input for the signs of UTF-16: its byte-order mark,
-// or a zero byte at every other position.
+// a zero byte at every other position, or the pattern of its bytes (Utf16Pattern.h).
 class Utf16Sniffer {
 public:
     void Feed(const unsigned char* data, std::size_t n);
     Utf16Sign Verdict() const;
 
 private:
-    static constexpr std::size_t kLook = 64;
+    static constexpr std::size_t kLook = 1024;
     unsigned char head_[kLook] = {};
     std::size_t length_ = 0;
 };
