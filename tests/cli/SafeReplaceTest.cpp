@@ -1,15 +1,19 @@
 // Faults around the output through the real tolvern-cli: links at the "-J" path, a
-// full disk, a read error, signals in the middle, two runs at once, modes, long and
+// full disk, a file-size limit, a read error, signals in the middle, an output that
+// changes during the run, two runs at once, a closed standard error, files without
+// names refused and removals that fail (through the fault shim), modes, long and
 // double-byte names. Each case checks every file in the folder afterwards. The
 // program's own words (the reasons) are English here: the tests run in the C locale.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -169,27 +173,86 @@ TEST_F(SafeReplace, OldResultIsKeptAfterAReadError)
     }
 }
 
-pid_t StartCli(const std::vector<std::string>& args)
+// How a child run of tolvern-cli is set up besides its arguments.
+struct Child {
+    std::vector<std::string> env;  // NAME=value added to its environment
+    std::string errPath;           // its standard error goes here; "" is /dev/null
+    bool closedErr = false;        // its standard error is a pipe whose reader is gone
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+};
+
+// The environment that preloads the fault shim with `setting` (see FaultShim.c). A
+// sanitized program is told not to mind a library loaded before its runtime.
+std::vector<std::string> ShimEnv(const std::string& setting)
 {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return {std::string("LD_PRELOAD=") + TOLVERN_FAULT_SHIM_PATH, setting,
+            std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0"};
+}
+
+pid_t StartCli(const std::vector<std::string>& args, const Child& how = {})
+{
+    int pipeEnds[2] = {-1, -1};
+    if (how.closedErr && pipe(pipeEnds) != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
         std::vector<char*> argv{const_cast<char*>(TOLVERN_CLI_PATH)};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        freopen("/dev/null", "w", stderr);
+        for (const auto& e : how.env) putenv(const_cast<char*>(e.c_str()));
+        // Every signal as a shell leaves it, and no core files from the signals that dump.
+        for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        const rlimit noCore{0, 0}, size{how.fileSizeLimit, how.fileSizeLimit};
+        setrlimit(RLIMIT_CORE, &noCore);
+        setrlimit(RLIMIT_FSIZE, &size);
+        if (!freopen("/dev/null", "r", stdin)) _exit(126);
+        if (how.closedErr) {
+            close(pipeEnds[0]);
+            dup2(pipeEnds[1], STDERR_FILENO);
+            close(pipeEnds[1]);
+        } else if (!freopen(how.errPath.empty() ? "/dev/null" : how.errPath.c_str(), "w", stderr)) {
+            _exit(126);
+        }
         execv(TOLVERN_CLI_PATH, argv.data());
         _exit(127);
+    }
+    if (how.closedErr) {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
     }
     return pid;
 }
 
-// Waits until the run is writing its result: a hidden scratch file with bytes in it.
+int WaitFor(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+// A file in `dir` that the run has open and that no one else can see: without a name
+// (or with its name removed), or hidden under the run's own name.
+bool IsRunsOwnFile(const std::string& target, const fs::path& dir)
+{
+    const std::string folder = dir.string() + "/";
+    if (!target.starts_with(folder)) return false;
+    return target.ends_with(" (deleted)") || target.substr(folder.size()).starts_with(".tolvern-");
+}
+
+// Waits until the run is at work: one of its own files in `dir` has bytes in it.
 bool WaitForWork(const fs::path& dir, pid_t pid)
 {
+    const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
     for (int i = 0; i < 20000; ++i) {
-        for (const auto& e : fs::directory_iterator(dir)) {
-            const std::string name = e.path().filename().string();
-            if (name.starts_with(".") && fs::file_size(e.path()) > 0) return true;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(fds, ec)) {
+            const std::string target = fs::read_symlink(e.path(), ec).string();
+            struct stat info {};
+            if (!ec && IsRunsOwnFile(target, dir) && stat(e.path().c_str(), &info) == 0 && info.st_size > 0)
+                return true;
         }
         if (waitpid(pid, nullptr, WNOHANG) != 0) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -197,38 +260,201 @@ bool WaitForWork(const fs::path& dir, pid_t pid)
     return false;
 }
 
+// What a run writes for a text of `n` "x" at one character per line.
+std::string OnePerLine(std::size_t n)
+{
+    std::string out;
+    out.reserve(3 * n);
+    for (std::size_t i = 0; i < n; ++i) out += i + 1 < n ? "x\r\n" : "x";
+    return out;
+}
+
 TEST_F(SafeReplace, InterruptedRunLeavesTheOldResult)
 {
-    const std::string big(48 << 20, 'x');  // 144 MB out at one character per line
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    const std::string big(16 << 20, 'x');  // 48 MB out at one character per line
+    for (bool ansi : {false, true}) {
         TempDir dir;
         WriteFile(dir / "big.txt", big);
         fs::permissions(dir / "big.txt", fs::perms(0640));
         WriteFile(dir / "big-J.txt", "the old result");
-        const pid_t pid = StartCli(Args(dir / "big.txt", false, "1"));
-        ASSERT_TRUE(WaitForWork(dir.path(), pid)) << "the run ended before it could be interrupted";
-        kill(pid, SIGSTOP);
-        EXPECT_EQ(Mode(dir / "big-temp.txt"), "0600") << "the temporary copy is private";
-        kill(pid, sig);
-        kill(pid, SIGCONT);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig;
-
-        EXPECT_EQ(ReadFile(dir / "big-J.txt"), "the old result") << "signal " << sig;
-        for (const auto& e : fs::directory_iterator(dir.path())) {
-            const std::string name = e.path().filename().string();
-            if (name == "big.txt" || name == "big-J.txt") continue;
-            // Only a kill that cannot be caught leaves the run's own files, never a result.
-            EXPECT_EQ(sig, SIGKILL) << name << " left after signal " << sig;
-            EXPECT_TRUE(name.starts_with(".tolvern-") || name == "big-temp.txt") << name;
+        const Snapshot before = Take(dir.path());
+        // SIGKILL too: the run's files have no names that a kill could leave behind.
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+            const std::string row = std::string(ansi ? "ANSI" : "UTF-8") + ", signal " + strsignal(sig);
+            const pid_t pid = StartCli(Args(dir / "big.txt", ansi, "1"));
+            ASSERT_TRUE(WaitForWork(dir.path(), pid)) << "the run ended before it could be interrupted";
+            kill(pid, sig);
+            const int status = WaitFor(pid);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << row;
+            EXPECT_EQ(Take(dir.path()), before) << row;
         }
     }
 }
 
-TEST_F(SafeReplace, TwoRunsAtOnceEachGiveAWholeResult)
+// Where the file system has no files without names, the result is written under a
+// hidden name, which every signal that ends the program removes.
+TEST_F(SafeReplace, EverySignalThatEndsTheProgramRemovesTheHiddenResult)
+{
+    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGUSR1,
+                                SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM,
+                                SIGPROF, SIGIO,   SIGPWR,    SIGSYS,  SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+    Child how;
+    how.env = ShimEnv("TOLVERN_SHIM_NO_TMPFILE=1");
+    for (bool ansi : {false, true}) {
+        TempDir dir;
+        WriteFile(dir / "big.txt", std::string(8 << 20, 'x'));
+        WriteFile(dir / "big-J.txt", "the old result");
+        const Snapshot before = Take(dir.path());
+        for (int sig : signals) {
+            const std::string row = std::string(ansi ? "ANSI" : "UTF-8") + ", signal " + strsignal(sig);
+            const pid_t pid = StartCli(Args(dir / "big.txt", ansi, "1"), how);
+            ASSERT_TRUE(WaitForWork(dir.path(), pid)) << row << ": the run ended before it could be interrupted";
+            kill(pid, SIGSTOP);
+            bool hidden = false;
+            for (const auto& e : fs::directory_iterator(dir.path()))
+                hidden = hidden || e.path().filename().string().starts_with(".tolvern-");
+            EXPECT_TRUE(hidden) << row << ": the result has no hidden name to remove";
+            kill(pid, sig);
+            kill(pid, SIGCONT);
+            const int status = WaitFor(pid);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << row << ", status " << status;
+            EXPECT_EQ(Take(dir.path()), before) << row;
+        }
+    }
+}
+
+// An output that appears while the run works is never replaced without the question:
+// without --yes (and a terminal) it stays; under --yes it is replaced. A file put in
+// place of the one the user agreed to replace stays too; the agreed file itself,
+// changed in place, is replaced. With and without files that have no name.
+TEST_F(SafeReplace, OutputThatChangesDuringTheRun)
+{
+    enum class Change { Created, Replaced, Rewritten };
+    struct Row {
+        const char* what;
+        bool yes;
+        Change change;
+        int status;
+        bool resultWritten;
+        const char* said;
+    };
+    const Row rows[] = {
+        {"created, no --yes", false, Change::Created, 1, false,
+         "big-J.txt was created by someone else during the run; not overwritten (--yes overwrites)"},
+        {"created, --yes", true, Change::Created, 0, true, "終了。"},
+        {"replaced, --yes", true, Change::Replaced, 1, false,
+         "big-J.txt was replaced by another file during the run; not overwritten"},
+        {"rewritten in place, --yes", true, Change::Rewritten, 0, true, "終了。"},
+    };
+    const std::size_t size = 4 << 20;
+    const std::string result = OnePerLine(size);
+    for (const Row& row : rows) {
+        for (bool unnamed : {true, false}) {
+            for (bool ansi : {false, true}) {
+                const std::string name = std::string(row.what) + (ansi ? ", ANSI" : ", UTF-8") +
+                                         (unnamed ? "" : ", hidden result");
+                TempDir dir, log;
+                WriteFile(dir / "big.txt", std::string(size, 'x'));
+                if (row.change != Change::Created) WriteFile(dir / "big-J.txt", "the old result");
+                Child how;
+                if (!unnamed) how.env = ShimEnv("TOLVERN_SHIM_NO_TMPFILE=1");
+                how.errPath = (log / "err").string();
+                std::vector<std::string> args{"--count=1", (dir / "big.txt").string()};
+                if (row.yes) args.insert(args.begin(), "--yes");
+                if (ansi) args.insert(args.begin(), "--ansi");
+
+                const pid_t pid = StartCli(args, how);
+                ASSERT_TRUE(WaitForWork(dir.path(), pid)) << name << ": the run ended too soon";
+                kill(pid, SIGSTOP);
+                if (row.change == Change::Replaced) {
+                    WriteFile(dir / "notes.txt", "precious user notes");
+                    fs::rename(dir / "notes.txt", dir / "big-J.txt");
+                } else {
+                    WriteFile(dir / "big-J.txt", "precious user notes");  // in place when it is there
+                }
+                kill(pid, SIGCONT);
+                const int status = WaitFor(pid);
+                const std::string err = ReadFile(log / "err");
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == row.status) << name << "\n" << err;
+                EXPECT_NE(err.find(row.said), std::string::npos) << name << "\n" << err;
+                const Snapshot expected{{"big.txt", "0644 " + std::string(size, 'x')},
+                                        {"big-J.txt", "0644 " + (row.resultWritten ? result : "precious user notes")}};
+                EXPECT_TRUE(Take(dir.path()) == expected) << name << "\n" << err;
+            }
+        }
+    }
+}
+
+// A closed standard error ends the program (SIGPIPE) at its first status line, which
+// comes only after the run's files are settled: the first result is whole and nothing
+// else is left.
+TEST_F(SafeReplace, ClosedStandardError)
+{
+    for (bool ansi : {false, true}) {
+        TempDir dir;
+        WriteFile(dir / "u.txt", "abcdefgh");
+        WriteFile(dir / "v.txt", "ijklmnop");
+        Child how;
+        how.closedErr = true;
+        std::vector<std::string> args{"--count=5", (dir / "u.txt").string(), (dir / "v.txt").string()};
+        if (ansi) args.insert(args.begin(), "--ansi");
+        const int status = WaitFor(StartCli(args, how));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+        const Snapshot expected{
+            {"u.txt", "0644 abcdefgh"}, {"u-J.txt", "0644 abcde\r\nfgh"}, {"v.txt", "0644 ijklmnop"}};
+        EXPECT_EQ(Take(dir.path()), expected) << (ansi ? "ANSI" : "UTF-8");
+    }
+}
+
+// A file-size limit fails the write like a full disk: the old result stays, nothing
+// is left, and nothing is said of characters written as "?".
+TEST_F(SafeReplace, FileSizeLimitIsAWriteError)
+{
+    for (bool ansi : {false, true}) {
+        TempDir dir, log;
+        std::string text;
+        for (int i = 0; i < 40000; ++i) text += ansi ? "xxxxxxx\x81\x40" : "xxxxxx\xF0\x9F\x98\x80";  // 😀
+        WriteFile(dir / "c.txt", text);
+        WriteFile(dir / "c-J.txt", "the old result");
+        const Snapshot before = Take(dir.path());
+        Child how;
+        how.fileSizeLimit = 512 << 10;
+        how.errPath = (log / "err").string();
+        const int status = WaitFor(StartCli(Args(dir / "c.txt", ansi, "1"), how));
+        const std::string err = ReadFile(log / "err");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << err;
+        EXPECT_NE(err.find("書き込み中にエラーが発生しました。 (file too large)"), std::string::npos) << err;
+        EXPECT_EQ(err.find("「?」"), std::string::npos) << err;
+        EXPECT_EQ(Take(dir.path()), before) << (ansi ? "ANSI" : "UTF-8");
+    }
+}
+
+// The temporary copy's name cannot be removed: the run says so, names it, and does
+// not end with status 0.
+TEST_F(SafeReplace, FailedRemovalIsReported)
 {
     TempDir dir;
+    WriteFile(dir / "a.txt", "abcdef");
+    const testing::CliRun run = testing::RunProcess(
+        TOLVERN_CLI_PATH, {"--count=3", (dir / "a.txt").string()}, std::chrono::seconds(120),
+        [] {
+            std::vector<std::string> prefix{"env"};
+            for (const std::string& e : ShimEnv("TOLVERN_SHIM_UNLINK_EIO=-temp")) prefix.push_back(e);
+            return prefix;
+        }());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("a-temp.txt could not be removed and is left behind (input/output error)"),
+              std::string::npos) << run.err;
+    const Snapshot expected{
+        {"a.txt", "0644 abcdef"}, {"a-J.txt", "0644 abc\r\ndef"}, {"a-temp.txt", "0600 abcdef"}};
+    EXPECT_EQ(Take(dir.path()), expected);
+}
+
+// Two runs on the same file at once: the output is always one whole result. A run
+// that finds the other's result where the file it agreed to replace was refuses.
+TEST_F(SafeReplace, TwoRunsAtOnceEachGiveAWholeResult)
+{
+    TempDir dir, log;
     std::string text;
     for (int i = 0; i < 200000; ++i) text += "line " + std::to_string(i) + "\r\n";
     WriteFile(dir / "a.txt", text);
@@ -237,12 +463,19 @@ TEST_F(SafeReplace, TwoRunsAtOnceEachGiveAWholeResult)
     fs::remove(dir / "a-J.txt");
 
     for (bool ansi : {false, true}) {
-        const pid_t first = StartCli(Args(dir / "a.txt", ansi, "7"));
-        const pid_t second = StartCli(Args(dir / "a.txt", ansi, "7"));
-        for (pid_t pid : {first, second}) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        Child first, second;
+        first.errPath = (log / "first").string();
+        second.errPath = (log / "second").string();
+        const pid_t one = StartCli(Args(dir / "a.txt", ansi, "7"), first);
+        const pid_t two = StartCli(Args(dir / "a.txt", ansi, "7"), second);
+        for (const auto& [pid, err] : {std::pair{one, first.errPath}, std::pair{two, second.errPath}}) {
+            const int status = WaitFor(pid);
+            const std::string said = ReadFile(err);
+            EXPECT_TRUE(WIFEXITED(status)) << said;
+            if (WEXITSTATUS(status) != 0) {
+                EXPECT_NE(said.find("was replaced by another file during the run; not overwritten"), std::string::npos)
+                    << said;
+            }
         }
         EXPECT_TRUE(ReadFile(dir / "a-J.txt") == expected) << (ansi ? "ANSI" : "UTF-8");
         EXPECT_EQ(testing::Listing(dir.path()), "a-J.txt a.txt ");
@@ -259,17 +492,28 @@ TEST_F(SafeReplace, ModesFollowTheInputOrTheReplacedFile)
     for (const Row row : {Row{0600, -1, "0600"}, Row{0640, -1, "0640"}, Row{0666, -1, "0644"},
                           Row{0600, 0604, "0604"}, Row{0640, 0600, "0600"}}) {
         for (bool ansi : {false, true}) {
-            TempDir dir;
-            WriteFile(dir / "a.txt", "abcdef");
-            fs::permissions(dir / "a.txt", fs::perms(row.inputMode));
-            if (row.oldResultMode >= 0) {
-                WriteFile(dir / "a-J.txt", "old");
-                fs::permissions(dir / "a-J.txt", fs::perms(row.oldResultMode));
+            // Also where the file system has no files without names (a hidden one then).
+            for (bool unnamed : {true, false}) {
+                TempDir dir;
+                WriteFile(dir / "a.txt", "abcdef");
+                fs::permissions(dir / "a.txt", fs::perms(row.inputMode));
+                if (row.oldResultMode >= 0) {
+                    WriteFile(dir / "a-J.txt", "old");
+                    fs::permissions(dir / "a-J.txt", fs::perms(row.oldResultMode));
+                }
+                std::vector<std::string> prefix;
+                if (!unnamed) {
+                    prefix = {"env"};
+                    for (const std::string& e : ShimEnv("TOLVERN_SHIM_NO_TMPFILE=1")) prefix.push_back(e);
+                }
+                const testing::CliRun run = testing::RunProcess(TOLVERN_CLI_PATH, Args(dir / "a.txt", ansi),
+                                                                std::chrono::seconds(120), prefix);
+                ASSERT_EQ(run.exitCode, 0) << run.err;
+                EXPECT_EQ(Mode(dir / "a-J.txt"), row.expected) << std::oct << "input " << row.inputMode << ", old "
+                                                               << row.oldResultMode << (unnamed ? "" : ", hidden");
+                EXPECT_EQ(ReadFile(dir / "a-J.txt"), "abc\r\ndef");
+                EXPECT_EQ(testing::Listing(dir.path()), "a-J.txt a.txt ");
             }
-            ASSERT_EQ(Cli(Args(dir / "a.txt", ansi)).status, 0);
-            EXPECT_EQ(Mode(dir / "a-J.txt"), row.expected)
-                << std::oct << "input " << row.inputMode << ", old " << row.oldResultMode;
-            EXPECT_EQ(testing::Listing(dir.path()), "a-J.txt a.txt ");
         }
     }
 }
