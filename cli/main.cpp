@@ -62,15 +62,20 @@ public:
     {
         const bool appeared = why == OverwriteCase::AppearedDuringRun;
         if (appeared && alwaysYes_) return true;
-        const std::string cause = Format(appeared ? _("%s was created by someone else during the run")
-                                                  : _("%s was replaced by another file during the run"),
-                                         outputName_);
         if (!isatty(STDIN_FILENO)) {
-            std::cerr << fileName_ << ": " << cause << "; "
-                      << (appeared ? _("not overwritten (--yes overwrites)") : _("not overwritten")) << std::endl;
+            std::cerr << fileName_ << ": "
+                      << Format(appeared ? _("%s was created by someone else during the run; not overwritten "
+                                             "(--yes overwrites)")
+                                         : _("%s was replaced by another file during the run; not overwritten"),
+                                outputName_)
+                      << std::endl;
             return false;
         }
-        std::cerr << fileName_ << ": " << cause << "." << std::endl;
+        std::cerr << fileName_ << ": "
+                  << Format(appeared ? _("%s was created by someone else during the run.")
+                                     : _("%s was replaced by another file during the run."),
+                            outputName_)
+                  << std::endl;
         return Ask(question);
     }
 

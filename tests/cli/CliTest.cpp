@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/ChildProcess.h"
@@ -164,7 +166,7 @@ TEST(TolvernCli, StatusesAndExitCodes)
         std::string errContains, outContains;
     };
     const std::vector<Case> cases = {
-        {{"--count=", "x.txt"}, 1, "改行する文字数を入れてください。", ""},
+        {{"--count=", "x.txt"}, 2, "--count: the line length is empty; give it in digits, such as 40", ""},
         {{"x.txt"}, 2, "usage: tolvern-cli", ""},
         {{"--count=3"}, 2, "usage: tolvern-cli", ""},
         {{"--count=3", "--utf8", "--ansi", "x.txt"}, 2, "usage: tolvern-cli", ""},
@@ -207,13 +209,14 @@ TEST(TolvernCli, OwnMessagesAndHelpFollowTheLocale)
         {"ja_JP.UTF-8", {"--count=3", done}, 1, "done-J.txt が既にあります。上書きしません (--yes で上書き)"},
         {"ja_JP.UTF-8", {"--count=3", missing}, 1, "missing.txt: 入力ファイルを開けません。"},
         {"ja_JP.UTF-8", {"--count=3"}, 2, "詳しくは 'tolvern-cli --help' を見てください。"},
-        {"ja_JP.UTF-8", {"--count=", missing}, 1, "改行する文字数を入れてください。"},
+        {"ja_JP.UTF-8", {"--count=", missing}, 2, "行の長さが空です。40 のように数字で指定してください"},
+        {"ja_JP.UTF-8", {"--count=abc", missing}, 2, "「abc」は整数ではありません。"},
         {"C.UTF-8", {"--help"}, 0, "Usage: tolvern-cli"},
         {"C.UTF-8", {"--help"}, 0, "break after every ideographic full stop"},
         {"C.UTF-8", {"--count=3", done}, 1, "done-J.txt exists already; not overwritten (--yes overwrites)"},
         {"C.UTF-8", {"--count=3", missing}, 1, "missing.txt: 入力ファイルを開けません。"},
         {"C.UTF-8", {"--count=3"}, 2, "Try 'tolvern-cli --help' for more information."},
-        {"C.UTF-8", {"--count=", missing}, 1, "改行する文字数を入れてください。"},
+        {"C.UTF-8", {"--count=", missing}, 2, "the line length is empty; give it in digits, such as 40"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.args[0]);
@@ -247,6 +250,93 @@ TEST(TolvernCli, UnreadableInputLeavesNoOutput)
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find("入力ファイルを開けません。"), std::string::npos) << r.err;
         EXPECT_EQ(Listing(dir.path()), "secret.txt ");
+    }
+}
+
+// A count that the dialog would read only in part, or as 0 for want of digits, is a
+// usage error and nothing is written; the forms the dialog reads whole give its result.
+TEST(TolvernCli, CountsThatAreNotWholeNumbersAreRefused)
+{
+    TempDir dir;
+    WriteFile(dir / "a.txt", "あいうえおかきくけこさしすせそ");
+    for (const char* count : {"", "abc", "4O", "12x", "4 0", "0x10", "+", " ", "1234567890123456789012345"}) {
+        const Result r = RunCli({"--yes", std::string("--count=") + count, (dir / "a.txt").string()});
+        EXPECT_EQ(r.status, 2) << "[" << count << "]\n" << r.err;
+        EXPECT_NE(r.err.find("--count: "), std::string::npos) << r.err;
+        EXPECT_EQ(Listing(dir.path()), "a.txt ") << "[" << count << "]";
+    }
+    for (const char* count : {"0", "7", " 7 ", "+5", "-3", "１０", "－２", "＋４", "　４"}) {
+        const Result r = RunCli({"--yes", std::string("--count=") + count, (dir / "a.txt").string()});
+        EXPECT_EQ(r.status, 0) << "[" << count << "]\n" << r.err;
+        EXPECT_EQ(ReadFile(dir / "a-J.txt"),
+                  DialogRunOutput(dir / "a.txt", Utf8ToAnsiText(count), InputMode::Utf8, false, false))
+            << "[" << count << "]";
+    }
+}
+
+// Messages name the real cause: a stream given as FILE, a file name taken for an
+// option, a name with control characters (escaped, so the line stays one line).
+TEST(TolvernCli, MessagesNameTheRealCause)
+{
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const std::string notRegular =
+        "入力ファイルを開けません。 (not a regular file; to convert a stream, give - and send the stream to "
+        "standard input)";
+    for (const std::string& input : {(dir / "fifo").string(), std::string("/dev/null")}) {
+        for (const char* mode : {"--utf8", "--ansi"}) {
+            const Result r = RunCli({"--count=3", mode, input});
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_NE(r.err.find(input + ": " + notRegular), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_EQ(Listing(dir.path()), "fifo ");
+
+    WriteFile(dir / "-x.txt", "abcdef");
+    const Result dash = RunCli({"--count=5", "-x.txt"}, "", {"env", "-C", dir.path().string()});
+    EXPECT_EQ(dash.status, 2);
+    EXPECT_NE(dash.err.find("-x.txt was taken for an option; put -- before file names that begin with -"),
+              std::string::npos) << dash.err;
+    const Result ended = RunCli({"--count=5", "--", "-x.txt"}, "", {"env", "-C", dir.path().string()});
+    EXPECT_EQ(ended.status, 0) << ended.err;
+    EXPECT_EQ(ReadFile(dir / "-x-J.txt"), "abcde\r\nf");
+
+    WriteFile(dir / "a\nb\x1b.txt", "abcdef");
+    const Result r = RunCli({"--count=3", (dir / "a\nb\x1b.txt").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("a\\x0ab\\x1b.txt: 終了。"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("a\\x0ab\\x1b-J.txt に書き込みました。\n"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+// A folder the user may not write to is named, even where its "-J" file is writable.
+TEST(TolvernCli, FolderWithoutWritePermissionIsNamed)
+{
+    TempDir dir;
+    const fs::path folder = dir / "locked";
+    fs::create_directory(folder);
+    WriteFile(folder / "a.txt", "abcdef");
+    WriteFile(folder / "a-J.txt", "old");
+    fs::permissions(dir.path(), fs::perms(0755));
+    fs::permissions(folder / "a-J.txt", fs::perms(0666));
+    std::vector<std::string> prefix;
+    std::string program = TOLVERN_CLI_PATH;
+    TempDir bin;
+    if (geteuid() == 0) {  // root writes anywhere: the run goes as an unprivileged user
+        prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        fs::permissions(bin.path(), fs::perms::all);
+        fs::copy_file(program, bin / "tolvern-cli");
+        program = (bin / "tolvern-cli").string();
+    }
+    fs::permissions(folder, fs::perms(0555));
+    const auto before = testing::Tree(folder);
+    for (const char* mode : {"--utf8", "--ansi"}) {
+        const Result r = RunCli({"--yes", "--count=3", mode, (folder / "a.txt").string()}, "", prefix, program);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("書き込みファイルをオープンできません。 (no permission to create a file in the folder " +
+                             folder.string() + "/)"),
+                  std::string::npos) << r.err;
+        EXPECT_TRUE(testing::Tree(folder) == before);
     }
 }
 
