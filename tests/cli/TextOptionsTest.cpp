@@ -9,6 +9,7 @@
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "codepage/AnsiText.h"
+#include "codepage/Utf8.h"
 #include "run/Run.h"
 #include "run/Utf8PrePass.h"
 
@@ -76,6 +77,20 @@ TEST(TolvernCliText, OptionsOnFilesAndStandardInput)
 
 // The report names what was written as "?" and warns of input in the wrong encoding,
 // whichever pipeline ran; the default run's output stays the same byte for byte.
+// UTF-16 without a byte-order mark, as iconv -t UTF-16BE (or LE) writes it.
+std::string ToUtf16(const std::string& utf8Text, bool bigEndian)
+{
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8Text.data());
+    const auto* end = p + utf8Text.size();
+    while (p < end) {
+        const char32_t cp = utf8::DecodeStep(p, end);
+        const char high = static_cast<char>(cp >> 8), low = static_cast<char>(cp & 0xFF);
+        out += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return out;
+}
+
 TEST(TolvernCliText, ReportsOnStandardErrorInEveryMode)
 {
     struct Case {
@@ -87,6 +102,7 @@ TEST(TolvernCliText, ReportsOnStandardErrorInEveryMode)
     const std::string sjis = Utf8ToAnsi("吾輩は猫である。\r\n");
     const std::string utf16 = std::string("\xFF\xFE", 2) + std::string("a\0b\0\r\0\n\0", 8);
     const std::string utf16Plain("a\0b\0c\0\r\0\n\0", 10);
+    const std::string prose = "吾輩は猫である。名前はまだ無い。";
     const std::vector<Case> cases = {
         {"question marks, default run", "a😀b\r\n한\r\n", {},
          {"2 文字", "1 行 2 文字目: U+1F600 (😀)", "2 行 1 文字目: U+D55C (한)"}},
@@ -98,6 +114,11 @@ TEST(TolvernCliText, ReportsOnStandardErrorInEveryMode)
         {"UTF-16 with its mark", utf16, {}, {"UTF-16", "バイト順マーク"}},
         {"UTF-16 read as ANSI", utf16Plain, {"--ansi"}, {"UTF-16", "ゼロのバイト"}},
         {"UTF-16, second pipeline", utf16Plain, {"--newline=lf"}, {"UTF-16"}},
+        {"Japanese UTF-16 without a mark", ToUtf16(prose, true), {}, {"BOM のない UTF-16"}},
+        {"Japanese UTF-16 without a mark, read as ANSI", ToUtf16(prose + "\r\n", false), {"--ansi"},
+         {"BOM のない UTF-16"}},
+        {"Japanese UTF-16 without a mark, second pipeline", ToUtf16(prose, false), {"--newline=lf"},
+         {"BOM のない UTF-16"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
