@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
 
 #include "support/TempDir.h"
 #include "support/ReferenceWrap.h"
@@ -36,6 +37,7 @@ public:
     bool ConfirmOverwrite(const std::string& question) override
     {
         questions.push_back(question);
+        if (whileAsked) whileAsked();
         if (answers.empty()) ADD_FAILURE() << "unexpected overwrite question";
         const bool yes = answers.empty() || answers.front();
         if (!answers.empty()) answers.pop_front();
@@ -48,6 +50,7 @@ public:
     std::vector<RunError> reasons;
     std::vector<std::string> questions;
     std::deque<bool> answers;
+    std::function<void()> whileAsked;  // what happens on disk while the question is open
 };
 
 const std::string kJapanese = "日本語の文章です。二行目は少し長くなります、ソースとコードの表。\r\n三行目\r\n";
@@ -134,6 +137,32 @@ TEST(ExecuteRun, OverwriteQuestionNoChangesNothingYesOverwrites)
         host.answers = {true};
         EXPECT_EQ(ExecuteRun(Request(dir / "a.txt", "3", InputMode::Utf8), host), RunOutcome::Finished);
         EXPECT_EQ(ReadFile(dir / "a-J.txt"), "abc\r\ndef");
+    }
+}
+
+// The answer is about the file that was there: one put in its place meanwhile brings
+// the dialog's question again, and No leaves that file as it is.
+TEST(ExecuteRun, AnotherFileInPlaceOfTheOneAgreedToBringsTheQuestionAgain)
+{
+    for (bool second : {false, true}) {
+        for (InputMode mode : {InputMode::Utf8, InputMode::Ansi}) {
+            TempDir dir;
+            WriteFile(dir / "a.txt", "abcdef");
+            WriteFile(dir / "a-J.txt", "old");
+            ScriptedHost host;
+            host.answers = {true, second};
+            host.whileAsked = [&dir] {
+                if (fs::exists(dir / "notes.txt") || ReadFile(dir / "a-J.txt") != "old") return;
+                WriteFile(dir / "notes.txt", "someone's notes");
+                fs::rename(dir / "notes.txt", dir / "a-J.txt");
+            };
+            const RunOutcome outcome = ExecuteRun(Request(dir / "a.txt", "3", mode), host);
+            EXPECT_EQ(outcome, second ? RunOutcome::Finished : RunOutcome::Declined);
+            ASSERT_EQ(host.questions.size(), 2u);
+            EXPECT_EQ(AnsiToUtf8(host.questions[1]), "ファイルを上書きします。");
+            EXPECT_EQ(ReadFile(dir / "a-J.txt"), second ? "abc\r\ndef" : "someone's notes");
+            EXPECT_EQ(Listing(dir.path()), "a-J.txt a.txt ");
+        }
     }
 }
 
