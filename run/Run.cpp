@@ -81,9 +81,10 @@ public:
         errno = error;
         return removed;
     }
-    // The errno of a failed removal of an old name after a link, 0 when there was none.
-    int leftError = 0;
+    // After Publish linked the file to its new name: the old name, when it could not
+    // be removed, and the errno of that removal (0 when it went).
     std::string leftName;
+    int leftError = 0;
 
 private:
     void Named(const std::string& path)

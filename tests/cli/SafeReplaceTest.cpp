@@ -181,6 +181,17 @@ struct Child {
     rlim_t fileSizeLimit = RLIM_INFINITY;
 };
 
+// How the result gets its name: without one until the end (the usual way), under a
+// hidden name where the file system has no files without names, and by link() and
+// unlink() where it cannot rename without replacing either.
+enum class Naming { Unnamed, Hidden, HiddenLinked };
+constexpr Naming kNamings[] = {Naming::Unnamed, Naming::Hidden, Naming::HiddenLinked};
+
+const char* NamingName(Naming naming)
+{
+    return naming == Naming::Unnamed ? "" : naming == Naming::Hidden ? ", hidden result" : ", hidden and linked";
+}
+
 // The environment that preloads the fault shim with `setting` (see FaultShim.c). A
 // sanitized program is told not to mind a library loaded before its runtime.
 std::vector<std::string> ShimEnv(const std::string& setting)
@@ -188,6 +199,14 @@ std::vector<std::string> ShimEnv(const std::string& setting)
     const char* asan = std::getenv("ASAN_OPTIONS");
     return {std::string("LD_PRELOAD=") + TOLVERN_FAULT_SHIM_PATH, setting,
             std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0"};
+}
+
+std::vector<std::string> NamingEnv(Naming naming)
+{
+    if (naming == Naming::Unnamed) return {};
+    std::vector<std::string> env = ShimEnv("TOLVERN_SHIM_NO_TMPFILE=1");
+    if (naming == Naming::HiddenLinked) env.push_back("TOLVERN_SHIM_NO_RENAME_FLAGS=1");
+    return env;
 }
 
 pid_t StartCli(const std::vector<std::string>& args, const Child& how = {})
@@ -326,7 +345,7 @@ TEST_F(SafeReplace, EverySignalThatEndsTheProgramRemovesTheHiddenResult)
 // An output that appears while the run works is never replaced without the question:
 // without --yes (and a terminal) it stays; under --yes it is replaced. A file put in
 // place of the one the user agreed to replace stays too; the agreed file itself,
-// changed in place, is replaced. With and without files that have no name.
+// changed in place, is replaced. Whichever way the result gets its name.
 TEST_F(SafeReplace, OutputThatChangesDuringTheRun)
 {
     enum class Change { Created, Replaced, Rewritten };
@@ -349,15 +368,14 @@ TEST_F(SafeReplace, OutputThatChangesDuringTheRun)
     const std::size_t size = 4 << 20;
     const std::string result = OnePerLine(size);
     for (const Row& row : rows) {
-        for (bool unnamed : {true, false}) {
+        for (Naming naming : kNamings) {
             for (bool ansi : {false, true}) {
-                const std::string name = std::string(row.what) + (ansi ? ", ANSI" : ", UTF-8") +
-                                         (unnamed ? "" : ", hidden result");
+                const std::string name = std::string(row.what) + (ansi ? ", ANSI" : ", UTF-8") + NamingName(naming);
                 TempDir dir, log;
                 WriteFile(dir / "big.txt", std::string(size, 'x'));
                 if (row.change != Change::Created) WriteFile(dir / "big-J.txt", "the old result");
                 Child how;
-                if (!unnamed) how.env = ShimEnv("TOLVERN_SHIM_NO_TMPFILE=1");
+                how.env = NamingEnv(naming);
                 how.errPath = (log / "err").string();
                 std::vector<std::string> args{"--count=1", (dir / "big.txt").string()};
                 if (row.yes) args.insert(args.begin(), "--yes");
@@ -492,8 +510,7 @@ TEST_F(SafeReplace, ModesFollowTheInputOrTheReplacedFile)
     for (const Row row : {Row{0600, -1, "0600"}, Row{0640, -1, "0640"}, Row{0666, -1, "0644"},
                           Row{0600, 0604, "0604"}, Row{0640, 0600, "0600"}}) {
         for (bool ansi : {false, true}) {
-            // Also where the file system has no files without names (a hidden one then).
-            for (bool unnamed : {true, false}) {
+            for (Naming naming : kNamings) {
                 TempDir dir;
                 WriteFile(dir / "a.txt", "abcdef");
                 fs::permissions(dir / "a.txt", fs::perms(row.inputMode));
@@ -501,16 +518,13 @@ TEST_F(SafeReplace, ModesFollowTheInputOrTheReplacedFile)
                     WriteFile(dir / "a-J.txt", "old");
                     fs::permissions(dir / "a-J.txt", fs::perms(row.oldResultMode));
                 }
-                std::vector<std::string> prefix;
-                if (!unnamed) {
-                    prefix = {"env"};
-                    for (const std::string& e : ShimEnv("TOLVERN_SHIM_NO_TMPFILE=1")) prefix.push_back(e);
-                }
+                std::vector<std::string> prefix{"env"};
+                for (const std::string& e : NamingEnv(naming)) prefix.push_back(e);
                 const testing::CliRun run = testing::RunProcess(TOLVERN_CLI_PATH, Args(dir / "a.txt", ansi),
                                                                 std::chrono::seconds(120), prefix);
                 ASSERT_EQ(run.exitCode, 0) << run.err;
                 EXPECT_EQ(Mode(dir / "a-J.txt"), row.expected) << std::oct << "input " << row.inputMode << ", old "
-                                                               << row.oldResultMode << (unnamed ? "" : ", hidden");
+                                                               << row.oldResultMode << NamingName(naming);
                 EXPECT_EQ(ReadFile(dir / "a-J.txt"), "abc\r\ndef");
                 EXPECT_EQ(testing::Listing(dir.path()), "a-J.txt a.txt ");
             }

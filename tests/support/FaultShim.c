@@ -2,7 +2,9 @@
  * environment:
  *   TOLVERN_SHIM_NO_TMPFILE=1     open() of a file without a name (O_TMPFILE) fails
  *                                 with EOPNOTSUPP, as on a file system without them;
- *   TOLVERN_SHIM_UNLINK_EIO=TEXT  unlink() of a path that contains TEXT fails with EIO.
+ *   TOLVERN_SHIM_UNLINK_EIO=TEXT  unlink() of a path that contains TEXT fails with EIO;
+ *   TOLVERN_SHIM_NO_RENAME_FLAGS=1 renameat2() with flags fails with EINVAL, as on a
+ *                                 file system that cannot rename without replacing.
  * Everything else goes to the C library. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -16,11 +18,17 @@
 typedef int (*OpenCall)(const char*, int, ...);
 typedef int (*UnlinkCall)(const char*);
 typedef int (*UnlinkAtCall)(int, const char*, int);
+typedef int (*RenameAt2Call)(int, const char*, int, const char*, unsigned int);
+
+static int IsSet(const char* name)
+{
+    const char* set = getenv(name);
+    return set != NULL && strcmp(set, "1") == 0;
+}
 
 static int RefusesUnnamed(int flags)
 {
-    const char* set = getenv("TOLVERN_SHIM_NO_TMPFILE");
-    return (flags & O_TMPFILE) == O_TMPFILE && set != NULL && strcmp(set, "1") == 0;
+    return (flags & O_TMPFILE) == O_TMPFILE && IsSet("TOLVERN_SHIM_NO_TMPFILE");
 }
 
 static int FailsRemoval(const char* path)
@@ -77,4 +85,14 @@ int unlinkat(int folder, const char* path, int flags)
     }
     const UnlinkAtCall next = (UnlinkAtCall)dlsym(RTLD_NEXT, "unlinkat");
     return next(folder, path, flags);
+}
+
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
+{
+    if (flags != 0 && IsSet("TOLVERN_SHIM_NO_RENAME_FLAGS")) {
+        errno = EINVAL;
+        return -1;
+    }
+    const RenameAt2Call next = (RenameAt2Call)dlsym(RTLD_NEXT, "renameat2");
+    return next(fromFolder, from, toFolder, to, flags);
 }
