@@ -82,7 +82,7 @@ char32_t* Decoder::FeedUtf8(const unsigned char* p, const unsigned char* end, ch
 {
     while (p < end) {
         const unsigned char b = *p;
-        if (b < 0x80) {
+        if (fastPaths_ && b < 0x80) {
             std::uint64_t word;
             while (end - p >= 8) {  // eight ASCII bytes at a time
                 std::memcpy(&word, p, 8);
@@ -94,7 +94,7 @@ char32_t* Decoder::FeedUtf8(const unsigned char* p, const unsigned char* end, ch
             while (p < end && *p < 0x80) *out++ = *p++;
             continue;
         }
-        if (b >= 0xE1 && b <= 0xEF && b != 0xED && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
+        if (fastPaths_ && b >= 0xE1 && b <= 0xEF && b != 0xED && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
             (p[2] & 0xC0) == 0x80) {
             *out++ = (b & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
             p += 3;

@@ -19,7 +19,8 @@ bool DecodeUtf8(const unsigned char*& p, const unsigned char* end, char32_t& cp)
 
 class Decoder {
 public:
-    explicit Decoder(InputEncoding encoding) : encoding_(encoding) {}
+    // Without `fastPaths` each code point is read by DecodeUtf8 (for tests).
+    explicit Decoder(InputEncoding encoding, bool fastPaths = true) : encoding_(encoding), fastPaths_(fastPaths) {}
 
     // Decodes n bytes into at most MaxOutput(n) code points at `out`; returns their
     // end. A sequence cut by the end of the block is completed by the next block.
@@ -35,6 +36,7 @@ private:
     char32_t* Feed932(const unsigned char* p, const unsigned char* end, char32_t* out);
 
     InputEncoding encoding_;
+    bool fastPaths_;
     unsigned char kept_[4] = {};
     std::size_t keptLength_ = 0;
 };

@@ -31,8 +31,13 @@ constexpr std::uint16_t InfoCode(std::uint32_t info)
 }  // namespace
 
 RuleBreaker::RuleBreaker(const WrapSettings& wrap, const LineRules& rules, OutputEncoding output, bool anyLineEnd,
-                         Encoder& encoder)
-    : wrap_(wrap), rules_(rules), encoder_(encoder), utf8Out_(output == OutputEncoding::Utf8), anyLineEnd_(anyLineEnd)
+                         Encoder& encoder, bool fastPaths)
+    : wrap_(wrap),
+      rules_(rules),
+      encoder_(encoder),
+      utf8Out_(output == OutputEncoding::Utf8),
+      anyLineEnd_(anyLineEnd),
+      fastPaths_(fastPaths)
 {
 }
 
@@ -72,7 +77,7 @@ void RuleBreaker::TakeSingle(char32_t cp, const CharInfo& info, std::uint32_t li
 const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous,
                                           CharInfo& previousInfo, InputPlace& place)
 {
-    if (lineEndPending_ || fullStopBreak_ || wrap_.limit <= 0 || previous >= 0x10000) return p;
+    if (!fastPaths_ || lineEndPending_ || fullStopBreak_ || wrap_.limit <= 0 || previous >= 0x10000) return p;
     const CharInfo* const table = BmpCharTable();
     for (;;) {
         // What keeps a character out of the run: 。 when a break follows it, and no 932
@@ -263,7 +268,7 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
     return QuietEnd{p, crossed, lineStart};
 }
 
-std::int64_t RuleBreaker::HeldList::EraseFront(std::size_t n, std::uint32_t by)
+std::int64_t RuleBreaker::HeldList::EraseFront(std::size_t n, std::uint32_t by, bool fastPaths)
 {
     const Held* from = items_.get() + n;
     const Held* const to = items_.get() + size_;
@@ -276,7 +281,7 @@ std::int64_t RuleBreaker::HeldList::EraseFront(std::size_t n, std::uint32_t by)
     const __m128i ends = _mm_setr_epi32(0, static_cast<int>(by), 0, static_cast<int>(by));
     const __m128i bitsLanes = _mm_setr_epi32(-1, 0, -1, 0);
     __m128i measures = _mm_setzero_si128();
-    for (; to - from >= 2; from += 2, front += 2) {
+    for (; fastPaths && to - from >= 2; from += 2, front += 2) {
         const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(front), _mm_add_epi32(two, ends));
         measures = _mm_add_epi32(measures, _mm_and_si128(_mm_srli_epi32(two, Held::kMeasureShift), bitsLanes));
@@ -445,7 +450,7 @@ void RuleBreaker::WriteHeld(std::size_t n, std::uint32_t moveBy)
         lastWritten_ = FactsAt(n - 1);
         lineStart_ = At(held_[n - 1].end);
     }
-    const std::int64_t kept = held_.EraseFront(n, moveBy);
+    const std::int64_t kept = held_.EraseFront(n, moveBy, fastPaths_);
     written_ += heldMeasure_ - kept;
     heldMeasure_ = kept;
 }

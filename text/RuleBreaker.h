@@ -28,8 +28,10 @@ public:
     static constexpr std::size_t kMaxHeldBytes =
         (kMaxHeld + 2) * (Encoder::kMaxCharacterBytes + Encoder::kMaxLineEndBytes) + 2 * Encoder::kMaxLineEndBytes;
 
+    // Without `fastPaths` there is no quiet run and held characters move one at a time
+    // (for tests).
     RuleBreaker(const WrapSettings& wrap, const LineRules& rules, OutputEncoding output, bool anyLineEnd,
-                Encoder& encoder);
+                Encoder& encoder, bool fastPaths = true);
 
     // The held characters' bytes lie in the output the encoder writes. Each stretch of
     // output begins with Attach, which writes them again at the encoder's cursor, and
@@ -108,7 +110,7 @@ private:
         void push_back(const Held& h) { items_[size_++] = h; }
         // Drops the first n; the ends of the others move `by` bytes as they come to the
         // front. Returns the measure of those kept.
-        std::int64_t EraseFront(std::size_t n, std::uint32_t by);
+        std::int64_t EraseFront(std::size_t n, std::uint32_t by, bool fastPaths);
         // For a loop that appends by itself: the end, and the new size once it is done.
         Held* end() { return items_.get() + size_; }
         void Resize(std::size_t n) { size_ = n; }
@@ -161,6 +163,7 @@ private:
     Encoder& encoder_;
     bool utf8Out_;
     bool anyLineEnd_;  // a lone CR or LF ends a line as CR LF does
+    bool fastPaths_;
     HeldList held_;  // the current line's characters not yet written
     char* lineStart_ = nullptr;  // where the held characters' bytes begin
     std::vector<char> detached_;  // their bytes between two stretches of output (at most kMaxHeldBytes)

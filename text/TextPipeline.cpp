@@ -18,13 +18,13 @@ constexpr std::size_t kDecodedCapacity = Decoder::MaxOutput(kChunk);
 TextPipeline::TextPipeline(const TextSettings& settings, TextReport& report)
     : settings_(settings),
       report_(report),
-      decode_(settings.input, report),
+      decode_(settings.input, report, settings.fastPaths),
       encoder_(settings.options.output, settings.options.newline, report),
       decoded_(std::make_unique_for_overwrite<char32_t[]>(kDecodedCapacity))
 {
     if (settings.options.rules.Any())
         rules_.emplace(settings.wrap, settings.options.rules, settings.options.output, settings.options.anyLineEnd,
-                       encoder_);
+                       encoder_, settings.fastPaths);
 }
 
 char* TextPipeline::Feed(const unsigned char* data, std::size_t n, char* out)
@@ -80,7 +80,7 @@ char* TextPipeline::EndOutput()
 // The code points have all come: the last character is whole, and the breaker ends.
 void TextPipeline::FinishBreaking()
 {
-    if (open_.length == 1 && previousInfo_.simple() && !rules_)
+    if (settings_.fastPaths && open_.length == 1 && previousInfo_.simple() && !rules_)
         CompleteSingle(open_.cps[0], previousInfo_);
     else if (open_.length > 0)
         Complete();
@@ -97,7 +97,7 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
         if (settings_.input == InputEncoding::Utf8 && *p == 0xFEFF) ++p;  // the byte-order mark
     }
     while (p < end) {
-        if (open_.length == 1 && previousInfo_.simple()) {
+        if (settings_.fastPaths && open_.length == 1 && previousInfo_.simple()) {
             p = rules_ ? RuledSingles(p, end) : Singles(p, end);
             if (p == end) break;
         }
@@ -265,7 +265,7 @@ void TextPipeline::CompleteSingle(char32_t cp, const CharInfo& info)
 void TextPipeline::Complete()
 {
     Cluster& c = open_;
-    if (rules_ && c.length == 1 && previousInfo_.simple()) {  // the common case, without classifying
+    if (settings_.fastPaths && rules_ && c.length == 1 && previousInfo_.simple()) {  // the common case, without classifying
         const std::uint64_t column = column_++;
         if (c.cps[0] == kInvalid && settings_.input == InputEncoding::Utf8) report_.NoteInvalid(line_, column);
         const auto line = static_cast<std::uint32_t>(std::min<std::uint64_t>(line_, UINT32_MAX));

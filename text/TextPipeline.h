@@ -30,13 +30,20 @@ struct TextSettings {
     WrapSettings wrap;
     InputEncoding input = InputEncoding::Utf8;
     TextOptions options;
+    // For tests: false takes the plain twin of every fast path (the runs of single
+    // code points, the rule breaker's quiet run with its ASCII copies and word mover,
+    // the decoder's shortcuts), which must give the same bytes and the same report.
+    bool fastPaths = true;
 };
 
 // The pipeline's first step as a stage of its own: input bytes to code points
 // (char32_t, as they lie in memory), with the look for the signs of UTF-16.
 class TextDecodeStage final : public BlockStage {
 public:
-    TextDecodeStage(InputEncoding input, TextReport& report) : decoder_(input), report_(report) {}
+    TextDecodeStage(InputEncoding input, TextReport& report, bool fastPaths = true)
+        : decoder_(input, fastPaths), report_(report)
+    {
+    }
 
     std::size_t MaxOutput(std::size_t n) const override { return Decoder::MaxOutput(n) * sizeof(char32_t); }
     char* Feed(const unsigned char* data, std::size_t n, char* out) override

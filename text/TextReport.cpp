@@ -49,7 +49,10 @@ Utf16Sign Utf16Sniffer::Verdict() const
     return evenZero != oddZero ? Utf16Sign::ZeroBytes : Utf16Sign::None;
 }
 
-Utf8LossScanner::Utf8LossScanner(TextReport& report) : report_(report), table_(cp932::EncodeTable()) {}
+Utf8LossScanner::Utf8LossScanner(TextReport& report, bool fastPaths)
+    : report_(report), table_(cp932::EncodeTable()), fastPaths_(fastPaths)
+{
+}
 
 void Utf8LossScanner::Ascii(unsigned char b)
 {
@@ -138,7 +141,7 @@ void Utf8LossScanner::Feed(const unsigned char* data, std::size_t n)
     const unsigned char* const end = data + n;
     while (keptLength_ > 0 && p < end) p = FeedKept(p, end);
     while (p < end) {
-        p = Plain(p, end);
+        if (fastPaths_) p = Plain(p, end);
         if (p == end) break;
         if (*p < 0x80) {
             Ascii(*p++);

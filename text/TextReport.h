@@ -55,7 +55,8 @@ private:
 // code page, best fit included) and the ill-formed pieces, by line and code point.
 class Utf8LossScanner {
 public:
-    explicit Utf8LossScanner(TextReport& report);
+    // Without `fastPaths` every character goes through the general step (for tests).
+    explicit Utf8LossScanner(TextReport& report, bool fastPaths = true);
     void Feed(const unsigned char* data, std::size_t n);
     void Finish();
 
@@ -71,6 +72,7 @@ private:
     std::uint64_t line_ = 1, column_ = 1;
     bool afterCR_ = false;
     bool first_ = true;
+    bool fastPaths_;
     unsigned char kept_[4] = {};
     std::size_t keptLength_ = 0;
 };
