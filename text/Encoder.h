@@ -5,11 +5,10 @@
 
 #include "text/Decoders.h"
 #include "text/Graphemes.h"
+#include "text/TextOptions.h"
 #include "text/TextReport.h"
 
 namespace tolvern::text {
-
-enum class OutputEncoding { Cp932, Utf8 };
 
 // Writes a 932 code (one byte below 0x100) at `out`; returns the end.
 inline char* WriteCp932(char* out, std::uint16_t code)
@@ -29,7 +28,6 @@ inline char* WriteLineEnd(char* out, bool crlf)
 
 // Writes the UTF-8 form of a code point (kInvalid as U+FFFD) at `out`; returns the end.
 char* WriteUtf8(char* out, char32_t cp);
-enum class Newline { CrLf, Lf };
 
 class Encoder {
 public:

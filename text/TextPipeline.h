@@ -14,17 +14,10 @@
 #include "text/LineBreaker.h"
 #include "text/LineRules.h"
 #include "text/RuleBreaker.h"
+#include "text/TextOptions.h"
 #include "text/TextReport.h"
 
 namespace tolvern::text {
-
-// The options that choose the second pipeline, beyond the engine's settings.
-struct TextOptions {
-    OutputEncoding output = OutputEncoding::Cp932;
-    Newline newline = Newline::CrLf;
-    bool anyLineEnd = false;  // a lone LF or CR ends a line as CR LF does
-    LineRules rules;          // Japanese line-breaking rules; none: the plain breaker
-};
 
 struct TextSettings {
     WrapSettings wrap;

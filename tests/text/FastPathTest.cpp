@@ -11,6 +11,7 @@
 
 #include "support/BreakerText.h"
 #include "support/Hex.h"
+#include "text/InputWatch.h"
 #include "TextRun.h"
 
 namespace tolvern {
