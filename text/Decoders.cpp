@@ -82,7 +82,7 @@ char32_t* Decoder::FeedUtf8(const unsigned char* p, const unsigned char* end, ch
 {
     while (p < end) {
         const unsigned char b = *p;
-        if (fastPaths_ && b < 0x80) {
+        if (b < 0x80) {
             std::uint64_t word;
             while (end - p >= 8) {  // eight ASCII bytes at a time
                 std::memcpy(&word, p, 8);
@@ -94,21 +94,37 @@ char32_t* Decoder::FeedUtf8(const unsigned char* p, const unsigned char* end, ch
             while (p < end && *p < 0x80) *out++ = *p++;
             continue;
         }
-        if (fastPaths_ && b >= 0xE1 && b <= 0xEF && b != 0xED && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
+        if (b >= 0xE1 && b <= 0xEF && b != 0xED && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
             (p[2] & 0xC0) == 0x80) {
             *out++ = (b & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
             p += 3;
             continue;
         }
-        char32_t cp = 0;
-        if (DecodeOne(p, end, cp) == Step::Incomplete) {
-            keptLength_ = static_cast<std::size_t>(end - p);
-            std::memcpy(kept_, p, keptLength_);
-            break;
-        }
-        *out++ = cp;
+        if (!TakeUtf8(p, end, out)) break;
     }
     return out;
+}
+
+// FeedUtf8's plain twin: every code point read by DecodeUtf8.
+char32_t* Decoder::FeedUtf8Plain(const unsigned char* p, const unsigned char* end, char32_t* out)
+{
+    while (p < end && TakeUtf8(p, end, out)) {
+    }
+    return out;
+}
+
+// Reads the code point at p into `out`; false, with the sequence kept for the next
+// block, when the end of this one cuts it short.
+bool Decoder::TakeUtf8(const unsigned char*& p, const unsigned char* end, char32_t*& out)
+{
+    char32_t cp = 0;
+    if (DecodeOne(p, end, cp) == Step::Incomplete) {
+        keptLength_ = static_cast<std::size_t>(end - p);
+        std::memcpy(kept_, p, keptLength_);
+        return false;
+    }
+    *out++ = cp;
+    return true;
 }
 
 char32_t* Decoder::Feed932(const unsigned char* p, const unsigned char* end, char32_t* out)
@@ -128,7 +144,8 @@ char32_t* Decoder::Feed(const unsigned char* in, std::size_t n, char32_t* out)
 {
     const unsigned char* end = in + n;
     while (keptLength_ > 0 && in < end) out = FeedKept(in, end, out);
-    return encoding_ == InputEncoding::Utf8 ? FeedUtf8(in, end, out) : Feed932(in, end, out);
+    if (encoding_ == InputEncoding::Cp932) return Feed932(in, end, out);
+    return fastPaths_ ? FeedUtf8(in, end, out) : FeedUtf8Plain(in, end, out);
 }
 
 char32_t* Decoder::Finish(char32_t* out)

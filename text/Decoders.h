@@ -33,6 +33,8 @@ public:
 private:
     char32_t* FeedKept(const unsigned char*& in, const unsigned char* end, char32_t* out);
     char32_t* FeedUtf8(const unsigned char* p, const unsigned char* end, char32_t* out);
+    char32_t* FeedUtf8Plain(const unsigned char* p, const unsigned char* end, char32_t* out);
+    bool TakeUtf8(const unsigned char*& p, const unsigned char* end, char32_t*& out);
     char32_t* Feed932(const unsigned char* p, const unsigned char* end, char32_t* out);
 
     InputEncoding encoding_;

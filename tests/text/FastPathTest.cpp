@@ -12,6 +12,7 @@
 #include "support/BreakerText.h"
 #include "support/Hex.h"
 #include "text/InputWatch.h"
+#include "text/LineBreaker.h"
 #include "TextRun.h"
 
 namespace tolvern {
@@ -133,6 +134,62 @@ TEST(FastPaths, DefaultRunReportAgreesWithTheSecondPipeline)
         EXPECT_EQ(fast.firstInvalid.line, second.firstInvalid.line);
         EXPECT_EQ(fast.firstInvalid.column, second.firstInvalid.column);
         if (::testing::Test::HasFailure()) FAIL() << "seed " << seed << " input " << testing::Hex(input);
+    }
+}
+
+// The plain breaker's shortcuts for runs of narrow and of wide characters against the
+// wrap rules they are derived from, step by step, near the counters' limits too.
+TEST(FastPaths, RunsOfCharactersFollowTheWrapRules)
+{
+    std::mt19937 random(11);
+    const std::int32_t edges[] = {0, 1, 2, 5, 40, INT32_MAX - 3, INT32_MAX, INT32_MIN, -1};
+    auto pick = [&] {
+        return random() % 3 == 0 ? edges[random() % std::size(edges)] : static_cast<std::int32_t>(random() % 60) - 2;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        WrapSettings s;
+        s.limit = pick();
+        s.countHalfWidth = random() % 2 == 0;
+        s.breakAtFullStop = random() % 2 == 0;
+        const WrapLineState line{pick(), pick(), random() % 2 == 0, random() % 2 == 0};
+        const std::string what = "round " + std::to_string(round);
+
+        const std::uint32_t room = text::QuietNarrowRoom(line, s);
+        const std::uint32_t k = std::min<std::uint32_t>(room, 300);
+        WrapLineState stepped = line;
+        for (std::uint32_t i = 0; i < k; ++i) {
+            TakeCharacter(stepped, 1, false, s);
+            ASSERT_FALSE(LengthBreak(stepped, s)) << what << " step " << i;
+        }
+        if (k > 0) {
+            WrapLineState run = line;
+            text::TakeQuietNarrow(run, k);
+            EXPECT_EQ(run.count, stepped.count) << what;
+            EXPECT_EQ(run.width, stepped.width) << what;
+            EXPECT_EQ(run.pairLast, stepped.pairLast) << what;
+            EXPECT_EQ(run.justBroke, stepped.justBroke) << what;
+        }
+        const std::int32_t counter = s.countHalfWidth ? stepped.width : stepped.count;
+        if (room < 300 && counter < INT32_MAX - 2) {  // the room is exact: the next one breaks
+            TakeCharacter(stepped, 1, false, s);
+            EXPECT_TRUE(LengthBreak(stepped, s)) << what;
+        }
+
+        WrapLineState wide = line;
+        WrapLineState decided = line;
+        const text::Decision d = text::DecideLineEnd(decided, text::CharFacts{text::CharKind::Text, 2, false}, s);
+        if (text::TakeQuietWide(wide, s)) {
+            EXPECT_EQ(d.breaks, 0) << what;
+            EXPECT_EQ(wide.count, decided.count) << what;
+            EXPECT_EQ(wide.width, decided.width) << what;
+            EXPECT_EQ(wide.pairLast, decided.pairLast) << what;
+            EXPECT_EQ(wide.justBroke, decided.justBroke) << what;
+        } else {
+            EXPECT_EQ(d.breaks, 1) << what;
+            EXPECT_EQ(wide.count, line.count) << what;
+            EXPECT_EQ(wide.width, line.width) << what;
+        }
+        if (::testing::Test::HasFailure()) FAIL() << what << " limit " << s.limit << " halfWidth " << s.countHalfWidth;
     }
 }
 
