@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 
+#include "codepage/Cp932.h"
+#include "codepage/Utf8.h"
 #include "text/Decoders.h"
 #include "text/Graphemes.h"
 #include "text/TextOptions.h"
@@ -10,12 +12,10 @@
 
 namespace tolvern::text {
 
-// Writes a 932 code (one byte below 0x100) at `out`; returns the end.
-inline char* WriteCp932(char* out, std::uint16_t code)
+// Writes a 932 code at `out`, or "?" for kNoCode; returns the end.
+inline char* WriteCp932OrQuestionMark(char* out, std::uint16_t code)
 {
-    if (code >= 0x100) *out++ = static_cast<char>(code >> 8);
-    *out++ = static_cast<char>(code & 0xFF);
-    return out;
+    return cp932::WriteCodeOr(out, code, '?');
 }
 
 // Writes a line end at `out`, CR LF or LF; returns the end.
@@ -66,11 +66,10 @@ public:
             *cursor_++ = static_cast<char>(cp);
         } else if (encoding_ == OutputEncoding::Utf8) {
             PutUtf8(cp);
-        } else if (info.code != kNoCode && cp != kInvalid) {
-            Put932(info.code);
         } else {
-            *cursor_++ = '?';
-            report_.NoteUnwritable(line, column, &cp, 1);
+            const bool unwritable = info.code == kNoCode || cp == kInvalid;
+            if (unwritable) report_.NoteUnwritable(line, column, &cp, 1);
+            Put932(unwritable ? kNoCode : info.code);
         }
     }
 
@@ -88,7 +87,7 @@ public:
 private:
     void Utf8(const Cluster& c);
     void Cp932(const Cluster& c);
-    void Put932(std::uint16_t code) { cursor_ = WriteCp932(cursor_, code); }
+    void Put932(std::uint16_t code) { cursor_ = WriteCp932OrQuestionMark(cursor_, code); }
     void PutUtf8(char32_t cp) { cursor_ = WriteUtf8(cursor_, cp); }
 
     OutputEncoding encoding_;

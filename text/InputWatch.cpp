@@ -1,9 +1,9 @@
 #include "text/InputWatch.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "codepage/Cp932.h"
+#include "codepage/Utf8.h"
 #include "text/Decoders.h"
 
 namespace tolvern::text {
@@ -43,27 +43,6 @@ void Utf8LossScanner::Lost(char32_t cp)
     report_.NoteUnwritable(line_, column_, &shown, 1);
 }
 
-// Completes the sequence kept from the last block; returns where the block goes on.
-const unsigned char* Utf8LossScanner::FeedKept(const unsigned char* p, const unsigned char* end)
-{
-    unsigned char joined[8];
-    std::memcpy(joined, kept_, keptLength_);
-    const std::size_t taken = std::min<std::size_t>(4, static_cast<std::size_t>(end - p));
-    std::memcpy(joined + keptLength_, p, taken);
-    const unsigned char* q = joined;
-    char32_t cp = 0;
-    if (!DecodeUtf8(q, joined + keptLength_ + taken, cp)) {  // still cut short: a tiny block
-        std::memcpy(kept_ + keptLength_, p, taken);
-        keptLength_ += taken;
-        return end;
-    }
-    NonAscii(cp);
-    // The kept bytes began a well-formed sequence, so the piece read takes them all.
-    p += static_cast<std::size_t>(q - joined) - keptLength_;
-    keptLength_ = 0;
-    return p;
-}
-
 // The common case, with the count in a register: ASCII other than CR and LF, and
 // characters of the common three-byte form that the code page holds. Returns where
 // something else begins.
@@ -80,10 +59,8 @@ const unsigned char* Utf8LossScanner::Plain(const unsigned char* p, const unsign
             ++p;
             continue;
         }
-        if (b < 0xE1 || b > 0xEF || b == 0xED || end - p < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
-            break;
-        const char32_t cp = (b & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
-        if (table[cp] == cp932::kNoMapping) break;  // U+FEFF among them
+        char32_t cp = 0;
+        if (!utf8::ReadCommonThreeBytes(p, end, cp) || table[cp] == cp932::kNoMapping) break;  // U+FEFF among them
         ++column;
         p += 3;
     }
@@ -96,9 +73,10 @@ const unsigned char* Utf8LossScanner::Plain(const unsigned char* p, const unsign
 
 void Utf8LossScanner::Feed(const unsigned char* data, std::size_t n)
 {
-    const unsigned char* p = data;
     const unsigned char* const end = data + n;
-    while (keptLength_ > 0 && p < end) p = FeedKept(p, end);
+    for (char32_t cp; !split_.empty() && data < end;)
+        if (split_.Complete(data, end, cp)) NonAscii(cp);
+    const unsigned char* p = data;
     while (p < end) {
         if (fastPaths_) p = Plain(p, end);
         if (p == end) break;
@@ -107,21 +85,19 @@ void Utf8LossScanner::Feed(const unsigned char* data, std::size_t n)
             continue;
         }
         char32_t cp = 0;
-        const unsigned char* q = p;
-        if (!DecodeUtf8(q, end, cp)) {
-            keptLength_ = static_cast<std::size_t>(end - p);
-            std::memcpy(kept_, p, keptLength_);
+        const std::size_t read = utf8::Read(p, end, cp);
+        if (read == 0) {
+            split_.Keep(p, end);
             break;
         }
         NonAscii(cp);
-        p = q;
+        p += read;
     }
 }
 
 void Utf8LossScanner::Finish()
 {
-    if (keptLength_ > 0) NonAscii(kInvalid);  // a well-formed start cut short by the end
-    keptLength_ = 0;
+    if (split_.Finish()) NonAscii(kInvalid);  // a well-formed start cut short by the end
 }
 
 void InputWatchStage::Watch(const unsigned char* in, std::size_t n)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "codepage/Utf8.h"
 #include "engine/BlockPipeline.h"
 #include "text/TextReport.h"
 
@@ -25,7 +26,6 @@ private:
     void NonAscii(char32_t cp);
     void Lost(char32_t cp);
     const unsigned char* Plain(const unsigned char* p, const unsigned char* end);
-    const unsigned char* FeedKept(const unsigned char* p, const unsigned char* end);
 
     TextReport& report_;
     const std::uint16_t* table_;
@@ -33,8 +33,7 @@ private:
     bool afterCR_ = false;
     bool first_ = true;
     bool fastPaths_;
-    unsigned char kept_[4] = {};
-    std::size_t keptLength_ = 0;
+    utf8::SplitSequence split_;
 };
 
 // Watches the input of the default pipeline for the report, passing it on as it

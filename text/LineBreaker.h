@@ -95,7 +95,7 @@ struct BreakerState {
 
 // Breaks at one character: `writeCharacter()` writes it, `writeLineEnd()` a line end.
 template <typename WriteCharacter, typename WriteLineEnd>
-inline void BreakAt(BreakerState& b, CharFacts facts, const WrapSettings& s, WriteCharacter writeCharacter,
+[[gnu::always_inline]] inline void BreakAt(BreakerState& b, CharFacts facts, const WrapSettings& s, WriteCharacter writeCharacter,
                     WriteLineEnd writeLineEnd)
 {
     for (; b.heldBreaks > 0; --b.heldBreaks) writeLineEnd();

@@ -240,9 +240,9 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
         else if (kUtf8Out)
             out = WriteUtf8(out, done);
         else if ((doneInfo & InfoFlags(CharInfo::kNo932)) == 0)
-            out = WriteCp932(out, InfoCode(doneInfo));
+            out = cp932::WriteCode(out, InfoCode(doneInfo));
         else {
-            *out++ = '?';
+            out = WriteCp932OrQuestionMark(out, kNoCode);
             ++unwritable;
         }
         *held++ = Held{Held::Pack(done, false, measure), Held::EndOf(out)};

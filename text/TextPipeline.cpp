@@ -123,8 +123,7 @@ namespace {
                                         char32_t cp)
 {
     report.NoteUnwritable(line, column, &cp, 1);
-    *out = '?';
-    return out + 1;
+    return WriteCp932OrQuestionMark(out, kNoCode);
 }
 
 }  // namespace
@@ -156,7 +155,7 @@ const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
         if (done == kInvalid && utf8In) report_.NoteInvalid(line, at);
         if (doneInfo.width == 2 && done != 0x3002 && b.heldBreaks == 0 &&
             (utf8Out || doneInfo.code != kNoCode) && TakeQuietWide(b.line, wrap)) {
-            out = utf8Out ? WriteUtf8(out, done) : WriteCp932(out, doneInfo.code);
+            out = utf8Out ? WriteUtf8(out, done) : cp932::WriteCode(out, doneInfo.code);
             b.heldTab = false;
             return;
         }
@@ -166,7 +165,7 @@ const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
             else if (utf8Out)
                 out = WriteUtf8(out, done);
             else if (doneInfo.code != kNoCode && done != kInvalid)
-                out = WriteCp932(out, doneInfo.code);
+                out = cp932::WriteCode(out, doneInfo.code);
             else
                 out = WriteUnwritable(out, report_, line, at, done);
         };
