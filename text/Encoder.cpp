@@ -38,7 +38,7 @@ void Encoder::Cp932(const Cluster& c)
             return;
         }
     }
-    report_.NoteUnwritable(c.line, c.column, c.cps, c.length);
+    report_.NoteUnwritable(c.place.line, c.place.column, c.cps, c.length);
     Put932(kNoCode);
 }
 

@@ -60,7 +60,7 @@ public:
     }
 
     // A character of one code point; `info` is LookUpChar(cp).
-    void Single(char32_t cp, const CharInfo& info, std::uint64_t line, std::uint64_t column)
+    void Single(char32_t cp, const CharInfo& info, const InputPlace& at)
     {
         if (cp < 0x80) {
             *cursor_++ = static_cast<char>(cp);
@@ -68,7 +68,7 @@ public:
             PutUtf8(cp);
         } else {
             const bool unwritable = info.code == kNoCode || cp == kInvalid;
-            if (unwritable) report_.NoteUnwritable(line, column, &cp, 1);
+            if (unwritable) report_.NoteUnwritable(at.line, at.column, &cp, 1);
             Put932(unwritable ? kNoCode : info.code);
         }
     }

@@ -69,9 +69,9 @@ void RuleBreaker::Take(const Cluster& c)
     }
 }
 
-void RuleBreaker::TakeSingle(char32_t cp, const CharInfo& info, std::uint32_t line, std::uint32_t column)
+void RuleBreaker::TakeSingle(char32_t cp, const CharInfo& info, const InputPlace& at)
 {
-    TakeText(cp, false, wrap_.countHalfWidth ? info.width : 1, [&] { encoder_.Single(cp, info, line, column); });
+    TakeText(cp, false, wrap_.countHalfWidth ? info.width : 1, [&] { encoder_.Single(cp, info, at); });
 }
 
 const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous,
@@ -88,16 +88,16 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
         const QuietEnd e = QuietRun(p, end, previous, previousInfo, unquiet);
         p = e.stop;
         if (e.crossed > 0) {
-            place.line += e.crossed;
-            place.column = static_cast<std::uint64_t>(p - e.lineStart);
+            place.NewLines(e.crossed);
+            place.Skip(static_cast<std::uint64_t>(p - e.lineStart - 1));  // the open character is p[-1]
         } else {
-            place.column += static_cast<std::uint64_t>(p - from);
+            place.Skip(static_cast<std::uint64_t>(p - from));
         }
         // The open character, whole when a character of one code point comes next (after
         // line ends or not), is taken as TakeSingle takes it: one without a 932 form as
         // "?" with a note in the report, one that does not fit through Fit. Then that
         // character is the open one, and settles what the line ends mean.
-        if (p == end || !StepOverSingle(p, end, anyLineEnd_, table, previous, previousInfo, place.line, place.column,
+        if (p == end || !StepOverSingle(p, end, anyLineEnd_, table, previous, previousInfo, place,
                                         [&] { TakeSingleAt(previous, previousInfo, place); }, [this] { TakeLineEnd(); }))
             return p;
         SettleLineEnd(previous);

@@ -39,24 +39,13 @@ public:
     void Attach();
     void Detach();
 
-    // Where the open character stands in the input: line and character, from 1.
-    struct InputPlace {
-        std::uint64_t line;
-        std::uint64_t column;
-    };
-
     // Takes the next character (classified); writes through the encoder what is decided.
     void Take(const Cluster& c);
     // The same for a character of one code point of the grapheme class "Other"
-    // (never a line end or a TAB), standing at `line` and `column` of the input.
-    void TakeSingle(char32_t cp, const CharInfo& info, std::uint32_t line, std::uint32_t column);
+    // (never a line end or a TAB), standing at `at` in the input.
+    void TakeSingle(char32_t cp, const CharInfo& info, const InputPlace& at);
     // The same at `place`, which moves on past it.
-    void TakeSingleAt(char32_t cp, const CharInfo& info, InputPlace& place)
-    {
-        const std::uint64_t at = place.column++;
-        TakeSingle(cp, info, static_cast<std::uint32_t>(std::min<std::uint64_t>(place.line, UINT32_MAX)),
-                   static_cast<std::uint32_t>(std::min<std::uint64_t>(at, UINT32_MAX)));
-    }
+    void TakeSingleAt(char32_t cp, const CharInfo& info, InputPlace& place) { TakeSingle(cp, info, place.Take()); }
     // The same for a run of such characters, as far as nothing waits for them: `previous`
     // (with `previousInfo`, at `place`) is the open character before `p`, whole once
     // the next one comes, and on return the open one after the run. Line ends between

@@ -111,9 +111,10 @@ private:
     void Segment(const char32_t* p, const char32_t* end);
     const char32_t* Singles(const char32_t* p, const char32_t* end);
     const char32_t* RuledSingles(const char32_t* p, const char32_t* end);
-    void ResumeAfterSingles(std::uint64_t column, char32_t last, const CharInfo& lastInfo);
+    void ResumeAfterSingles(const InputPlace& place, char32_t last, const CharInfo& lastInfo);
     void CompleteSingle(char32_t cp, const CharInfo& info);
     void Complete();
+    void NoteIfInvalid(char32_t cp, const InputPlace& at);
 
     TextSettings settings_;
     TextReport& report_;
@@ -130,7 +131,7 @@ private:
     char32_t previous_ = 0;
     CharInfo previousInfo_{};
     bool started_ = false;
-    std::uint64_t line_ = 1, column_ = 1;
+    InputPlace place_;  // where the open character stands
 };
 
 }  // namespace tolvern::text
