@@ -144,6 +144,7 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRun(const char32_t* p, const char32_t* e
     }
     // The word goes on the next line.
     held_.Resize(static_cast<std::size_t>(held - first));
+    heldMeasure_ = wrap_.limit - left - written_;
     encoder_.Start(out);
     EndLine(static_cast<std::size_t>(at - first));
     held = held_.end();
@@ -367,18 +368,18 @@ void RuleBreaker::TakeLineEnd()
 // A character that may have to wait for a decision before it: the breaks waiting
 // are settled first, then `write()` puts its bytes at the cursor.
 template <typename Write>
-void RuleBreaker::TakeText(char32_t first, bool whole, std::int32_t measure, Write write)
+void RuleBreaker::TakeText(char32_t first, bool several, std::int32_t measure, Write write)
 {
     SettleLineEnd(first);
     inputLineEmpty_ = false;
     if (fullStopBreak_) {
         const BreakFacts last = held_.empty() ? lastWritten_ : FactsAt(held_.size() - 1);
-        if (MayBreakBetween(last, FactsOf(breakBits_, first, !whole), rules_)) HardBreak();
+        if (MayBreakBetween(last, FactsOf(breakBits_, first, !several), rules_)) HardBreak();
     }
     write();
-    held_.push_back(Held{Held::Pack(first, whole, measure), Held::EndOf(encoder_.cursor())});
+    held_.push_back(Held{Held::Pack(first, several, measure), Held::EndOf(encoder_.cursor())});
     heldMeasure_ += measure;
-    if (wrap_.breakAtFullStop && first == U'。' && !whole) fullStopBreak_ = true;
+    if (wrap_.breakAtFullStop && first == U'。' && !several) fullStopBreak_ = true;
     if (held_.size() > kMaxHeld) WriteHeld(kMaxHeld / 2);
     Fit();
 }
@@ -415,11 +416,12 @@ std::size_t RuleBreaker::ChooseBreak() const
     std::int64_t width = written_ + heldMeasure_;
     // Without a legal break: as many as fit, the largest q where the line up to
     // held_[q] fits, found on the way back.
-    std::size_t fit = width <= limit ? held_.size() : 0;
+    constexpr std::size_t kNotFound = SIZE_MAX;
+    std::size_t fit = width <= limit ? held_.size() : kNotFound;
     BreakFacts after = FactsAt(held_.size() - 1);
     for (std::size_t q = held_.size(); q-- > 0;) {
         width -= MeasureAt(q);  // the line's measure up to held_[q]
-        if (fit == 0 && width <= limit) fit = q;
+        if (fit == kNotFound && width <= limit) fit = q;
         if (q == 0 && written_ == 0) break;
         const BreakFacts before = q > 0 ? FactsAt(q - 1) : lastWritten_;
         const bool hangs = q > 0 && rules_.hang && before.hangs && width - MeasureAt(q - 1) <= limit;
@@ -431,7 +433,7 @@ std::size_t RuleBreaker::ChooseBreak() const
             while (q > 1 && IsSingleWordPart(held[q - 2])) --q;
             // Word parts are printable ASCII: a measure of 1 each.
             const auto steps = static_cast<std::int64_t>(from - q);
-            if (fit == 0 && width - steps <= limit)
+            if (fit == kNotFound && width - steps <= limit)
                 fit = from - static_cast<std::size_t>(std::max<std::int64_t>(1, width - limit));
             width -= steps;
             after = FactsAt(q - 1);
@@ -439,7 +441,8 @@ std::size_t RuleBreaker::ChooseBreak() const
             after = before;
         }
     }
-    return fit == 0 && written_ == 0 ? 1 : fit;
+    if (fit == kNotFound) fit = 0;  // not even the line written so far fits
+    return fit == 0 && written_ == 0 ? 1 : fit;  // a line holds one character at least
 }
 
 // The first n held characters are written for good: the line goes on after them.
