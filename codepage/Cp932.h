@@ -34,4 +34,22 @@ std::uint16_t DecodeStep(const unsigned char*& p, const unsigned char* end);
 // for the surrogate code units. 65536 entries, built once on first use.
 const std::uint16_t* EncodeTable();
 
+// Writes a code of EncodeTable at `out` (one byte below 0x100, else lead and trail);
+// returns the end.
+inline char* WriteCode(char* out, std::uint16_t code)
+{
+    if (code >= 0x100) *out++ = static_cast<char>(code >> 8);
+    *out++ = static_cast<char>(code & 0xFF);
+    return out;
+}
+
+// The same, or `instead` for kNoMapping: the one place a character is written in
+// 932 or replaced.
+inline char* WriteCodeOr(char* out, std::uint16_t code, char instead)
+{
+    if (code != kNoMapping) return WriteCode(out, code);
+    *out++ = instead;
+    return out;
+}
+
 }  // namespace tolvern::cp932

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "codepage/Utf8.h"
+
 namespace tolvern {
 
 class Utf8To932Converter {
@@ -27,12 +29,10 @@ public:
     static constexpr std::size_t MaxOutput(std::size_t n) { return n + 3; }
 
 private:
-    char* FeedKept(const unsigned char*& in, const unsigned char* end, char* out);
     char* Put(char32_t cp, char* out) const;
 
     const std::uint16_t* table_;
-    unsigned char kept_[4] = {};
-    std::size_t keptLength_ = 0;
+    utf8::SplitSequence split_;
 };
 
 }  // namespace tolvern

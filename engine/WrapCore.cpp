@@ -12,12 +12,6 @@ constexpr unsigned char kCR = 0x0D;
 constexpr unsigned char kLF = 0x0A;
 constexpr unsigned char kTab = 0x09;
 
-// Counters wrap like the 32-bit integers they stand for, without undefined behaviour.
-constexpr std::int32_t Add(std::int32_t a, std::int32_t b)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
 inline char* Break(char* out)
 {
     out[0] = static_cast<char>(kCR);
@@ -39,23 +33,15 @@ public:
     [[gnu::always_inline]] char* Step(unsigned char first, int second, char* out)
     {
         if (first == kCR && second == kLF) return CrLf(out);
-        line_.pairLast = false;
         if (first == kTab) {
-            // The TAB is dropped; the byte it was paired with stays pending.
+            TakeTab(line_);  // the byte it was paired with stays pending
         } else if (IsSjisLeadByte(first) && IsSjisTrailByte(second)) {
-            line_.pairLast = true;
             *out++ = static_cast<char>(first);
             *out++ = static_cast<char>(second);
-            line_.count = Add(line_.count, 1);
-            line_.width = Add(line_.width, 2);
-            if (s_.breakAtFullStop && first == 0x81 && second == 0x42) {
-                out = Break(out);
-                line_.count = line_.width = 0;
-            }
+            if (TakeCharacter(line_, 2, first == 0x81 && second == 0x42, s_)) out = Break(out);
         } else {
             *out++ = static_cast<char>(first);
-            line_.count = Add(line_.count, 1);
-            line_.width = Add(line_.width, 1);
+            TakeCharacter(line_, 1, false, s_);
         }
         return LengthTests(out);
     }
@@ -109,29 +95,13 @@ public:
 private:
     [[gnu::always_inline]] char* CrLf(char* out)
     {
-        line_.pairLast = true;
-        if (s_.keepLineEnds && !line_.justBroke) {
-            out = Break(out);
-            line_.count = line_.width = 0;
-        }
+        if (TakeLineEnd(line_, s_)) out = Break(out);
         return LengthTests(out);
     }
 
     [[gnu::always_inline]] char* LengthTests(char* out)
     {
-        line_.justBroke = false;
-        if (!s_.countHalfWidth && line_.count == s_.limit) {
-            out = Break(out);
-            line_.count = line_.width = 0;
-            line_.justBroke = true;
-        }
-        const std::int32_t w = line_.pairLast ? Add(line_.width, 1) : line_.width;
-        if (s_.countHalfWidth && w >= s_.limit) {
-            out = Break(out);
-            line_.count = line_.width = 0;
-            line_.justBroke = true;
-        }
-        return out;
+        return LengthBreak(line_, s_) ? Break(out) : out;
     }
 
     // Copies the steps of the window at `at` whose starts are in `plain` (all of them

@@ -8,21 +8,10 @@
 #include <cstdint>
 
 #include "StepScan.h"
+#include "WrapRules.h"
 #include "WrapSettings.h"
 
 namespace tolvern {
-
-// Where the output line stands between two steps of the machine.
-struct WrapLineState {
-    // Only the counter that the mode tests is kept up to date: count in character
-    // mode, width in half-width mode.
-    std::int32_t count = 0;
-    std::int32_t width = 0;
-    // The last step used up a pair (a double-byte character or CR LF), or no step has
-    // run yet: state 0. Otherwise it was a single byte or a TAB: states 1 and 2.
-    bool pairLast = true;
-    bool justBroke = false;
-};
 
 class WrapCore {
 public:

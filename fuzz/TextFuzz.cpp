@@ -1,13 +1,16 @@
 // The second pipeline of tolvern-cli, with or without the line-breaking rules, fed
 // the text in blocks cut at places chosen by the input, whole or as its two stages
 // (decoding, then the rest), must give exactly what it gives for the whole text,
-// report included, and never write beyond the room it asks for.
+// report included, and never write beyond the room it asks for. With the rules, every
+// line it writes (line ends dropped, in UTF-8) must keep them, as the rules' model
+// test checks its lines.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "FuzzSplit.h"
+#include "support/RuleModel.h"
 #include "text/TextPipeline.h"
 
 namespace {
@@ -111,6 +114,38 @@ Result RunStages(const std::string& text, const tolvern::text::TextSettings& set
     return r;
 }
 
+// The text once more with the rules of `settings`, in a form whose lines the rules'
+// checker reads: UTF-8 with "\n", every input line end a line end, and dropped. Lines
+// longer than the breaker holds back are left out: their breaks are chosen among
+// the last characters only.
+void CheckLines(const std::string& text, tolvern::text::TextSettings settings)
+{
+    using namespace tolvern;
+    settings.options.rules.paragraphs = false;
+    const text::LineRules& rules = settings.options.rules;
+    if (!rules.Any() || settings.wrap.limit <= 0 || settings.wrap.limit > 4000) return;
+    settings.options.output = text::OutputEncoding::Utf8;
+    settings.options.newline = text::Newline::Lf;
+    settings.options.anyLineEnd = true;
+    settings.wrap.keepLineEnds = false;
+    settings.wrap.breakAtFullStop = false;
+    const model::ModelRules r{.kinsoku = rules.kinsoku,
+                              .level = rules.strictness,
+                              .hang = rules.hang,
+                              .words = rules.wholeWords,
+                              .halfWidth = settings.wrap.countHalfWidth,
+                              .limit = settings.wrap.limit};
+    const std::string out = Run(text, settings, {}).out;
+    const std::string fault = out.empty() ? "" : model::CheckLines(out, r);
+    if (fault.empty()) return;
+    const std::string what = "a line breaks the rules: " + fault + " (limit " + std::to_string(r.limit) +
+                             " kinsoku " + std::to_string(r.kinsoku) + " level " +
+                             std::to_string(static_cast<int>(r.level)) + " hang " + std::to_string(r.hang) +
+                             " words " + std::to_string(r.words) + " halfWidth " + std::to_string(r.halfWidth) +
+                             " 932 input " + std::to_string(settings.input == text::InputEncoding::Cp932) + ")";
+    fuzz::Fail(what.c_str(), text, out);
+}
+
 bool SameReport(const tolvern::text::TextReport& a, const tolvern::text::TextReport& b)
 {
     return a.unwritable == b.unwritable && a.invalid == b.invalid && a.utf16 == b.utf16;
@@ -133,5 +168,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const Result staged = RunStages(text, settings, cuts);
     if (staged.out != whole.out) tolvern::fuzz::Fail("output differs in two stages", whole.out, staged.out);
     if (!SameReport(staged.report, whole.report)) tolvern::fuzz::Fail("report differs in two stages", text, "");
+    CheckLines(text, settings);
     return 0;
 }

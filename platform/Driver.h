@@ -48,7 +48,7 @@ struct PixelSize {
 };
 
 // A font as the dialog template names it. name is code page 932.
-struct FontSpec {
+struct FontDesc {
     std::string name;
     int pointSize = 0;
     int weight = 0;  // 0 = the font's normal weight
@@ -71,9 +71,9 @@ struct IconImage {
     std::vector<std::uint8_t> rgba;
 };
 
-struct DialogWindowSpec {
+struct DialogWindowDesc {
     std::string caption;   // code page 932
-    FontSpec font;         // the font of the dialog and all its controls
+    FontDesc font;         // the font of the dialog and all its controls
     PixelSize clientSize;  // the client area; the backend adds its own frame
     bool centred = true;   // place it in the middle of the screen's work area
     bool hasCloseBox = true;
@@ -93,7 +93,7 @@ enum class ControlKind {
 
 enum class TextAlign { Left, Center, Right };
 
-struct ControlSpec {
+struct ControlDesc {
     int id = -1;  // the dialog item id (-1 for labels nobody addresses)
     ControlKind kind = ControlKind::Static;
     std::string text;  // code page 932; '\n' breaks a label's line
@@ -123,7 +123,7 @@ enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MessageIcon { None, Error, Question, Warning, Information };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
 
-struct MessageBoxSpec {
+struct MessageBoxDesc {
     std::string text;     // code page 932
     std::string caption;  // code page 932
     MessageButtons buttons = MessageButtons::Ok;
@@ -161,12 +161,12 @@ public:
     virtual void SetEvents(DriverEvents* events) = 0;
 
     // Metrics.
-    virtual FontMeasure MeasureFont(const FontSpec& font) = 0;
+    virtual FontMeasure MeasureFont(const FontDesc& font) = 0;
     virtual int GetSystemMetric(SystemMetric which) = 0;
 
     // Windows. Create functions return false when the window cannot be made.
-    virtual bool CreateDialogWindow(WindowKey dialog, const DialogWindowSpec& spec) = 0;
-    virtual bool CreateControl(WindowKey dialog, WindowKey control, const ControlSpec& spec) = 0;
+    virtual bool CreateDialogWindow(WindowKey dialog, const DialogWindowDesc& desc) = 0;
+    virtual bool CreateControl(WindowKey dialog, WindowKey control, const ControlDesc& desc) = 0;
     virtual void DestroyDialogWindow(WindowKey dialog) = 0;
     virtual void ShowDialogWindow(WindowKey dialog, bool show) = 0;
 
@@ -185,7 +185,7 @@ public:
     virtual void EndModalLoop(WindowKey dialog) = 0;
 
     // A modal message box over owner (0: none); returns the button pressed.
-    virtual MessageAnswer ShowMessageBox(WindowKey owner, const MessageBoxSpec& spec) = 0;
+    virtual MessageAnswer ShowMessageBox(WindowKey owner, const MessageBoxDesc& desc) = 0;
 
     virtual bool IsMinimized(WindowKey dialog) = 0;
     virtual PixelSize GetClientSize(WindowKey dialog) = 0;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "run/StatusTexts.h"
-#include "text/TextPipeline.h"
+#include "text/TextOptions.h"
 #include "text/TextReport.h"
 
 namespace tolvern {

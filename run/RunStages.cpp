@@ -4,6 +4,7 @@
 
 #include "engine/WrapStream.h"
 #include "run/Utf8PrePass.h"
+#include "text/InputWatch.h"
 #include "text/TextPipeline.h"
 #include "text/TextReport.h"
 

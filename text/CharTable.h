@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "codepage/Cp932Table.h"
+
 namespace tolvern::text {
 
 struct CharInfo {
@@ -25,7 +27,7 @@ struct CharInfo {
 };
 static_assert(sizeof(CharInfo) == 4, "four bytes a code point: the table takes 256 KB");
 
-constexpr std::uint16_t kNoCode = 0xFFFF;
+constexpr std::uint16_t kNoCode = cp932::kNoMapping;
 
 // The table for the whole BMP (built on first use).
 const CharInfo* BmpCharTable();

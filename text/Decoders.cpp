@@ -1,30 +1,12 @@
 #include "text/Decoders.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "codepage/Cp932.h"
-#include "codepage/Utf8.h"
 
 namespace tolvern::text {
 namespace {
-
-// The length a well-formed UTF-8 sequence starting with `b` would have.
-int SequenceLength(unsigned char b)
-{
-    if (b >= 0xC2 && b <= 0xDF) return 2;
-    if (b >= 0xE0 && b <= 0xEF) return 3;
-    if (b >= 0xF0 && b <= 0xF4) return 4;
-    return 1;
-}
-
-enum class Step { Done, Incomplete };
-
-Step DecodeOne(const unsigned char*& p, const unsigned char* end, char32_t& cp)
-{
-    return DecodeUtf8(p, end, cp) ? Step::Done : Step::Incomplete;
-}
 
 char32_t From932(std::uint16_t cp)
 {
@@ -33,56 +15,24 @@ char32_t From932(std::uint16_t cp)
 
 }  // namespace
 
-// utf8::DecodeStep reads an ill-formed piece as U+FFFD; told apart here from a real
-// U+FFFD and from a sequence that the end of the block cut short.
-bool DecodeUtf8(const unsigned char*& p, const unsigned char* end, char32_t& cp)
+// Reads the code point at p into `out`; false, with the sequence kept for the next
+// block, when the end of this one cuts it short.
+[[gnu::always_inline]] inline bool Decoder::TakeUtf8(const unsigned char*& p, const unsigned char* end, char32_t*& out)
 {
-    const unsigned char* start = p;
-    cp = utf8::DecodeStep(p, end);
-    if (cp != utf8::kReplacement) return true;
-    const auto used = p - start;
-    if (used == 3 && start[0] == 0xEF && start[1] == 0xBF && start[2] == 0xBD) return true;
-    if (p == end && used < SequenceLength(start[0])) {
-        p = start;
+    const std::size_t read = utf8::Read(p, end, *out);
+    if (read == 0) {
+        split_.Keep(p, end);
         return false;
     }
-    cp = kInvalid;
+    ++out;
+    p += read;
     return true;
-}
-
-// Completes the sequence kept from the previous block.
-char32_t* Decoder::FeedKept(const unsigned char*& in, const unsigned char* end, char32_t* out)
-{
-    unsigned char joined[8];
-    std::memcpy(joined, kept_, keptLength_);
-    const std::size_t taken = std::min<std::size_t>(4, static_cast<std::size_t>(end - in));
-    std::memcpy(joined + keptLength_, in, taken);
-    const unsigned char* p = joined;
-    const unsigned char* joinedEnd = joined + keptLength_ + taken;
-
-    char32_t cp = 0;
-    if (encoding_ == InputEncoding::Utf8) {
-        if (DecodeOne(p, joinedEnd, cp) == Step::Incomplete) {
-            std::memcpy(kept_, joined, keptLength_ + taken);  // still short: a tiny block
-            keptLength_ += taken;
-            in += taken;
-            return out;
-        }
-    } else {
-        cp = From932(cp932::DecodeStep(p, joinedEnd));
-    }
-    *out++ = cp;
-    // The kept bytes began a well-formed sequence, so the piece read takes them all.
-    in += static_cast<std::size_t>(p - joined) - keptLength_;
-    keptLength_ = 0;
-    return out;
 }
 
 char32_t* Decoder::FeedUtf8(const unsigned char* p, const unsigned char* end, char32_t* out)
 {
     while (p < end) {
-        const unsigned char b = *p;
-        if (b < 0x80) {
+        if (*p < 0x80) {
             std::uint64_t word;
             while (end - p >= 8) {  // eight ASCII bytes at a time
                 std::memcpy(&word, p, 8);
@@ -94,29 +44,37 @@ char32_t* Decoder::FeedUtf8(const unsigned char* p, const unsigned char* end, ch
             while (p < end && *p < 0x80) *out++ = *p++;
             continue;
         }
-        if (b >= 0xE1 && b <= 0xEF && b != 0xED && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
-            (p[2] & 0xC0) == 0x80) {
-            *out++ = (b & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+        char32_t cp = 0;
+        if (utf8::ReadCommonThreeBytes(p, end, cp)) {
+            *out++ = cp;
             p += 3;
             continue;
         }
-        char32_t cp = 0;
-        if (DecodeOne(p, end, cp) == Step::Incomplete) {
-            keptLength_ = static_cast<std::size_t>(end - p);
-            std::memcpy(kept_, p, keptLength_);
-            break;
-        }
-        *out++ = cp;
+        if (!TakeUtf8(p, end, out)) break;
+    }
+    return out;
+}
+
+// FeedUtf8's plain twin: every code point read by utf8::Read.
+char32_t* Decoder::FeedUtf8Plain(const unsigned char* p, const unsigned char* end, char32_t* out)
+{
+    while (p < end && TakeUtf8(p, end, out)) {
     }
     return out;
 }
 
 char32_t* Decoder::Feed932(const unsigned char* p, const unsigned char* end, char32_t* out)
 {
+    if (leadByte_ >= 0 && p < end) {
+        const unsigned char pair[2] = {static_cast<unsigned char>(leadByte_), *p};
+        const unsigned char* q = pair;
+        *out++ = From932(cp932::DecodeStep(q, pair + 2));
+        p += q - pair - 1;
+        leadByte_ = -1;
+    }
     while (p < end) {
         if (cp932::IsCodePageLeadByte(*p) && end - p == 1) {
-            kept_[0] = *p;
-            keptLength_ = 1;
+            leadByte_ = *p;
             break;
         }
         *out++ = From932(cp932::DecodeStep(p, end));
@@ -126,17 +84,18 @@ char32_t* Decoder::Feed932(const unsigned char* p, const unsigned char* end, cha
 
 char32_t* Decoder::Feed(const unsigned char* in, std::size_t n, char32_t* out)
 {
-    const unsigned char* end = in + n;
-    while (keptLength_ > 0 && in < end) out = FeedKept(in, end, out);
-    return encoding_ == InputEncoding::Utf8 ? FeedUtf8(in, end, out) : Feed932(in, end, out);
+    const unsigned char* const end = in + n;
+    if (encoding_ == InputEncoding::Cp932) return Feed932(in, end, out);
+    for (char32_t cp; !split_.empty() && in < end;)
+        if (split_.Complete(in, end, cp)) *out++ = cp;
+    return fastPaths_ ? FeedUtf8(in, end, out) : FeedUtf8Plain(in, end, out);
 }
 
 char32_t* Decoder::Finish(char32_t* out)
 {
-    if (keptLength_ == 0) return out;
     // What is kept is a well-formed start cut short (UTF-8) or a lone lead byte (932).
-    keptLength_ = 0;
-    *out++ = kInvalid;
+    if (split_.Finish() || leadByte_ >= 0) *out++ = kInvalid;
+    leadByte_ = -1;
     return out;
 }
 

@@ -6,25 +6,10 @@
 
 namespace tolvern::text {
 
+// Out of line: the hot loops that call it keep their state in registers.
 char* WriteUtf8(char* out, char32_t cp)
 {
-    if (cp == kInvalid) cp = 0xFFFD;
-    if (cp < 0x80) {
-        *out++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        *out++ = static_cast<char>(0xC0 | cp >> 6);
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | cp >> 12);
-        *out++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | cp >> 18);
-        *out++ = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
+    return utf8::Write(out, cp == kInvalid ? utf8::kReplacement : cp);
 }
 
 void Encoder::Utf8(const Cluster& c)
@@ -53,8 +38,8 @@ void Encoder::Cp932(const Cluster& c)
             return;
         }
     }
-    *cursor_++ = '?';
-    report_.NoteUnwritable(c.line, c.column, c.cps, c.length);
+    report_.NoteUnwritable(c.place.line, c.place.column, c.cps, c.length);
+    Put932(kNoCode);
 }
 
 }  // namespace tolvern::text

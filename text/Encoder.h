@@ -3,20 +3,19 @@
 #pragma once
 #include <cstddef>
 
+#include "codepage/Cp932.h"
+#include "codepage/Utf8.h"
 #include "text/Decoders.h"
 #include "text/Graphemes.h"
+#include "text/TextOptions.h"
 #include "text/TextReport.h"
 
 namespace tolvern::text {
 
-enum class OutputEncoding { Cp932, Utf8 };
-
-// Writes a 932 code (one byte below 0x100) at `out`; returns the end.
-inline char* WriteCp932(char* out, std::uint16_t code)
+// Writes a 932 code at `out`, or "?" for kNoCode; returns the end.
+inline char* WriteCp932OrQuestionMark(char* out, std::uint16_t code)
 {
-    if (code >= 0x100) *out++ = static_cast<char>(code >> 8);
-    *out++ = static_cast<char>(code & 0xFF);
-    return out;
+    return cp932::WriteCodeOr(out, code, '?');
 }
 
 // Writes a line end at `out`, CR LF or LF; returns the end.
@@ -29,7 +28,6 @@ inline char* WriteLineEnd(char* out, bool crlf)
 
 // Writes the UTF-8 form of a code point (kInvalid as U+FFFD) at `out`; returns the end.
 char* WriteUtf8(char* out, char32_t cp);
-enum class Newline { CrLf, Lf };
 
 class Encoder {
 public:
@@ -62,17 +60,16 @@ public:
     }
 
     // A character of one code point; `info` is LookUpChar(cp).
-    void Single(char32_t cp, const CharInfo& info, std::uint64_t line, std::uint64_t column)
+    void Single(char32_t cp, const CharInfo& info, const InputPlace& at)
     {
         if (cp < 0x80) {
             *cursor_++ = static_cast<char>(cp);
         } else if (encoding_ == OutputEncoding::Utf8) {
             PutUtf8(cp);
-        } else if (info.code != kNoCode && cp != kInvalid) {
-            Put932(info.code);
         } else {
-            *cursor_++ = '?';
-            report_.NoteUnwritable(line, column, &cp, 1);
+            const bool unwritable = info.code == kNoCode || cp == kInvalid;
+            if (unwritable) report_.NoteUnwritable(at.line, at.column, &cp, 1);
+            Put932(unwritable ? kNoCode : info.code);
         }
     }
 
@@ -90,7 +87,7 @@ public:
 private:
     void Utf8(const Cluster& c);
     void Cp932(const Cluster& c);
-    void Put932(std::uint16_t code) { cursor_ = WriteCp932(cursor_, code); }
+    void Put932(std::uint16_t code) { cursor_ = WriteCp932OrQuestionMark(cursor_, code); }
     void PutUtf8(char32_t cp) { cursor_ = WriteUtf8(cursor_, cp); }
 
     OutputEncoding encoding_;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "text/CharTable.h"
+#include "text/InputPlace.h"
 
 namespace tolvern::text {
 
@@ -20,9 +21,7 @@ struct Cluster {
     CharKind kind = CharKind::Text;
     std::uint8_t width = 1;  // half-width units
     bool fullStop = false;   // the ideographic full stop 。
-    // Where it stands in the input: line and character, counted from 1.
-    std::uint32_t line = 1;
-    std::uint32_t column = 1;
+    InputPlace place;  // where it stands in the input
 };
 
 // Fills in kind, width and fullStop from the code points. `anyLineEnd`: a lone CR

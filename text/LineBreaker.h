@@ -6,20 +6,11 @@
 #include <climits>
 #include <cstdint>
 
+#include "engine/WrapRules.h"
 #include "engine/WrapSettings.h"
 #include "text/Graphemes.h"
 
 namespace tolvern::text {
-
-// Where the output line stands between two characters.
-struct LineState {
-    std::int32_t count = 0;  // characters on the line
-    std::int32_t width = 0;  // half-width units on the line
-    // The last character was wide (2 units) or a line end, or none came yet: the
-    // engine's step then took a whole byte pair.
-    bool lastWide = true;
-    bool justBroke = false;  // the last character brought a length break
-};
 
 // What the breaker needs to know of a character.
 struct CharFacts {
@@ -39,64 +30,31 @@ struct Decision {
     bool heldBack = false;
 };
 
-namespace detail {
-constexpr std::int32_t Add(std::int32_t a, std::int32_t b)
+// The one place where the breaker decides, by the engine's rules: what becomes of
+// character `c` and how many line ends follow it. Updates `line`.
+inline Decision DecideLineEnd(WrapLineState& line, CharFacts c, const WrapSettings& s)
 {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-}  // namespace detail
-
-// The one place where the breaker decides: what becomes of character `c` and how
-// many line ends follow it. Updates `line`.
-inline Decision DecideLineEnd(LineState& line, CharFacts c, const WrapSettings& s)
-{
-    using detail::Add;
     const bool narrow = c.kind == CharKind::Tab || (c.kind == CharKind::Text && c.width < 2);
     Decision d;
-    d.heldBack = narrow && !line.lastWide;
+    d.heldBack = narrow && !line.pairLast;
     switch (c.kind) {
     case CharKind::LineEnd:
-        line.lastWide = true;
-        if (s.keepLineEnds && !line.justBroke) {
-            d.emit = Emit::LineEnd;
-            line.count = line.width = 0;
-        }
+        if (TakeLineEnd(line, s)) d.emit = Emit::LineEnd;
         break;
-    case CharKind::Tab:
-        line.lastWide = false;  // dropped, and not counted
-        break;
+    case CharKind::Tab: TakeTab(line); break;
     case CharKind::Text:
         d.emit = Emit::Character;
-        line.count = Add(line.count, 1);
-        line.width = Add(line.width, c.width);
-        line.lastWide = !narrow;
-        if (c.fullStop && s.breakAtFullStop) {
-            ++d.breaks;
-            line.count = line.width = 0;
-        }
+        d.breaks = TakeCharacter(line, c.width, c.fullStop, s) ? 1 : 0;
         break;
     }
-
-    line.justBroke = false;
-    if (!s.countHalfWidth && line.count == s.limit) {
-        ++d.breaks;
-        line.count = line.width = 0;
-        line.justBroke = true;
-    }
-    // After a wide character or a line end the engine tests one unit ahead.
-    const std::int32_t tested = line.lastWide ? Add(line.width, 1) : line.width;
-    if (s.countHalfWidth && tested >= s.limit) {
-        ++d.breaks;
-        line.count = line.width = 0;
-        line.justBroke = true;
-    }
+    if (LengthBreak(line, s)) ++d.breaks;
     return d;
 }
 
 // How many narrow characters in a row (neither 。 nor a TAB) DecideLineEnd would
 // take from `line` before one brings a break: a shortcut for runs of them, which
 // must agree with DecideLineEnd exactly.
-inline std::uint32_t QuietNarrowRoom(const LineState& line, const WrapSettings& s)
+inline std::uint32_t QuietNarrowRoom(const WrapLineState& line, const WrapSettings& s)
 {
     if (!s.countHalfWidth)  // count == limit after k more; counted round as the int32 does
         return static_cast<std::uint32_t>(s.limit) - static_cast<std::uint32_t>(line.count) - 1u;
@@ -105,39 +63,39 @@ inline std::uint32_t QuietNarrowRoom(const LineState& line, const WrapSettings& 
     return room <= 0 ? 0 : static_cast<std::uint32_t>(std::min(room, beforeWrap));
 }
 
-// Takes k narrow characters that QuietNarrowRoom said bring no break.
-inline void TakeQuietNarrow(LineState& line, std::uint32_t k)
+// Takes k narrow characters that QuietNarrowRoom said bring no break: as k times
+// TakeCharacter and LengthBreak would.
+inline void TakeQuietNarrow(WrapLineState& line, std::uint32_t k)
 {
-    line.count = detail::Add(line.count, static_cast<std::int32_t>(k));
-    line.width = detail::Add(line.width, static_cast<std::int32_t>(k));
-    line.lastWide = false;
+    line.count = WrappingAdd(line.count, static_cast<std::int32_t>(k));
+    line.width = WrappingAdd(line.width, static_cast<std::int32_t>(k));
+    line.pairLast = false;
     line.justBroke = false;
 }
 
-// Takes a wide character (neither 。 nor a line end) when DecideLineEnd would bring
-// no break for it, as DecideLineEnd would; false, with `line` as it was, otherwise.
-// A shortcut for runs of them, which must agree with DecideLineEnd exactly.
-inline bool TakeQuietWide(LineState& line, const WrapSettings& s)
+// Takes a wide character (neither 。 nor a line end) when it brings no break, as
+// TakeCharacter and LengthBreak would; false, with `line` as it was, otherwise.
+inline bool TakeQuietWide(WrapLineState& line, const WrapSettings& s)
 {
-    const std::int32_t count = detail::Add(line.count, 1);
-    const std::int32_t width = detail::Add(line.width, 2);
-    const bool breaks = s.countHalfWidth ? detail::Add(width, 1) >= s.limit : count == s.limit;
+    const std::int32_t count = WrappingAdd(line.count, 1);
+    const std::int32_t width = WrappingAdd(line.width, 2);
+    const bool breaks = s.countHalfWidth ? WrappingAdd(width, 1) >= s.limit : count == s.limit;
     if (breaks) return false;
-    line = LineState{count, width, true, false};
+    line = WrapLineState{count, width, true, false};
     return true;
 }
 
 // The breaker between two characters: the line, and the line ends (and the TAB) of a
 // held-back character.
 struct BreakerState {
-    LineState line;
+    WrapLineState line;
     int heldBreaks = 0;
     bool heldTab = false;
 };
 
 // Breaks at one character: `writeCharacter()` writes it, `writeLineEnd()` a line end.
 template <typename WriteCharacter, typename WriteLineEnd>
-inline void BreakAt(BreakerState& b, CharFacts facts, const WrapSettings& s, WriteCharacter writeCharacter,
+[[gnu::always_inline]] inline void BreakAt(BreakerState& b, CharFacts facts, const WrapSettings& s, WriteCharacter writeCharacter,
                     WriteLineEnd writeLineEnd)
 {
     for (; b.heldBreaks > 0; --b.heldBreaks) writeLineEnd();

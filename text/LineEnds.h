@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "text/CharTable.h"
+#include "text/InputPlace.h"
 
 namespace tolvern::text {
 
@@ -35,8 +36,7 @@ inline const char32_t* LineEndsBeforeASingle(const char32_t* p, const char32_t* 
 template <class TakePrevious, class TakeLineEnd>
 [[gnu::always_inline]] inline bool StepOverSingle(const char32_t*& p, const char32_t* end, bool anyLineEnd,
                                                   const CharInfo* table, char32_t& previous, CharInfo& previousInfo,
-                                                  std::uint64_t& line, std::uint64_t& column,
-                                                  TakePrevious takePrevious, TakeLineEnd takeLineEnd)
+                                                  InputPlace& place, TakePrevious takePrevious, TakeLineEnd takeLineEnd)
 {
     const char32_t cp = *p;
     const CharInfo info = cp < 0x10000 ? table[cp] : LookUpChar(cp);
@@ -52,9 +52,8 @@ template <class TakePrevious, class TakeLineEnd>
     takePrevious();
     for (; p < next; p += LineEndAt(p, end, anyLineEnd)) {
         takeLineEnd();
-        ++line;
+        place.NewLines(1);
     }
-    column = 1;
     previous = *p;
     previousInfo = table[previous];
     ++p;

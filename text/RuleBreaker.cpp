@@ -31,8 +31,13 @@ constexpr std::uint16_t InfoCode(std::uint32_t info)
 }  // namespace
 
 RuleBreaker::RuleBreaker(const WrapSettings& wrap, const LineRules& rules, OutputEncoding output, bool anyLineEnd,
-                         Encoder& encoder)
-    : wrap_(wrap), rules_(rules), encoder_(encoder), utf8Out_(output == OutputEncoding::Utf8), anyLineEnd_(anyLineEnd)
+                         Encoder& encoder, bool fastPaths)
+    : wrap_(wrap),
+      rules_(rules),
+      encoder_(encoder),
+      utf8Out_(output == OutputEncoding::Utf8),
+      anyLineEnd_(anyLineEnd),
+      fastPaths_(fastPaths)
 {
 }
 
@@ -64,15 +69,15 @@ void RuleBreaker::Take(const Cluster& c)
     }
 }
 
-void RuleBreaker::TakeSingle(char32_t cp, const CharInfo& info, std::uint32_t line, std::uint32_t column)
+void RuleBreaker::TakeSingle(char32_t cp, const CharInfo& info, const InputPlace& at)
 {
-    TakeText(cp, false, wrap_.countHalfWidth ? info.width : 1, [&] { encoder_.Single(cp, info, line, column); });
+    TakeText(cp, false, wrap_.countHalfWidth ? info.width : 1, [&] { encoder_.Single(cp, info, at); });
 }
 
 const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous,
                                           CharInfo& previousInfo, InputPlace& place)
 {
-    if (lineEndPending_ || fullStopBreak_ || wrap_.limit <= 0 || previous >= 0x10000) return p;
+    if (!fastPaths_ || lineEndPending_ || fullStopBreak_ || wrap_.limit <= 0 || previous >= 0x10000) return p;
     const CharInfo* const table = BmpCharTable();
     for (;;) {
         // What keeps a character out of the run: 。 when a break follows it, and no 932
@@ -83,16 +88,16 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
         const QuietEnd e = QuietRun(p, end, previous, previousInfo, unquiet);
         p = e.stop;
         if (e.crossed > 0) {
-            place.line += e.crossed;
-            place.column = static_cast<std::uint64_t>(p - e.lineStart);
+            place.NewLines(e.crossed);
+            place.Skip(static_cast<std::uint64_t>(p - e.lineStart - 1));  // the open character is p[-1]
         } else {
-            place.column += static_cast<std::uint64_t>(p - from);
+            place.Skip(static_cast<std::uint64_t>(p - from));
         }
         // The open character, whole when a character of one code point comes next (after
         // line ends or not), is taken as TakeSingle takes it: one without a 932 form as
         // "?" with a note in the report, one that does not fit through Fit. Then that
         // character is the open one, and settles what the line ends mean.
-        if (p == end || !StepOverSingle(p, end, anyLineEnd_, table, previous, previousInfo, place.line, place.column,
+        if (p == end || !StepOverSingle(p, end, anyLineEnd_, table, previous, previousInfo, place,
                                         [&] { TakeSingleAt(previous, previousInfo, place); }, [this] { TakeLineEnd(); }))
             return p;
         SettleLineEnd(previous);
@@ -139,6 +144,7 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRun(const char32_t* p, const char32_t* e
     }
     // The word goes on the next line.
     held_.Resize(static_cast<std::size_t>(held - first));
+    heldMeasure_ = wrap_.limit - left - written_;
     encoder_.Start(out);
     EndLine(static_cast<std::size_t>(at - first));
     held = held_.end();
@@ -235,9 +241,9 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
         else if (kUtf8Out)
             out = WriteUtf8(out, done);
         else if ((doneInfo & InfoFlags(CharInfo::kNo932)) == 0)
-            out = WriteCp932(out, InfoCode(doneInfo));
+            out = cp932::WriteCode(out, InfoCode(doneInfo));
         else {
-            *out++ = '?';
+            out = WriteCp932OrQuestionMark(out, kNoCode);
             ++unwritable;
         }
         *held++ = Held{Held::Pack(done, false, measure), Held::EndOf(out)};
@@ -263,7 +269,7 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
     return QuietEnd{p, crossed, lineStart};
 }
 
-std::int64_t RuleBreaker::HeldList::EraseFront(std::size_t n, std::uint32_t by)
+std::int64_t RuleBreaker::HeldList::EraseFront(std::size_t n, std::uint32_t by, bool fastPaths)
 {
     const Held* from = items_.get() + n;
     const Held* const to = items_.get() + size_;
@@ -276,7 +282,7 @@ std::int64_t RuleBreaker::HeldList::EraseFront(std::size_t n, std::uint32_t by)
     const __m128i ends = _mm_setr_epi32(0, static_cast<int>(by), 0, static_cast<int>(by));
     const __m128i bitsLanes = _mm_setr_epi32(-1, 0, -1, 0);
     __m128i measures = _mm_setzero_si128();
-    for (; to - from >= 2; from += 2, front += 2) {
+    for (; fastPaths && to - from >= 2; from += 2, front += 2) {
         const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(front), _mm_add_epi32(two, ends));
         measures = _mm_add_epi32(measures, _mm_and_si128(_mm_srli_epi32(two, Held::kMeasureShift), bitsLanes));
@@ -362,18 +368,18 @@ void RuleBreaker::TakeLineEnd()
 // A character that may have to wait for a decision before it: the breaks waiting
 // are settled first, then `write()` puts its bytes at the cursor.
 template <typename Write>
-void RuleBreaker::TakeText(char32_t first, bool whole, std::int32_t measure, Write write)
+void RuleBreaker::TakeText(char32_t first, bool several, std::int32_t measure, Write write)
 {
     SettleLineEnd(first);
     inputLineEmpty_ = false;
     if (fullStopBreak_) {
         const BreakFacts last = held_.empty() ? lastWritten_ : FactsAt(held_.size() - 1);
-        if (MayBreakBetween(last, FactsOf(breakBits_, first, !whole), rules_)) HardBreak();
+        if (MayBreakBetween(last, FactsOf(breakBits_, first, !several), rules_)) HardBreak();
     }
     write();
-    held_.push_back(Held{Held::Pack(first, whole, measure), Held::EndOf(encoder_.cursor())});
+    held_.push_back(Held{Held::Pack(first, several, measure), Held::EndOf(encoder_.cursor())});
     heldMeasure_ += measure;
-    if (wrap_.breakAtFullStop && first == U'。' && !whole) fullStopBreak_ = true;
+    if (wrap_.breakAtFullStop && first == U'。' && !several) fullStopBreak_ = true;
     if (held_.size() > kMaxHeld) WriteHeld(kMaxHeld / 2);
     Fit();
 }
@@ -410,11 +416,12 @@ std::size_t RuleBreaker::ChooseBreak() const
     std::int64_t width = written_ + heldMeasure_;
     // Without a legal break: as many as fit, the largest q where the line up to
     // held_[q] fits, found on the way back.
-    std::size_t fit = width <= limit ? held_.size() : 0;
+    constexpr std::size_t kNotFound = SIZE_MAX;
+    std::size_t fit = width <= limit ? held_.size() : kNotFound;
     BreakFacts after = FactsAt(held_.size() - 1);
     for (std::size_t q = held_.size(); q-- > 0;) {
         width -= MeasureAt(q);  // the line's measure up to held_[q]
-        if (fit == 0 && width <= limit) fit = q;
+        if (fit == kNotFound && width <= limit) fit = q;
         if (q == 0 && written_ == 0) break;
         const BreakFacts before = q > 0 ? FactsAt(q - 1) : lastWritten_;
         const bool hangs = q > 0 && rules_.hang && before.hangs && width - MeasureAt(q - 1) <= limit;
@@ -426,7 +433,7 @@ std::size_t RuleBreaker::ChooseBreak() const
             while (q > 1 && IsSingleWordPart(held[q - 2])) --q;
             // Word parts are printable ASCII: a measure of 1 each.
             const auto steps = static_cast<std::int64_t>(from - q);
-            if (fit == 0 && width - steps <= limit)
+            if (fit == kNotFound && width - steps <= limit)
                 fit = from - static_cast<std::size_t>(std::max<std::int64_t>(1, width - limit));
             width -= steps;
             after = FactsAt(q - 1);
@@ -434,7 +441,8 @@ std::size_t RuleBreaker::ChooseBreak() const
             after = before;
         }
     }
-    return fit == 0 && written_ == 0 ? 1 : fit;
+    if (fit == kNotFound) fit = 0;  // not even the line written so far fits
+    return fit == 0 && written_ == 0 ? 1 : fit;  // a line holds one character at least
 }
 
 // The first n held characters are written for good: the line goes on after them.
@@ -445,7 +453,7 @@ void RuleBreaker::WriteHeld(std::size_t n, std::uint32_t moveBy)
         lastWritten_ = FactsAt(n - 1);
         lineStart_ = At(held_[n - 1].end);
     }
-    const std::int64_t kept = held_.EraseFront(n, moveBy);
+    const std::int64_t kept = held_.EraseFront(n, moveBy, fastPaths_);
     written_ += heldMeasure_ - kept;
     heldMeasure_ = kept;
 }

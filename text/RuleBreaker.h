@@ -28,8 +28,10 @@ public:
     static constexpr std::size_t kMaxHeldBytes =
         (kMaxHeld + 2) * (Encoder::kMaxCharacterBytes + Encoder::kMaxLineEndBytes) + 2 * Encoder::kMaxLineEndBytes;
 
+    // Without `fastPaths` there is no quiet run and held characters move one at a time
+    // (for tests).
     RuleBreaker(const WrapSettings& wrap, const LineRules& rules, OutputEncoding output, bool anyLineEnd,
-                Encoder& encoder);
+                Encoder& encoder, bool fastPaths = true);
 
     // The held characters' bytes lie in the output the encoder writes. Each stretch of
     // output begins with Attach, which writes them again at the encoder's cursor, and
@@ -37,25 +39,17 @@ public:
     void Attach();
     void Detach();
 
-    // Where the open character stands in the input: line and character, from 1.
-    struct InputPlace {
-        std::uint64_t line;
-        std::uint64_t column;
-    };
-
     // Takes the next character (classified); writes through the encoder what is decided.
     void Take(const Cluster& c);
     // The same for a character of one code point of the grapheme class "Other"
-    // (never a line end or a TAB), standing at `line` and `column` of the input.
-    void TakeSingle(char32_t cp, const CharInfo& info, std::uint32_t line, std::uint32_t column);
+    // (never a line end or a TAB), standing at `at` in the input.
+    void TakeSingle(char32_t cp, const CharInfo& info, const InputPlace& at);
     // The same at `place`, which moves on past it.
-    void TakeSingleAt(char32_t cp, const CharInfo& info, InputPlace& place)
-    {
-        const std::uint64_t at = place.column++;
-        TakeSingle(cp, info, static_cast<std::uint32_t>(std::min<std::uint64_t>(place.line, UINT32_MAX)),
-                   static_cast<std::uint32_t>(std::min<std::uint64_t>(at, UINT32_MAX)));
-    }
-    // The same for a run of such characters, as far as nothing waits for them: `previous`
+    void TakeSingleAt(char32_t cp, const CharInfo& info, InputPlace& place) { TakeSingle(cp, info, place.Take()); }
+    // The same for a run of such characters, as far as they are quiet: characters of
+    // one code point of the class "Other" that nothing waits for (no line end pending,
+    // no break after 。 pending) and whose taking needs no report of their place,
+    // so that only the length of the line can lead to a decision. `previous`
     // (with `previousInfo`, at `place`) is the open character before `p`, whole once
     // the next one comes, and on return the open one after the run. Line ends between
     // two such characters are taken too, and lines ended in the common ways. Returns
@@ -69,17 +63,17 @@ public:
 
 private:
     // A held character, in one 64-bit word because one is stored for each character
-    // taken: its first code point, whether it has more code points than that one, and
-    // its measure, in one half; in the other, where its bytes end in the output, as
+    // taken: its first code point, whether it has several code points, and its
+    // measure, in one half; in the other, where its bytes end in the output, as
     // the low half of the address (the held bytes never span 4 GB).
     struct Held {
         static constexpr std::uint32_t kCodePoint = 0x1FFFFF;  // kInvalid included
-        static constexpr std::uint32_t kWhole = 1u << 21;
+        static constexpr std::uint32_t kSeveral = 1u << 21;  // more than one code point
         static constexpr int kMeasureShift = 22;
         static_assert(2 * kMaxClusterLength < (1 << (32 - kMeasureShift)), "a character's measure fits");
-        static constexpr std::uint32_t Pack(char32_t cp, bool whole, std::int32_t measure)
+        static constexpr std::uint32_t Pack(char32_t cp, bool several, std::int32_t measure)
         {
-            return cp | (whole ? kWhole : 0) | static_cast<std::uint32_t>(measure) << kMeasureShift;
+            return cp | (several ? kSeveral : 0) | static_cast<std::uint32_t>(measure) << kMeasureShift;
         }
         static std::uint32_t EndOf(const char* p)
         {
@@ -89,7 +83,7 @@ private:
         std::uint32_t bits;
         std::uint32_t end;
         char32_t cp() const { return bits & kCodePoint; }
-        bool whole() const { return (bits & kWhole) != 0; }
+        bool several() const { return (bits & kSeveral) != 0; }
         std::int32_t measure() const { return static_cast<std::int32_t>(bits >> kMeasureShift); }
     };
     static_assert(sizeof(Held) == 8);
@@ -108,7 +102,7 @@ private:
         void push_back(const Held& h) { items_[size_++] = h; }
         // Drops the first n; the ends of the others move `by` bytes as they come to the
         // front. Returns the measure of those kept.
-        std::int64_t EraseFront(std::size_t n, std::uint32_t by);
+        std::int64_t EraseFront(std::size_t n, std::uint32_t by, bool fastPaths);
         // For a loop that appends by itself: the end, and the new size once it is done.
         Held* end() { return items_.get() + size_; }
         void Resize(std::size_t n) { size_ = n; }
@@ -118,12 +112,12 @@ private:
         std::size_t size_ = 0;
     };
 
-    BreakFacts Facts(const Held& h) const { return FactsOf(breakBits_, h.cp(), !h.whole()); }
+    BreakFacts Facts(const Held& h) const { return FactsOf(breakBits_, h.cp(), !h.several()); }
     BreakFacts FactsAt(std::size_t q) const { return Facts(held_[q]); }
     // A word part of one code point (all are ASCII).
     bool IsSingleWordPart(const Held& h) const
     {
-        const std::uint32_t cp = h.bits & (Held::kCodePoint | Held::kWhole);
+        const std::uint32_t cp = h.bits & (Held::kCodePoint | Held::kSeveral);
         return cp < 0x80 && (breakBits_[cp] & kWordPartBit) != 0;
     }
     std::int64_t MeasureAt(std::size_t q) const { return held_[q].measure(); }
@@ -148,7 +142,7 @@ private:
     void SettleLineEnd(char32_t first);
     void MoveHeldEnds(std::uint32_t by);
     template <typename Write>
-    void TakeText(char32_t first, bool whole, std::int32_t measure, Write write);
+    void TakeText(char32_t first, bool several, std::int32_t measure, Write write);
     void Fit();
     std::size_t ChooseBreak() const;
     void WriteHeld(std::size_t n, std::uint32_t moveBy = 0);
@@ -161,6 +155,7 @@ private:
     Encoder& encoder_;
     bool utf8Out_;
     bool anyLineEnd_;  // a lone CR or LF ends a line as CR LF does
+    bool fastPaths_;
     HeldList held_;  // the current line's characters not yet written
     char* lineStart_ = nullptr;  // where the held characters' bytes begin
     std::vector<char> detached_;  // their bytes between two stretches of output (at most kMaxHeldBytes)

@@ -18,13 +18,13 @@ constexpr std::size_t kDecodedCapacity = Decoder::MaxOutput(kChunk);
 TextPipeline::TextPipeline(const TextSettings& settings, TextReport& report)
     : settings_(settings),
       report_(report),
-      decode_(settings.input, report),
+      decode_(settings.input, report, settings.fastPaths),
       encoder_(settings.options.output, settings.options.newline, report),
       decoded_(std::make_unique_for_overwrite<char32_t[]>(kDecodedCapacity))
 {
     if (settings.options.rules.Any())
         rules_.emplace(settings.wrap, settings.options.rules, settings.options.output, settings.options.anyLineEnd,
-                       encoder_);
+                       encoder_, settings.fastPaths);
 }
 
 char* TextPipeline::Feed(const unsigned char* data, std::size_t n, char* out)
@@ -80,10 +80,7 @@ char* TextPipeline::EndOutput()
 // The code points have all come: the last character is whole, and the breaker ends.
 void TextPipeline::FinishBreaking()
 {
-    if (open_.length == 1 && previousInfo_.simple() && !rules_)
-        CompleteSingle(open_.cps[0], previousInfo_);
-    else if (open_.length > 0)
-        Complete();
+    if (open_.length > 0) Complete();
     if (rules_)
         rules_->Finish();
     else
@@ -97,7 +94,7 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
         if (settings_.input == InputEncoding::Utf8 && *p == 0xFEFF) ++p;  // the byte-order mark
     }
     while (p < end) {
-        if (open_.length == 1 && previousInfo_.simple()) {
+        if (settings_.fastPaths && open_.length == 1 && previousInfo_.simple()) {
             p = rules_ ? RuledSingles(p, end) : Singles(p, end);
             if (p == end) break;
         }
@@ -119,12 +116,10 @@ namespace {
 
 // Writes "?" for a character the code page cannot hold, and notes it. Kept out of
 // line: the loop below must not take the address of its locals.
-[[gnu::noinline]] char* WriteUnwritable(char* out, TextReport& report, std::uint64_t line, std::uint64_t column,
-                                        char32_t cp)
+[[gnu::noinline]] char* WriteUnwritable(char* out, TextReport& report, InputPlace at, char32_t cp)
 {
-    report.NoteUnwritable(line, column, &cp, 1);
-    *out = '?';
-    return out + 1;
+    report.NoteUnwritable(at.line, at.column, &cp, 1);
+    return WriteCp932OrQuestionMark(out, kNoCode);
 }
 
 }  // namespace
@@ -136,27 +131,25 @@ const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
 {
     const CharInfo* const table = BmpCharTable();
     const WrapSettings wrap = settings_.wrap;
-    const bool utf8In = settings_.input == InputEncoding::Utf8;
     const bool utf8Out = settings_.options.output == OutputEncoding::Utf8;
     const bool crlf = settings_.options.newline == Newline::CrLf;
     const bool anyLineEnd = settings_.options.anyLineEnd;
-    std::uint64_t line = line_;
+    InputPlace place = place_;
     BreakerState b = breaker_;
     char* out = encoder_.cursor();
-    std::uint64_t column = column_;
     char32_t previous = previous_;
     CharInfo previousInfo = previousInfo_;
     auto writeLineEnd = [&] { out = WriteLineEnd(out, crlf); };
 
     // `previous` is whole once the next code point shows a break before it.
     auto takePrevious = [&]() __attribute__((always_inline)) {
-        const std::uint64_t at = column++;
+        const InputPlace at = place.Take();
         const char32_t done = previous;
         const CharInfo doneInfo = previousInfo;
-        if (done == kInvalid && utf8In) report_.NoteInvalid(line, at);
+        if (done == kInvalid) NoteIfInvalid(done, at);
         if (doneInfo.width == 2 && done != 0x3002 && b.heldBreaks == 0 &&
             (utf8Out || doneInfo.code != kNoCode) && TakeQuietWide(b.line, wrap)) {
-            out = utf8Out ? WriteUtf8(out, done) : WriteCp932(out, doneInfo.code);
+            out = utf8Out ? WriteUtf8(out, done) : cp932::WriteCode(out, doneInfo.code);
             b.heldTab = false;
             return;
         }
@@ -166,9 +159,9 @@ const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
             else if (utf8Out)
                 out = WriteUtf8(out, done);
             else if (doneInfo.code != kNoCode && done != kInvalid)
-                out = WriteCp932(out, doneInfo.code);
+                out = cp932::WriteCode(out, doneInfo.code);
             else
-                out = WriteUnwritable(out, report_, line, at, done);
+                out = WriteUnwritable(out, report_, at, done);
         };
         BreakAt(b, CharFacts{CharKind::Text, doneInfo.width, done == 0x3002}, wrap, writeCharacter,
                 writeLineEnd);
@@ -187,7 +180,7 @@ const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
                 out += run;
                 TakeQuietNarrow(b.line, static_cast<std::uint32_t>(run));
                 b.heldTab = false;
-                column += run;
+                place.Skip(run);
                 previous = p[run - 1];
                 previousInfo = table[previous];
                 p += run;
@@ -197,15 +190,14 @@ const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
         auto takeLineEnd = [&] {
             BreakAt(b, CharFacts{CharKind::LineEnd, 1, false}, wrap, writeLineEnd, writeLineEnd);
         };
-        if (!StepOverSingle(p, end, anyLineEnd, table, previous, previousInfo, line, column, takePrevious, takeLineEnd))
+        if (!StepOverSingle(p, end, anyLineEnd, table, previous, previousInfo, place, takePrevious, takeLineEnd))
             break;
     }
     if (p == start) return p;
 
     breaker_ = b;
     encoder_.Start(out);
-    line_ = line;
-    ResumeAfterSingles(column, previous, previousInfo);
+    ResumeAfterSingles(place, previous, previousInfo);
     return p;
 }
 
@@ -213,35 +205,33 @@ const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
 const char32_t* TextPipeline::RuledSingles(const char32_t* p, const char32_t* end)
 {
     const CharInfo* const table = BmpCharTable();
-    const bool utf8In = settings_.input == InputEncoding::Utf8;
     const bool anyLineEnd = settings_.options.anyLineEnd;
     RuleBreaker& rules = *rules_;
-    RuleBreaker::InputPlace place{line_, column_};
+    InputPlace place = place_;
     char32_t previous = previous_;
     CharInfo previousInfo = previousInfo_;
     auto takePrevious = [&]() __attribute__((always_inline)) {
-        if (previous == kInvalid && utf8In) report_.NoteInvalid(place.line, place.column);
+        if (previous == kInvalid) NoteIfInvalid(previous, place);
         rules.TakeSingleAt(previous, previousInfo, place);
     };
     const char32_t* const start = p;
     while (p < end) {
         p = rules.TakeQuietRun(p, end, previous, previousInfo, place);
         if (p == end) break;
-        if (!StepOverSingle(p, end, anyLineEnd, table, previous, previousInfo, place.line, place.column, takePrevious,
+        if (!StepOverSingle(p, end, anyLineEnd, table, previous, previousInfo, place, takePrevious,
                             [&] { rules.TakeLineEnd(); }))
             break;
     }
     if (p == start) return p;
-    line_ = place.line;
-    ResumeAfterSingles(place.column, previous, previousInfo);
+    ResumeAfterSingles(place, previous, previousInfo);
     return p;
 }
 
 // After a run of single code points, the last one is the open character again and
 // the segmenter starts afresh from it.
-void TextPipeline::ResumeAfterSingles(std::uint64_t column, char32_t last, const CharInfo& lastInfo)
+void TextPipeline::ResumeAfterSingles(const InputPlace& place, char32_t last, const CharInfo& lastInfo)
 {
-    column_ = column;
+    place_ = place;
     previous_ = last;
     previousInfo_ = lastInfo;
     open_.cps[0] = last;
@@ -249,15 +239,17 @@ void TextPipeline::ResumeAfterSingles(std::uint64_t column, char32_t last, const
     segmenter_.Reset();
 }
 
-// The open character is one code point of the grapheme class "Other": never a line
-// end or a TAB.
+// The open character is one code point of the grapheme class "Other" (never a line
+// end or a TAB): taken without classifying it.
 void TextPipeline::CompleteSingle(char32_t cp, const CharInfo& info)
 {
-    const std::uint64_t column = column_++;
-    if (cp == kInvalid && settings_.input == InputEncoding::Utf8) report_.NoteInvalid(line_, column);
-    const CharFacts facts{CharKind::Text, info.width, cp == 0x3002};
-    BreakAt(breaker_, facts, settings_.wrap, [&] { encoder_.Single(cp, info, line_, column); },
-            [this] { encoder_.LineEnd(); });
+    const InputPlace at = place_.Take();
+    NoteIfInvalid(cp, at);
+    if (rules_)
+        rules_->TakeSingle(cp, info, at);
+    else
+        BreakAt(breaker_, CharFacts{CharKind::Text, info.width, cp == 0x3002}, settings_.wrap,
+                [&] { encoder_.Single(cp, info, at); }, [this] { encoder_.LineEnd(); });
     open_.length = 0;
 }
 
@@ -265,27 +257,17 @@ void TextPipeline::CompleteSingle(char32_t cp, const CharInfo& info)
 void TextPipeline::Complete()
 {
     Cluster& c = open_;
-    if (rules_ && c.length == 1 && previousInfo_.simple()) {  // the common case, without classifying
-        const std::uint64_t column = column_++;
-        if (c.cps[0] == kInvalid && settings_.input == InputEncoding::Utf8) report_.NoteInvalid(line_, column);
-        const auto line = static_cast<std::uint32_t>(std::min<std::uint64_t>(line_, UINT32_MAX));
-        rules_->TakeSingle(c.cps[0], previousInfo_, line,
-                           static_cast<std::uint32_t>(std::min<std::uint64_t>(column, UINT32_MAX)));
-        c.length = 0;
+    if (settings_.fastPaths && c.length == 1 && previousInfo_.simple()) {
+        CompleteSingle(c.cps[0], previousInfo_);
         return;
     }
-    c.line = static_cast<std::uint32_t>(std::min<std::uint64_t>(line_, UINT32_MAX));
-    c.column = static_cast<std::uint32_t>(std::min<std::uint64_t>(column_, UINT32_MAX));
-    if (c.cps[0] == '\r' || c.cps[0] == '\n') {
-        ++line_;
-        column_ = 1;
-    } else {
-        ++column_;
-    }
+    c.place = place_;
+    if (c.cps[0] == '\r' || c.cps[0] == '\n')
+        place_.NewLines(1);
+    else
+        place_.Skip(1);
     Classify(c, settings_.options.anyLineEnd, settings_.options.output == OutputEncoding::Utf8);
-    if (settings_.input == InputEncoding::Utf8)
-        for (int i = 0; i < c.length; ++i)
-            if (c.cps[i] == kInvalid) report_.NoteInvalid(c.line, c.column);
+    for (int i = 0; i < c.length; ++i) NoteIfInvalid(c.cps[i], c.place);
 
     if (rules_)
         rules_->Take(c);
@@ -293,6 +275,13 @@ void TextPipeline::Complete()
         BreakAt(breaker_, CharFacts{c.kind, c.width, c.fullStop}, settings_.wrap, [&] { encoder_.Character(c); },
                 [this] { encoder_.LineEnd(); });
     c.length = 0;
+}
+
+// Only UTF-8 input has ill-formed pieces to report: in 932 a sequence without a
+// mapping is kInvalid too, but no error of the input.
+void TextPipeline::NoteIfInvalid(char32_t cp, const InputPlace& at)
+{
+    if (cp == kInvalid && settings_.input == InputEncoding::Utf8) report_.NoteInvalid(at.line, at.column);
 }
 
 }  // namespace tolvern::text

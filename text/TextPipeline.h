@@ -14,29 +14,29 @@
 #include "text/LineBreaker.h"
 #include "text/LineRules.h"
 #include "text/RuleBreaker.h"
+#include "text/TextOptions.h"
 #include "text/TextReport.h"
 
 namespace tolvern::text {
-
-// The options that choose the second pipeline, beyond the engine's settings.
-struct TextOptions {
-    OutputEncoding output = OutputEncoding::Cp932;
-    Newline newline = Newline::CrLf;
-    bool anyLineEnd = false;  // a lone LF or CR ends a line as CR LF does
-    LineRules rules;          // Japanese line-breaking rules; none: the plain breaker
-};
 
 struct TextSettings {
     WrapSettings wrap;
     InputEncoding input = InputEncoding::Utf8;
     TextOptions options;
+    // For tests: false takes the plain twin of every fast path (the runs of single
+    // code points, the rule breaker's quiet run with its ASCII copies and word mover,
+    // the decoder's shortcuts), which must give the same bytes and the same report.
+    bool fastPaths = true;
 };
 
 // The pipeline's first step as a stage of its own: input bytes to code points
 // (char32_t, as they lie in memory), with the look for the signs of UTF-16.
 class TextDecodeStage final : public BlockStage {
 public:
-    TextDecodeStage(InputEncoding input, TextReport& report) : decoder_(input), report_(report) {}
+    TextDecodeStage(InputEncoding input, TextReport& report, bool fastPaths = true)
+        : decoder_(input, fastPaths), report_(report)
+    {
+    }
 
     std::size_t MaxOutput(std::size_t n) const override { return Decoder::MaxOutput(n) * sizeof(char32_t); }
     char* Feed(const unsigned char* data, std::size_t n, char* out) override
@@ -111,9 +111,10 @@ private:
     void Segment(const char32_t* p, const char32_t* end);
     const char32_t* Singles(const char32_t* p, const char32_t* end);
     const char32_t* RuledSingles(const char32_t* p, const char32_t* end);
-    void ResumeAfterSingles(std::uint64_t column, char32_t last, const CharInfo& lastInfo);
+    void ResumeAfterSingles(const InputPlace& place, char32_t last, const CharInfo& lastInfo);
     void CompleteSingle(char32_t cp, const CharInfo& info);
     void Complete();
+    void NoteIfInvalid(char32_t cp, const InputPlace& at);
 
     TextSettings settings_;
     TextReport& report_;
@@ -130,7 +131,7 @@ private:
     char32_t previous_ = 0;
     CharInfo previousInfo_{};
     bool started_ = false;
-    std::uint64_t line_ = 1, column_ = 1;
+    InputPlace place_;  // where the open character stands
 };
 
 }  // namespace tolvern::text

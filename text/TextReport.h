@@ -1,14 +1,11 @@
 // What a run could not carry over, gathered while it streams, for the report on
 // standard error: characters written as "?", input that is not what the mode
-// expects (ill-formed UTF-8, or UTF-16).
+// expects (ill-formed UTF-8, or UTF-16). The default run gathers it with the watch
+// of text/InputWatch.h, the second pipeline as it goes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <vector>
-
-#include "engine/BlockPipeline.h"
-#include "text/Decoders.h"
 
 namespace tolvern::text {
 
@@ -48,52 +45,6 @@ private:
     static constexpr std::size_t kLook = 1024;
     unsigned char head_[kLook] = {};
     std::size_t length_ = 0;
-};
-
-// Gathers the report of the default pipeline in UTF-8 mode from the input as it
-// streams: the code points that the conversion to 932 writes as "?" (no form in the
-// code page, best fit included) and the ill-formed pieces, by line and code point.
-class Utf8LossScanner {
-public:
-    explicit Utf8LossScanner(TextReport& report);
-    void Feed(const unsigned char* data, std::size_t n);
-    void Finish();
-
-private:
-    void Ascii(unsigned char b);
-    void NonAscii(char32_t cp);
-    void Lost(char32_t cp);
-    const unsigned char* Plain(const unsigned char* p, const unsigned char* end);
-    const unsigned char* FeedKept(const unsigned char* p, const unsigned char* end);
-
-    TextReport& report_;
-    const std::uint16_t* table_;
-    std::uint64_t line_ = 1, column_ = 1;
-    bool afterCR_ = false;
-    bool first_ = true;
-    unsigned char kept_[4] = {};
-    std::size_t keptLength_ = 0;
-};
-
-// Watches the input of the default pipeline for the report, passing it on as it
-// is: the signs of UTF-16 always, and with `utf8` what the conversion to 932 will
-// write as "?".
-class InputWatchStage final : public BlockStage {
-public:
-    InputWatchStage(TextReport& report, bool utf8) : report_(report)
-    {
-        if (utf8) scanner_.emplace(report);
-    }
-    std::size_t MaxOutput(std::size_t n) const override { return n; }
-    char* Feed(const unsigned char* in, std::size_t n, char* out) override;
-    char* Finish(char* out) override;
-    bool PassesThrough() const override { return true; }
-    void Watch(const unsigned char* in, std::size_t n) override;
-
-private:
-    TextReport& report_;
-    Utf16Sniffer sniffer_;
-    std::optional<Utf8LossScanner> scanner_;
 };
 
 }  // namespace tolvern::text

@@ -42,21 +42,21 @@ platform::TextAlign AlignOf(const DialogItemTemplate& item, WindowClass windowCl
     }
 }
 
-platform::ControlSpec SpecOf(const DialogItemTemplate& item, const WindowRecord& w)
+platform::ControlDesc DescOf(const DialogItemTemplate& item, const WindowRecord& w)
 {
-    platform::ControlSpec spec;
-    spec.id = item.id;
-    spec.kind = w.kind;
-    spec.text = item.text;
-    spec.rect = w.rect;
-    spec.align = AlignOf(item, w.windowClass);
-    spec.border = (item.style & WS_BORDER) != 0;
-    spec.autoScroll = w.windowClass == WindowClass::Edit && (item.style & ES_AUTOHSCROLL);
-    spec.visible = (item.style & WS_VISIBLE) != 0;
-    spec.enabled = (item.style & WS_DISABLED) == 0;
-    spec.takesFocus = w.windowClass != WindowClass::Static;
-    spec.style = item.style;
-    return spec;
+    platform::ControlDesc desc;
+    desc.id = item.id;
+    desc.kind = w.kind;
+    desc.text = item.text;
+    desc.rect = w.rect;
+    desc.align = AlignOf(item, w.windowClass);
+    desc.border = (item.style & WS_BORDER) != 0;
+    desc.autoScroll = w.windowClass == WindowClass::Edit && (item.style & ES_AUTOHSCROLL);
+    desc.visible = (item.style & WS_VISIBLE) != 0;
+    desc.enabled = (item.style & WS_DISABLED) == 0;
+    desc.takesFocus = w.windowClass != WindowClass::Static;
+    desc.style = item.style;
+    return desc;
 }
 
 bool AddControl(WindowRecord& dialog, const DialogItemTemplate& item, BaseUnits base)
@@ -71,23 +71,23 @@ bool AddControl(WindowRecord& dialog, const DialogItemTemplate& item, BaseUnits 
     w.rect = DialogUnitsToPixels(item.x, item.y, item.cx, item.cy, base);
     if (kind == ControlKind::PushButton && (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && dialog.defaultId == 0)
         dialog.defaultId = item.id;
-    return TheDriver().CreateControl(KeyOf(dialog.handle), KeyOf(w.handle), SpecOf(item, w));
+    return TheDriver().CreateControl(KeyOf(dialog.handle), KeyOf(w.handle), DescOf(item, w));
 }
 
-platform::DialogWindowSpec WindowSpecOf(const DialogTemplate& t, const WindowRecord& dialog)
+platform::DialogWindowDesc WindowDescOf(const DialogTemplate& t, const WindowRecord& dialog)
 {
-    platform::DialogWindowSpec spec;
-    spec.caption = t.caption;
-    spec.font = platform::FontSpec{t.fontName, t.pointSize, t.weight, t.italic, t.charset};
-    spec.clientSize = platform::PixelSize{dialog.rect.width, dialog.rect.height};
+    platform::DialogWindowDesc desc;
+    desc.caption = t.caption;
+    desc.font = platform::FontDesc{t.fontName, t.pointSize, t.weight, t.italic, t.charset};
+    desc.clientSize = platform::PixelSize{dialog.rect.width, dialog.rect.height};
     // A template at 0,0 with no other placement is centred by the platform.
-    spec.centred = (t.x == 0 && t.y == 0) || (t.style & DS_CENTER);
-    spec.hasCloseBox = (t.style & WS_SYSMENU) != 0;
-    spec.hasMinimizeBox = (t.style & WS_MINIMIZEBOX) != 0;
-    spec.acceptsFiles = (t.exStyle & WS_EX_ACCEPTFILES) != 0;
-    spec.style = t.style;
-    spec.exStyle = t.exStyle;
-    return spec;
+    desc.centred = (t.x == 0 && t.y == 0) || (t.style & DS_CENTER);
+    desc.hasCloseBox = (t.style & WS_SYSMENU) != 0;
+    desc.hasMinimizeBox = (t.style & WS_MINIMIZEBOX) != 0;
+    desc.acceptsFiles = (t.exStyle & WS_EX_ACCEPTFILES) != 0;
+    desc.style = t.style;
+    desc.exStyle = t.exStyle;
+    return desc;
 }
 
 }  // namespace
@@ -96,14 +96,14 @@ WindowRecord* BuildDialog(const DialogTemplate& t, CWnd& owner)
 {
     platform::Driver& driver = TheDriver();
     const BaseUnits base = BaseUnitsFrom(driver.MeasureFont(
-        platform::FontSpec{t.fontName, t.pointSize, t.weight, t.italic, t.charset}));
+        platform::FontDesc{t.fontName, t.pointSize, t.weight, t.italic, t.charset}));
     WindowRecord& dialog = NewWindowRecord(WindowClass::Dialog, nullptr);
     dialog.id = t.id;
     dialog.style = t.style;
     dialog.exStyle = t.exStyle;
     dialog.rect = DialogUnitsToPixels(0, 0, t.cx, t.cy, base);
     const HWND handle = dialog.handle;
-    if (!driver.CreateDialogWindow(KeyOf(handle), WindowSpecOf(t, dialog))) {
+    if (!driver.CreateDialogWindow(KeyOf(handle), WindowDescOf(t, dialog))) {
         DeleteWindowRecord(handle);
         return nullptr;
     }

@@ -44,14 +44,14 @@ int IdOf(MessageAnswer answer)
 int AfxMessageBox(LPCSTR lpszText, UINT nType)
 {
     if (!tolvern::afx::HasDriver()) return 0;
-    tolvern::platform::MessageBoxSpec spec;
-    spec.text = lpszText ? lpszText : "";
+    tolvern::platform::MessageBoxDesc desc;
+    desc.text = lpszText ? lpszText : "";
     CWinApp* app = AfxGetApp();
-    spec.caption = app && app->m_pszAppName ? app->m_pszAppName : "";
-    spec.buttons = ButtonsOf(nType);
-    spec.icon = IconOf(nType);
-    spec.defaultButton = static_cast<int>((nType & 0xF00) >> 8);
+    desc.caption = app && app->m_pszAppName ? app->m_pszAppName : "";
+    desc.buttons = ButtonsOf(nType);
+    desc.icon = IconOf(nType);
+    desc.defaultButton = static_cast<int>((nType & 0xF00) >> 8);
     CWnd* owner = AfxGetMainWnd();
     const auto ownerKey = owner ? tolvern::afx::KeyOf(owner->m_hWnd) : 0;
-    return IdOf(tolvern::afx::TheDriver().ShowMessageBox(ownerKey, spec));
+    return IdOf(tolvern::afx::TheDriver().ShowMessageBox(ownerKey, desc));
 }

@@ -26,15 +26,15 @@ float AlignmentOf(TextAlign align)
     return 0.0f;
 }
 
-GtkWidget* MakeLabel(const ControlSpec& spec)
+GtkWidget* MakeLabel(const ControlDesc& desc)
 {
-    GtkWidget* label = gtk_label_new(ToUtf8(spec.text).c_str());
+    GtkWidget* label = gtk_label_new(ToUtf8(desc.text).c_str());
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
     gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
-    gtk_label_set_xalign(GTK_LABEL(label), AlignmentOf(spec.align));
+    gtk_label_set_xalign(GTK_LABEL(label), AlignmentOf(desc.align));
     gtk_label_set_yalign(GTK_LABEL(label), 0.0f);
-    gtk_label_set_justify(GTK_LABEL(label), spec.align == TextAlign::Center ? GTK_JUSTIFY_CENTER
-                                            : spec.align == TextAlign::Right ? GTK_JUSTIFY_RIGHT
+    gtk_label_set_justify(GTK_LABEL(label), desc.align == TextAlign::Center ? GTK_JUSTIFY_CENTER
+                                            : desc.align == TextAlign::Right ? GTK_JUSTIFY_RIGHT
                                                                              : GTK_JUSTIFY_LEFT);
     // Without this a wrapping label asks for the width of its whole text.
     gtk_label_set_max_width_chars(GTK_LABEL(label), 1);
@@ -46,11 +46,11 @@ GtkWidget* MakeLabel(const ControlSpec& spec)
     return label;
 }
 
-GtkWidget* MakeEdit(const ControlSpec& spec)
+GtkWidget* MakeEdit(const ControlDesc& desc)
 {
     GtkWidget* entry = gtk_entry_new();
-    gtk_entry_set_text(GTK_ENTRY(entry), ToUtf8(spec.text).c_str());
-    gtk_entry_set_has_frame(GTK_ENTRY(entry), spec.border);
+    gtk_entry_set_text(GTK_ENTRY(entry), ToUtf8(desc.text).c_str());
+    gtk_entry_set_has_frame(GTK_ENTRY(entry), desc.border);
     gtk_entry_set_width_chars(GTK_ENTRY(entry), 0);  // the rectangle decides the width
     // Files dropped on the box go to the dialog, not into the text.
     gtk_drag_dest_unset(entry);
@@ -77,29 +77,29 @@ int GtkDriver::GetSystemMetric(SystemMetric which)
     return 0;
 }
 
-bool GtkDriver::CreateDialogWindow(WindowKey dialog, const DialogWindowSpec& spec)
+bool GtkDriver::CreateDialogWindow(WindowKey dialog, const DialogWindowDesc& desc)
 {
     if (dialogs_.count(dialog)) return false;
-    InstallDialogStyle(spec.font);
+    InstallDialogStyle(desc.font);
     DialogWindow& d = dialogs_[dialog];
-    d.spec = spec;
+    d.desc = desc;
     d.window.Sink(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     g_object_set_data(G_OBJECT(d.window.get()), kKeyData, GUINT_TO_POINTER(dialog));
     gtk_style_context_add_class(gtk_widget_get_style_context(d.window.get()), kDialogStyleClass);
-    gtk_window_set_title(GTK_WINDOW(d.window.get()), ToUtf8(spec.caption).c_str());
+    gtk_window_set_title(GTK_WINDOW(d.window.get()), ToUtf8(desc.caption).c_str());
     gtk_window_set_resizable(GTK_WINDOW(d.window.get()), FALSE);
-    gtk_window_set_deletable(GTK_WINDOW(d.window.get()), spec.hasCloseBox);
+    gtk_window_set_deletable(GTK_WINDOW(d.window.get()), desc.hasCloseBox);
     // Window managers give dialog-type windows no minimise button.
-    gtk_window_set_type_hint(GTK_WINDOW(d.window.get()), spec.hasMinimizeBox ? GDK_WINDOW_TYPE_HINT_NORMAL
+    gtk_window_set_type_hint(GTK_WINDOW(d.window.get()), desc.hasMinimizeBox ? GDK_WINDOW_TYPE_HINT_NORMAL
                                                                        : GDK_WINDOW_TYPE_HINT_DIALOG);
-    if (spec.centred) gtk_window_set_position(GTK_WINDOW(d.window.get()), GTK_WIN_POS_CENTER);
+    if (desc.centred) gtk_window_set_position(GTK_WINDOW(d.window.get()), GTK_WIN_POS_CENTER);
 
     d.canvas = gtk_layout_new(nullptr, nullptr);
-    gtk_widget_set_size_request(d.canvas, spec.clientSize.width, spec.clientSize.height);
+    gtk_widget_set_size_request(d.canvas, desc.clientSize.width, desc.clientSize.height);
     gtk_container_add(GTK_CONTAINER(d.window.get()), d.canvas);
     gtk_widget_show(d.canvas);
 
-    if (spec.acceptsFiles) {
+    if (desc.acceptsFiles) {
         static GtkTargetEntry uriList{const_cast<gchar*>("text/uri-list"), 0, 0};
         gtk_drag_dest_set(d.window.get(), GTK_DEST_DEFAULT_ALL, &uriList, 1, GDK_ACTION_COPY);
     }
@@ -108,12 +108,12 @@ bool GtkDriver::CreateDialogWindow(WindowKey dialog, const DialogWindowSpec& spe
     return true;
 }
 
-GtkWidget* GtkDriver::MakeControlWidget(const ControlSpec& spec, ControlWidget& control)
+GtkWidget* GtkDriver::MakeControlWidget(const ControlDesc& desc, ControlWidget& control)
 {
-    const std::string text = ToUtf8(spec.text);
-    switch (spec.kind) {
-    case ControlKind::Edit: return MakeEdit(spec);
-    case ControlKind::Static: return MakeLabel(spec);
+    const std::string text = ToUtf8(desc.text);
+    switch (desc.kind) {
+    case ControlKind::Edit: return MakeEdit(desc);
+    case ControlKind::Static: return MakeLabel(desc);
     case ControlKind::CheckBox: return gtk_check_button_new_with_label(text.c_str());
     case ControlKind::PushButton: return gtk_button_new_with_label(text.c_str());
     case ControlKind::RadioButton: {
@@ -125,29 +125,29 @@ GtkWidget* GtkDriver::MakeControlWidget(const ControlSpec& spec, ControlWidget& 
     return nullptr;
 }
 
-bool GtkDriver::CreateControl(WindowKey dialog, WindowKey control, const ControlSpec& spec)
+bool GtkDriver::CreateControl(WindowKey dialog, WindowKey control, const ControlDesc& desc)
 {
     DialogWindow* d = FindDialog(dialog);
     if (!d || controls_.count(control)) return false;
     ControlWidget& c = controls_[control];
     c.dialog = dialog;
-    c.spec = spec;
-    c.widget = MakeControlWidget(spec, c);
+    c.desc = desc;
+    c.widget = MakeControlWidget(desc, c);
     g_object_set_data(G_OBJECT(c.widget), kKeyData, GUINT_TO_POINTER(control));
     c.frame = c.widget;
-    if (spec.kind == ControlKind::Static) {
+    if (desc.kind == ControlKind::Static) {
         // The label wraps at the rectangle's width and takes the height its text
         // needs; the box around it shows only the rectangle.
         c.frame = gtk_layout_new(nullptr, nullptr);
-        gtk_widget_set_size_request(c.widget, spec.rect.width, -1);
+        gtk_widget_set_size_request(c.widget, desc.rect.width, -1);
         gtk_layout_put(GTK_LAYOUT(c.frame), c.widget, 0, 0);
     }
-    gtk_widget_set_size_request(c.frame, spec.rect.width, spec.rect.height);
-    gtk_widget_set_sensitive(c.widget, spec.enabled);
-    gtk_widget_set_can_focus(c.widget, spec.takesFocus && spec.kind != ControlKind::Static);
-    gtk_layout_put(GTK_LAYOUT(d->canvas), c.frame, spec.rect.x, spec.rect.y);
-    if (spec.visible) gtk_widget_show_all(c.frame);
-    if (spec.kind == ControlKind::RadioButton) ApplyCheck(c);
+    gtk_widget_set_size_request(c.frame, desc.rect.width, desc.rect.height);
+    gtk_widget_set_sensitive(c.widget, desc.enabled);
+    gtk_widget_set_can_focus(c.widget, desc.takesFocus && desc.kind != ControlKind::Static);
+    gtk_layout_put(GTK_LAYOUT(d->canvas), c.frame, desc.rect.x, desc.rect.y);
+    if (desc.visible) gtk_widget_show_all(c.frame);
+    if (desc.kind == ControlKind::RadioButton) ApplyCheck(c);
     d->controls.push_back(control);
     ConnectControlSignals(control, c);
     return true;
@@ -174,12 +174,12 @@ void GtkDriver::ShowDialogWindow(WindowKey dialog, bool show)
 
 std::string GtkDriver::GetText(WindowKey window)
 {
-    if (DialogWindow* d = FindDialog(window)) return d->spec.caption;
+    if (DialogWindow* d = FindDialog(window)) return d->desc.caption;
     ControlWidget* c = FindControl(window);
     if (!c) return {};
     // Only an edit box changes under the user's hands; the others hold what the layer
     // set, which their shown form (a file name's real name) would not give back.
-    if (!GTK_IS_ENTRY(c->widget)) return c->spec.text;
+    if (!GTK_IS_ENTRY(c->widget)) return c->desc.text;
     return tolvern::Utf8ToAnsiText(gtk_entry_get_text(GTK_ENTRY(c->widget)));
 }
 
@@ -187,13 +187,13 @@ void GtkDriver::SetText(WindowKey window, const std::string& text)
 {
     const std::string utf8 = ToUtf8(text);
     if (DialogWindow* d = FindDialog(window)) {
-        d->spec.caption = text;
+        d->desc.caption = text;
         gtk_window_set_title(GTK_WINDOW(d->window.get()), utf8.c_str());
         return;
     }
     ControlWidget* c = FindControl(window);
     if (!c) return;
-    c->spec.text = text;
+    c->desc.text = text;
     if (GTK_IS_ENTRY(c->widget)) gtk_entry_set_text(GTK_ENTRY(c->widget), utf8.c_str());
     else if (GTK_IS_LABEL(c->widget)) {
         gtk_label_set_text(GTK_LABEL(c->widget), utf8.c_str());
@@ -268,7 +268,7 @@ PixelSize GtkDriver::GetClientSize(WindowKey dialog)
 {
     DialogWindow* d = FindDialog(dialog);
     if (!d) return {};
-    if (!gtk_widget_get_realized(d->canvas)) return d->spec.clientSize;
+    if (!gtk_widget_get_realized(d->canvas)) return d->desc.clientSize;
     return {gtk_widget_get_allocated_width(d->canvas), gtk_widget_get_allocated_height(d->canvas)};
 }
 

@@ -45,7 +45,7 @@ private:
 
 struct ControlWidget {
     WindowKey dialog = 0;
-    ControlSpec spec;
+    ControlDesc desc;
     GtkWidget* widget = nullptr;
     // What sits on the dialog at the control's rectangle: the widget itself, or
     // for a static text a box of exactly that size which clips the label inside
@@ -58,7 +58,7 @@ struct ControlWidget {
 };
 
 struct DialogWindow {
-    DialogWindowSpec spec;
+    DialogWindowDesc desc;
     GObjectRef<GtkWidget> window;
     GtkWidget* canvas = nullptr;  // a GtkLayout: its size request is its own, not its children's
     std::vector<WindowKey> controls;
@@ -74,11 +74,11 @@ public:
     ~GtkDriver() override;
 
     void SetEvents(DriverEvents* events) override { events_ = events; }
-    FontMeasure MeasureFont(const FontSpec& font) override;
+    FontMeasure MeasureFont(const FontDesc& font) override;
     int GetSystemMetric(SystemMetric which) override;
 
-    bool CreateDialogWindow(WindowKey dialog, const DialogWindowSpec& spec) override;
-    bool CreateControl(WindowKey dialog, WindowKey control, const ControlSpec& spec) override;
+    bool CreateDialogWindow(WindowKey dialog, const DialogWindowDesc& desc) override;
+    bool CreateControl(WindowKey dialog, WindowKey control, const ControlDesc& desc) override;
     void DestroyDialogWindow(WindowKey dialog) override;
     void ShowDialogWindow(WindowKey dialog, bool show) override;
 
@@ -91,7 +91,7 @@ public:
 
     void RunModalLoop(WindowKey dialog) override;
     void EndModalLoop(WindowKey dialog) override;
-    MessageAnswer ShowMessageBox(WindowKey owner, const MessageBoxSpec& spec) override;
+    MessageAnswer ShowMessageBox(WindowKey owner, const MessageBoxDesc& desc) override;
 
     bool IsMinimized(WindowKey dialog) override;
     PixelSize GetClientSize(WindowKey dialog) override;
@@ -109,7 +109,7 @@ public:
     void ApplyCheck(ControlWidget& control);
 
 private:
-    GtkWidget* MakeControlWidget(const ControlSpec& spec, ControlWidget& control);
+    GtkWidget* MakeControlWidget(const ControlDesc& desc, ControlWidget& control);
     void ConnectDialogSignals(WindowKey dialog, DialogWindow& d);
     void ConnectControlSignals(WindowKey control, ControlWidget& c);
     void ApplyWindowIcons(DialogWindow& d);
@@ -124,13 +124,13 @@ private:
 
 // The dialog's own look: the template's font and controls that fit their
 // rectangles (GTK's default theme makes them taller). Installed once per screen.
-void InstallDialogStyle(const FontSpec& font);
+void InstallDialogStyle(const FontDesc& font);
 // The CSS class the style is scoped to, set on each dialog window.
 inline constexpr const char* kDialogStyleClass = "tolvern-dialog";
 inline constexpr const char* kDefaultButtonClass = "tolvern-default";
 
 // A Pango font description for a template font (name converted to UTF-8).
-PangoFontDescription* MakeFontDescription(const FontSpec& font);
+PangoFontDescription* MakeFontDescription(const FontDesc& font);
 
 // When the environment asks for it, compares every control's place on screen
 // with its rectangle once the dialog is laid out, prints the result, and asks

@@ -73,7 +73,7 @@ void ReportIndicator(const ControlWidget& c)
     if (!GTK_IS_CHECK_BUTTON(c.widget)) return;
     int textX = 0, textY = 0;
     gtk_widget_translate_coordinates(gtk_bin_get_child(GTK_BIN(c.widget)), c.widget, 0, 0, &textX, &textY);
-    std::printf("layout: control %d indicator takes %d px\n", c.spec.id, textX);
+    std::printf("layout: control %d indicator takes %d px\n", c.desc.id, textX);
 }
 
 // The default push button's frame and text colours, as the theme resolves them.
@@ -88,7 +88,7 @@ void ReportDefaultFrame(const ControlWidget& c)
     gtk_style_context_get_color(style, state, &text);
     gchar* frameName = gdk_rgba_to_string(frame);
     gchar* textName = gdk_rgba_to_string(&text);
-    std::printf("layout: control %d is the default button, framed in %s, its text in %s\n", c.spec.id,
+    std::printf("layout: control %d is the default button, framed in %s, its text in %s\n", c.desc.id,
                 frameName, textName);
     g_free(frameName);
     g_free(textName);
@@ -108,19 +108,19 @@ Findings CheckControls(GtkDriver& driver, DialogWindow& d)
         if (!c || !gtk_widget_get_visible(c->frame)) continue;
         const PixelRect place = PlaceOf(c->frame, d.canvas);
         if (GTK_IS_LABEL(c->widget)) {
-            const bool clipped = LabelTextClipped(c->widget, c->spec.rect);
+            const bool clipped = LabelTextClipped(c->widget, c->desc.rect);
             found.clipped += clipped ? 1 : 0;
-            std::printf("layout: control %d says \"%s\"%s\n", c->spec.id,
+            std::printf("layout: control %d says \"%s\"%s\n", c->desc.id,
                         OneLine(gtk_label_get_text(GTK_LABEL(c->widget))).c_str(),
                         clipped ? ", clipped by its rectangle" : "");
         }
         ReportIndicator(*c);
         ReportDefaultFrame(*c);
-        if (Same(place, c->spec.rect)) continue;
+        if (Same(place, c->desc.rect)) continue;
         ++found.differing;
-        std::printf("layout: control %d (%s) is at %s, its rectangle is %s\n", c->spec.id,
+        std::printf("layout: control %d (%s) is at %s, its rectangle is %s\n", c->desc.id,
                     G_OBJECT_TYPE_NAME(c->widget), Describe(place).c_str(),
-                    Describe(c->spec.rect).c_str());
+                    Describe(c->desc.rect).c_str());
     }
     return found;
 }
@@ -132,9 +132,9 @@ gboolean RunCheck(gpointer data)
     if (DialogWindow* d = driver.FindDialog(request->dialog)) {
         const PixelSize client = driver.GetClientSize(request->dialog);
         std::printf("layout: dialog client area %dx%d, from the template %dx%d\n", client.width,
-                    client.height, d->spec.clientSize.width, d->spec.clientSize.height);
+                    client.height, d->desc.clientSize.width, d->desc.clientSize.height);
         Findings found = CheckControls(driver, *d);
-        if (client.width != d->spec.clientSize.width || client.height != d->spec.clientSize.height)
+        if (client.width != d->desc.clientSize.width || client.height != d->desc.clientSize.height)
             ++found.differing;
         std::printf("layout: %zu controls checked, %d differences, %d clipped texts\n",
                     d->controls.size(), found.differing, found.clipped);

@@ -45,23 +45,23 @@ const char* IconNameOf(MessageIcon icon)
 
 // GTK's own message dialog no longer shows an icon; this box puts the icon
 // left of the text, as the dialog's users know it.
-GtkWidget* MakeBox(GtkWindow* parent, const MessageBoxSpec& spec)
+GtkWidget* MakeBox(GtkWindow* parent, const MessageBoxDesc& desc)
 {
     GtkWidget* box = gtk_dialog_new();
     gtk_window_set_transient_for(GTK_WINDOW(box), parent);
     gtk_window_set_modal(GTK_WINDOW(box), TRUE);
     gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
     gtk_window_set_type_hint(GTK_WINDOW(box), GDK_WINDOW_TYPE_HINT_DIALOG);
-    gtk_window_set_title(GTK_WINDOW(box), tolvern::AnsiToUtf8(spec.caption).c_str());
+    gtk_window_set_title(GTK_WINDOW(box), tolvern::AnsiToUtf8(desc.caption).c_str());
     gtk_window_set_position(GTK_WINDOW(box), parent ? GTK_WIN_POS_CENTER_ON_PARENT
                                                     : GTK_WIN_POS_CENTER);
 
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
     gtk_container_set_border_width(GTK_CONTAINER(row), 12);
-    if (const char* iconName = IconNameOf(spec.icon))
+    if (const char* iconName = IconNameOf(desc.icon))
         gtk_box_pack_start(GTK_BOX(row), gtk_image_new_from_icon_name(iconName, GTK_ICON_SIZE_DIALOG),
                            FALSE, FALSE, 0);
-    GtkWidget* text = gtk_label_new(tolvern::AnsiToUtf8(spec.text).c_str());
+    GtkWidget* text = gtk_label_new(tolvern::AnsiToUtf8(desc.text).c_str());
     gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
     gtk_label_set_xalign(GTK_LABEL(text), 0.0f);
     gtk_box_pack_start(GTK_BOX(row), text, TRUE, TRUE, 0);
@@ -99,15 +99,15 @@ gboolean OnKeyPress(GtkWidget* box, GdkEventKey* event, gpointer data)
 
 }  // namespace
 
-MessageAnswer GtkDriver::ShowMessageBox(WindowKey owner, const MessageBoxSpec& spec)
+MessageAnswer GtkDriver::ShowMessageBox(WindowKey owner, const MessageBoxDesc& desc)
 {
     DialogWindow* parent = FindDialog(owner);
     // Our own reference keeps the box alive until it is destroyed below, whatever
     // happens to it meanwhile.
     GObjectRef<GtkWidget> held;
-    GtkWidget* box = MakeBox(parent ? GTK_WINDOW(parent->window.get()) : nullptr, spec);
+    GtkWidget* box = MakeBox(parent ? GTK_WINDOW(parent->window.get()) : nullptr, desc);
     held.Adopt(GTK_WIDGET(g_object_ref(box)));
-    const auto buttons = ButtonsOf(spec.buttons);
+    const auto buttons = ButtonsOf(desc.buttons);
     for (size_t i = 0; i < buttons.size(); ++i)
         gtk_dialog_add_button(GTK_DIALOG(box), buttons[i].label, static_cast<gint>(i));
     g_signal_connect(box, "key-press-event", G_CALLBACK(OnKeyPress),
@@ -115,8 +115,8 @@ MessageAnswer GtkDriver::ShowMessageBox(WindowKey owner, const MessageBoxSpec& s
     const auto dismiss = DismissAnswer(buttons);
     gtk_window_set_deletable(GTK_WINDOW(box), dismiss.has_value());
     const int defaultIndex =
-        spec.defaultButton >= 0 && static_cast<size_t>(spec.defaultButton) < buttons.size()
-            ? spec.defaultButton
+        desc.defaultButton >= 0 && static_cast<size_t>(desc.defaultButton) < buttons.size()
+            ? desc.defaultButton
             : 0;
     gtk_dialog_set_default_response(GTK_DIALOG(box), defaultIndex);
     GtkWidget* defaultButton = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), defaultIndex);

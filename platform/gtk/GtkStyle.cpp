@@ -22,7 +22,7 @@ int ScaledForFonts(int pixelsAt96)
     return static_cast<int>(pixelsAt96 * dpi / 96 + 0.5);
 }
 
-std::string DialogCss(const FontSpec& font)
+std::string DialogCss(const FontDesc& font)
 {
     const std::string indicator = std::to_string(ScaledForFonts(13)) + "px";
     const std::string scope = std::string("window.") + kDialogStyleClass;
@@ -47,7 +47,7 @@ std::string DialogCss(const FontSpec& font)
 
 }  // namespace
 
-void InstallDialogStyle(const FontSpec& font)
+void InstallDialogStyle(const FontDesc& font)
 {
     static GtkCssProvider* installed = nullptr;
     if (installed) return;
@@ -58,7 +58,7 @@ void InstallDialogStyle(const FontSpec& font)
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-PangoFontDescription* MakeFontDescription(const FontSpec& font)
+PangoFontDescription* MakeFontDescription(const FontDesc& font)
 {
     PangoFontDescription* description = pango_font_description_new();
     pango_font_description_set_family(description, tolvern::AnsiToUtf8(font.name).c_str());
@@ -70,7 +70,7 @@ PangoFontDescription* MakeFontDescription(const FontSpec& font)
     return description;
 }
 
-FontMeasure GtkDriver::MeasureFont(const FontSpec& font)
+FontMeasure GtkDriver::MeasureFont(const FontDesc& font)
 {
     GObjectRef<PangoContext> context;
     context.Adopt(gdk_pango_context_get());

@@ -22,7 +22,7 @@ void HeadlessDriver::WhenModal(std::function<void()> script)
 bool HeadlessDriver::Drop(const std::vector<std::string>& diskPaths)
 {
     Dialog* d = Acting();
-    if (!d || !d->spec.acceptsFiles || diskPaths.empty()) return false;
+    if (!d || !d->desc.acceptsFiles || diskPaths.empty()) return false;
     events_->FilesDropped(d->key, diskPaths);
     return true;
 }
@@ -31,7 +31,7 @@ bool HeadlessDriver::Type(std::string_view utf8)
 {
     Dialog* d = Acting();
     HeadlessControl* edit = d ? FindControl(d->focus) : nullptr;
-    if (!edit || edit->spec.kind != platform::ControlKind::Edit) return false;
+    if (!edit || edit->desc.kind != platform::ControlKind::Edit) return false;
     edit->text += Utf8ToAnsiText(utf8);
     return true;
 }
@@ -40,7 +40,7 @@ bool HeadlessDriver::ClearFocusedEdit()
 {
     Dialog* d = Acting();
     HeadlessControl* edit = d ? FindControl(d->focus) : nullptr;
-    if (!edit || edit->spec.kind != platform::ControlKind::Edit) return false;
+    if (!edit || edit->desc.kind != platform::ControlKind::Edit) return false;
     edit->text.clear();
     return true;
 }
@@ -49,13 +49,13 @@ bool HeadlessDriver::Click(int id)
 {
     Dialog* d = Acting();
     HeadlessControl* c = ActingControl(id);
-    if (!c || !c->spec.visible || !c->spec.enabled || !c->spec.takesFocus) return false;
+    if (!c || !c->desc.visible || !c->desc.enabled || !c->desc.takesFocus) return false;
     // As a toolkit does: the focus goes to what was clicked, then the click counts.
     if (d->focus != c->key) {
         d->focus = c->key;
         events_->FocusChanged(d->key, c->key);
     }
-    if (c->spec.kind != platform::ControlKind::Edit) events_->Clicked(c->key);
+    if (c->desc.kind != platform::ControlKind::Edit) events_->Clicked(c->key);
     return true;
 }
 
@@ -68,7 +68,7 @@ bool HeadlessDriver::Press(platform::Key key, platform::KeyModifiers modifiers)
 bool HeadlessDriver::ClickCloseBox()
 {
     Dialog* d = Acting();
-    if (!d || !d->spec.hasCloseBox) return false;
+    if (!d || !d->desc.hasCloseBox) return false;
     events_->CloseRequested(d->key);
     return true;
 }
@@ -76,7 +76,7 @@ bool HeadlessDriver::ClickCloseBox()
 bool HeadlessDriver::SetMinimized(bool minimized, std::optional<platform::PixelSize> clientWhileMinimized)
 {
     Dialog* d = Acting();
-    if (!d || (minimized && !d->spec.hasMinimizeBox)) return false;
+    if (!d || (minimized && !d->desc.hasMinimizeBox)) return false;
     d->minimized = minimized;
     d->minimizedClient = clientWhileMinimized;
     return true;
@@ -128,7 +128,7 @@ std::optional<int> HeadlessDriver::FocusedId() const
 {
     const Dialog& d = Newest();
     for (const HeadlessControl& c : d.controls)
-        if (c.key == d.focus) return c.spec.id;
+        if (c.key == d.focus) return c.desc.id;
     return std::nullopt;
 }
 
@@ -147,9 +147,9 @@ bool HeadlessDriver::DialogVisible() const
     return Newest().visible;
 }
 
-const platform::DialogWindowSpec& HeadlessDriver::DialogSpec() const
+const platform::DialogWindowDesc& HeadlessDriver::DialogDesc() const
 {
-    return Newest().spec;
+    return Newest().desc;
 }
 
 const std::vector<HeadlessControl>& HeadlessDriver::Controls() const
@@ -198,7 +198,7 @@ HeadlessControl* HeadlessDriver::FindControl(WindowKey key, Dialog** owner)
 const HeadlessControl& HeadlessDriver::ControlById(int id) const
 {
     for (const HeadlessControl& c : Newest().controls)
-        if (c.spec.id == id) return c;
+        if (c.desc.id == id) return c;
     throw std::out_of_range("the dialog has no control " + std::to_string(id));
 }
 
@@ -207,7 +207,7 @@ HeadlessControl* HeadlessDriver::ActingControl(int id)
     Dialog* d = Acting();
     if (!d) return nullptr;
     for (HeadlessControl& c : d->controls)
-        if (c.spec.id == id) return &c;
+        if (c.desc.id == id) return &c;
     return nullptr;
 }
 

@@ -31,7 +31,7 @@ inline constexpr int kSmallIconSize = 16;
 
 struct HeadlessControl {
     platform::WindowKey key = 0;
-    platform::ControlSpec spec;  // as created; spec.text is not kept up to date
+    platform::ControlDesc desc;  // as created; desc.text is not kept up to date
     std::string text;            // code page 932
     bool checked = false;
     bool defaultLook = false;
@@ -48,7 +48,7 @@ struct PaintRecord {
 };
 
 struct MessageBoxRecord {
-    platform::MessageBoxSpec spec;
+    platform::MessageBoxDesc desc;
     platform::MessageAnswer answer = platform::MessageAnswer::Ok;
     bool answeredByTest = false;  // false: nobody had queued an answer, the default button was taken
 };
@@ -90,20 +90,20 @@ public:
     std::string Caption() const;
     bool DialogOpen() const;
     bool DialogVisible() const;
-    const platform::DialogWindowSpec& DialogSpec() const;
+    const platform::DialogWindowDesc& DialogDesc() const;
     const std::vector<HeadlessControl>& Controls() const;
     const platform::IconImage* WindowIcon(platform::IconSlot slot) const;
     const std::vector<MessageBoxRecord>& MessageBoxes() const { return messageBoxes_; }
-    const std::vector<platform::FontSpec>& MeasuredFonts() const { return measuredFonts_; }
+    const std::vector<platform::FontDesc>& MeasuredFonts() const { return measuredFonts_; }
     int StrayDraws() const { return strayDraws_; }
 
     // --- The layer's side (platform::Driver) ---
     void SetEvents(platform::DriverEvents* events) override { events_ = events; }
-    platform::FontMeasure MeasureFont(const platform::FontSpec& font) override;
+    platform::FontMeasure MeasureFont(const platform::FontDesc& font) override;
     int GetSystemMetric(platform::SystemMetric which) override;
-    bool CreateDialogWindow(platform::WindowKey dialog, const platform::DialogWindowSpec& spec) override;
+    bool CreateDialogWindow(platform::WindowKey dialog, const platform::DialogWindowDesc& desc) override;
     bool CreateControl(platform::WindowKey dialog, platform::WindowKey control,
-                       const platform::ControlSpec& spec) override;
+                       const platform::ControlDesc& desc) override;
     void DestroyDialogWindow(platform::WindowKey dialog) override;
     void ShowDialogWindow(platform::WindowKey dialog, bool show) override;
     std::string GetText(platform::WindowKey window) override;
@@ -114,7 +114,7 @@ public:
     void SetDefaultLook(platform::WindowKey control, bool isDefault) override;
     void RunModalLoop(platform::WindowKey dialog) override;
     void EndModalLoop(platform::WindowKey dialog) override;
-    platform::MessageAnswer ShowMessageBox(platform::WindowKey owner, const platform::MessageBoxSpec& spec) override;
+    platform::MessageAnswer ShowMessageBox(platform::WindowKey owner, const platform::MessageBoxDesc& desc) override;
     bool IsMinimized(platform::WindowKey dialog) override;
     platform::PixelSize GetClientSize(platform::WindowKey dialog) override;
     void SetWindowIcon(platform::WindowKey dialog, platform::IconSlot slot, const platform::IconImage* icon) override;
@@ -124,7 +124,7 @@ public:
 private:
     struct Dialog {
         platform::WindowKey key = 0;
-        platform::DialogWindowSpec spec;
+        platform::DialogWindowDesc desc;
         std::string caption;
         std::vector<HeadlessControl> controls;
         platform::WindowKey focus = 0;
@@ -147,7 +147,7 @@ private:
     std::deque<std::function<void()>> scripts_;
     std::deque<platform::MessageAnswer> answers_;
     std::vector<MessageBoxRecord> messageBoxes_;
-    std::vector<platform::FontSpec> measuredFonts_;
+    std::vector<platform::FontDesc> measuredFonts_;
     std::optional<PaintRecord> painting_;
     int abandonedLoops_ = 0;
     int strayDraws_ = 0;

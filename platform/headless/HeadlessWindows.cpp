@@ -10,7 +10,7 @@ using platform::IconImage;
 using platform::MessageAnswer;
 using platform::WindowKey;
 
-platform::FontMeasure HeadlessDriver::MeasureFont(const platform::FontSpec& font)
+platform::FontMeasure HeadlessDriver::MeasureFont(const platform::FontDesc& font)
 {
     measuredFonts_.push_back(font);
     return platform::FontMeasure{26 * kUpperCaseWidth + 26 * kLowerCaseWidth, kFontHeight};
@@ -25,25 +25,25 @@ int HeadlessDriver::GetSystemMetric(platform::SystemMetric which)
     }
 }
 
-bool HeadlessDriver::CreateDialogWindow(WindowKey dialog, const platform::DialogWindowSpec& spec)
+bool HeadlessDriver::CreateDialogWindow(WindowKey dialog, const platform::DialogWindowDesc& desc)
 {
     if (dialog == 0 || FindDialog(dialog)) return false;
     auto d = std::make_unique<Dialog>();
     d->key = dialog;
-    d->spec = spec;
-    d->caption = spec.caption;
+    d->desc = desc;
+    d->caption = desc.caption;
     dialogs_.push_back(std::move(d));
     return true;
 }
 
-bool HeadlessDriver::CreateControl(WindowKey dialog, WindowKey control, const platform::ControlSpec& spec)
+bool HeadlessDriver::CreateControl(WindowKey dialog, WindowKey control, const platform::ControlDesc& desc)
 {
     Dialog* d = FindDialog(dialog);
     if (!d || control == 0 || FindControl(control)) return false;
     HeadlessControl c;
     c.key = control;
-    c.spec = spec;
-    c.text = spec.text;
+    c.desc = desc;
+    c.text = desc.text;
     d->controls.push_back(c);
     return true;
 }
@@ -117,10 +117,10 @@ void HeadlessDriver::EndModalLoop(WindowKey dialog)
     if (Dialog* d = FindDialog(dialog)) d->inModalLoop = false;
 }
 
-MessageAnswer HeadlessDriver::ShowMessageBox(WindowKey, const platform::MessageBoxSpec& spec)
+MessageAnswer HeadlessDriver::ShowMessageBox(WindowKey, const platform::MessageBoxDesc& desc)
 {
     MessageBoxRecord record;
-    record.spec = spec;
+    record.desc = desc;
     if (!answers_.empty()) {
         record.answer = answers_.front();
         record.answeredByTest = true;
@@ -133,7 +133,7 @@ MessageAnswer HeadlessDriver::ShowMessageBox(WindowKey, const platform::MessageB
             {MessageAnswer::Yes, MessageAnswer::No, MessageAnswer::No},
             {MessageAnswer::Yes, MessageAnswer::No, MessageAnswer::Cancel},
         };
-        record.answer = kButtons[static_cast<int>(spec.buttons)][std::clamp(spec.defaultButton, 0, 2)];
+        record.answer = kButtons[static_cast<int>(desc.buttons)][std::clamp(desc.defaultButton, 0, 2)];
     }
     messageBoxes_.push_back(record);
     return record.answer;
@@ -149,7 +149,7 @@ platform::PixelSize HeadlessDriver::GetClientSize(WindowKey dialog)
 {
     Dialog* d = FindDialog(dialog);
     if (!d) return {};
-    return d->minimized && d->minimizedClient ? *d->minimizedClient : d->spec.clientSize;
+    return d->minimized && d->minimizedClient ? *d->minimizedClient : d->desc.clientSize;
 }
 
 void HeadlessDriver::SetWindowIcon(WindowKey dialog, platform::IconSlot slot, const IconImage* icon)

@@ -115,11 +115,11 @@ TEST_F(DialogRunTest, OverwriteQuestionAnsweredNoThenYes)
     EXPECT_EQ(ReadFile(output), Expected(Utf8ToAnsiText(kText), {}, 12));
     ASSERT_EQ(ui.MessageBoxes().size(), 2u);
     for (const headless::MessageBoxRecord& box : ui.MessageBoxes()) {
-        EXPECT_EQ(AnsiToUtf8(box.spec.text), "ファイルを上書きします。");
-        EXPECT_EQ(box.spec.caption, "tolvern");  // named after the executable
-        EXPECT_EQ(box.spec.buttons, platform::MessageButtons::YesNo);
-        EXPECT_EQ(box.spec.icon, platform::MessageIcon::Question);
-        EXPECT_EQ(box.spec.defaultButton, 0);  // Yes
+        EXPECT_EQ(AnsiToUtf8(box.desc.text), "ファイルを上書きします。");
+        EXPECT_EQ(box.desc.caption, "tolvern");  // named after the executable
+        EXPECT_EQ(box.desc.buttons, platform::MessageButtons::YesNo);
+        EXPECT_EQ(box.desc.icon, platform::MessageIcon::Question);
+        EXPECT_EQ(box.desc.defaultButton, 0);  // Yes
         EXPECT_TRUE(box.answeredByTest);
     }
 }

@@ -29,14 +29,14 @@ TEST_F(DialogTest, OpensWithTheTemplateTextsAndStartSettings)
         EXPECT_FALSE(ui.HasDefaultLook(IDC_BUTTON_CLOSE));
         EXPECT_TRUE(ui.DialogVisible());
 
-        const platform::DialogWindowSpec& spec = ui.DialogSpec();
-        EXPECT_TRUE(spec.centred);
-        EXPECT_TRUE(spec.acceptsFiles);
-        EXPECT_TRUE(spec.hasMinimizeBox);
-        EXPECT_EQ(spec.clientSize.width, 236);   // 118 units at 8 pixels per 4
-        EXPECT_EQ(spec.clientSize.height, 210);  // 112 units at 15 pixels per 8
-        EXPECT_EQ(AnsiToUtf8(spec.font.name), "ＭＳ Ｐ明朝");
-        EXPECT_EQ(spec.font.pointSize, 11);
+        const platform::DialogWindowDesc& desc = ui.DialogDesc();
+        EXPECT_TRUE(desc.centred);
+        EXPECT_TRUE(desc.acceptsFiles);
+        EXPECT_TRUE(desc.hasMinimizeBox);
+        EXPECT_EQ(desc.clientSize.width, 236);   // 118 units at 8 pixels per 4
+        EXPECT_EQ(desc.clientSize.height, 210);  // 112 units at 15 pixels per 8
+        EXPECT_EQ(AnsiToUtf8(desc.font.name), "ＭＳ Ｐ明朝");
+        EXPECT_EQ(desc.font.pointSize, 11);
 
         for (auto slot : {platform::IconSlot::Big, platform::IconSlot::Small}) {
             const platform::IconImage* icon = ui.WindowIcon(slot);
@@ -90,7 +90,7 @@ TEST_F(DialogTest, ADropThatNeedsACodeWhenNoneIsLeftIsRefusedWithAMessage)
             ui.Drop({"/docs/plain.txt"});
             ui.Drop({"/docs/é.txt"});
             ok = Dropped() == "/docs/plain.txt" && Status() == kDropText && ui.MessageBoxes().size() == 1 &&
-                 AnsiToUtf8(ui.MessageBoxes()[0].spec.text).find("使い切りました") != std::string::npos;
+                 AnsiToUtf8(ui.MessageBoxes()[0].desc.text).find("使い切りました") != std::string::npos;
             ui.Press(Key::Escape);
         });
         std::cerr << (ok ? "refused with its message" : "not refused as it should be");

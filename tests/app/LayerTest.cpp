@@ -18,10 +18,10 @@ TEST_F(LayerTest, DialogIsBuiltFromItsTemplateInPixels)
     CProbeDlg dlg;
     Run(dlg, [&] {
         // Base units of the headless font: 8 x 15.
-        EXPECT_EQ(ui.DialogSpec().clientSize.width, 400);   // 200 * 8 / 4
-        EXPECT_EQ(ui.DialogSpec().clientSize.height, 188);  // 100 * 15 / 8 = 187.5
-        EXPECT_FALSE(ui.DialogSpec().centred);              // placed at 10,10
-        EXPECT_FALSE(ui.DialogSpec().acceptsFiles);
+        EXPECT_EQ(ui.DialogDesc().clientSize.width, 400);   // 200 * 8 / 4
+        EXPECT_EQ(ui.DialogDesc().clientSize.height, 188);  // 100 * 15 / 8 = 187.5
+        EXPECT_FALSE(ui.DialogDesc().centred);              // placed at 10,10
+        EXPECT_FALSE(ui.DialogDesc().acceptsFiles);
         EXPECT_EQ(ui.Caption(), "層の試験");
         ASSERT_EQ(ui.MeasuredFonts().size(), 1u);
         const auto& font = ui.MeasuredFonts()[0];
@@ -32,15 +32,15 @@ TEST_F(LayerTest, DialogIsBuiltFromItsTemplateInPixels)
         EXPECT_EQ(font.charset, 128);
 
         std::vector<int> ids;
-        for (const auto& c : ui.Controls()) ids.push_back(c.spec.id);
+        for (const auto& c : ui.Controls()) ids.push_back(c.desc.id);
         EXPECT_EQ(ids, (std::vector<int>{10, 11, 12, 13, 14, 20, -1, 21, 22, 30, 31}));
-        const auto& go = ui.Controls()[9].spec;
+        const auto& go = ui.Controls()[9].desc;
         EXPECT_EQ((std::vector<int>{go.rect.x, go.rect.y, go.rect.width, go.rect.height}),
                   (std::vector<int>{200, 150, 80, 26}));  // 100,80 40x14 at 8 x 15
-        EXPECT_FALSE(ui.Controls()[2].spec.enabled);
-        EXPECT_FALSE(ui.Controls()[3].spec.visible);
-        EXPECT_EQ(ui.Controls()[6].spec.align, tolvern::platform::TextAlign::Center);
-        EXPECT_FALSE(ui.Controls()[6].spec.takesFocus);
+        EXPECT_FALSE(ui.Controls()[2].desc.enabled);
+        EXPECT_FALSE(ui.Controls()[3].desc.visible);
+        EXPECT_EQ(ui.Controls()[6].desc.align, tolvern::platform::TextAlign::Center);
+        EXPECT_FALSE(ui.Controls()[6].desc.takesFocus);
         EXPECT_TRUE(ui.DialogVisible());
         ui.Press(Key::Escape);
     });

@@ -116,11 +116,11 @@ TEST(AfxRunApplication, NamesTheAppAndMapsMessageBoxes)
     for (std::size_t i = 0; i < 4; ++i) {
         const auto& box = ui.MessageBoxes()[i];
         SCOPED_TRACE(want[i].text);
-        EXPECT_EQ(tolvern::AnsiToUtf8(box.spec.text), want[i].text);
-        EXPECT_EQ(box.spec.caption, "layer-probe");
-        EXPECT_EQ(box.spec.buttons, want[i].buttons);
-        EXPECT_EQ(box.spec.icon, want[i].icon);
-        EXPECT_EQ(box.spec.defaultButton, want[i].defaultButton);
+        EXPECT_EQ(tolvern::AnsiToUtf8(box.desc.text), want[i].text);
+        EXPECT_EQ(box.desc.caption, "layer-probe");
+        EXPECT_EQ(box.desc.buttons, want[i].buttons);
+        EXPECT_EQ(box.desc.icon, want[i].icon);
+        EXPECT_EQ(box.desc.defaultButton, want[i].defaultButton);
         EXPECT_EQ(box.answeredByTest, want[i].answeredByTest);
     }
     // Outside the application's run there is no driver: calls answer nothing.

@@ -47,14 +47,14 @@ struct RecordingEvents : DriverEvents {
     const IconImage* DragIcon(WindowKey) override { return nullptr; }
 };
 
-ControlSpec Control(ControlKind kind, const char* text, PixelRect rect)
+ControlDesc Control(ControlKind kind, const char* text, PixelRect rect)
 {
-    ControlSpec spec;
-    spec.kind = kind;
-    spec.text = Ansi(text);
-    spec.rect = rect;
-    spec.takesFocus = kind != ControlKind::Static;
-    return spec;
+    ControlDesc desc;
+    desc.kind = kind;
+    desc.text = Ansi(text);
+    desc.rect = rect;
+    desc.takesFocus = kind != ControlKind::Static;
+    return desc;
 }
 
 // The GTK widget showing `text`, found by walking the dialog's widgets.
@@ -142,11 +142,11 @@ protected:
         driver_ = CreateWindowedDriver(whyNot);
         ASSERT_TRUE(driver_) << whyNot;
         driver_->SetEvents(&events_);
-        DialogWindowSpec spec;
-        spec.caption = Ansi("試験の窓");
-        spec.font = {Ansi("ＭＳ Ｐ明朝"), 11, 0, false, 1};
-        spec.clientSize = {240, 120};
-        ASSERT_TRUE(driver_->CreateDialogWindow(kDialog, spec));
+        DialogWindowDesc desc;
+        desc.caption = Ansi("試験の窓");
+        desc.font = {Ansi("ＭＳ Ｐ明朝"), 11, 0, false, 1};
+        desc.clientSize = {240, 120};
+        ASSERT_TRUE(driver_->CreateDialogWindow(kDialog, desc));
         ASSERT_TRUE(driver_->CreateControl(kDialog, kEdit, Control(ControlKind::Edit, "", {8, 8, 80, 24})));
         ASSERT_TRUE(driver_->CreateControl(kDialog, kLabel, Control(ControlKind::Static, "表示", {100, 8, 120, 40})));
         ASSERT_TRUE(driver_->CreateControl(kDialog, kCheck, Control(ControlKind::CheckBox, "チェック", {8, 40, 90, 20})));

@@ -1,18 +1,18 @@
 // Japanese line-breaking rules in the second pipeline: a table of short cases with
-// their lines written out, a plain model of the rules over whole texts against the
-// streaming breaker on random texts rich in the characters concerned, and the whole
+// their lines written out, the plain model of the rules (support/RuleModel.h) against
+// the streaming breaker on the random texts of the fast paths' test, and the whole
 // text edition of debian-reference-ja checked line by line.
 #include <gtest/gtest.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "support/CodepageReference.h"
-#include "text/CharTable.h"
+#include "support/BreakerText.h"
+#include "support/RuleModel.h"
 #include "TextRun.h"
 
 namespace tolvern {
@@ -21,144 +21,8 @@ namespace {
 using testing::RunText;
 using text::Strictness;
 
-// ---------------------------------------------------------------------------------
-// The plain model: the rules as sets of characters, the text split into pieces that
-// end with a kept line end, each piece filled line by line, every line as long as
-// the rules allow.
-
-struct ModelRules {
-    bool kinsoku = false;
-    Strictness level = Strictness::Normal;
-    bool hang = false;
-    bool words = false;
-    bool paragraphs = false;
-    bool keepLineEnds = false;
-    bool fullStop = false;
-    bool halfWidth = false;
-    int limit = 4;
-};
-
-bool In(std::u32string_view set, char32_t cp)
-{
-    return set.find(cp) != std::u32string_view::npos;
-}
-
-constexpr std::u32string_view kNeverStart = U")]}）〕］｝〉》」』】⦆〙〗»〟｠｣’”。．｡.、，､,";
-constexpr std::u32string_view kStartWhenLoose = U"!?！？‼⁇⁈⁉・：；･:;ヽヾゝゞ々〻";
-constexpr std::u32string_view kStartUnlessStrict =
-    U"‐〜～゠–ーｰぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶｧｨｩｪｫｯｬｭｮ"
-    U"ㇰㇱㇲㇳㇴㇵㇶㇷㇸㇹㇺㇻㇼㇽㇾㇿ";
-constexpr std::u32string_view kNeverEnd = U"([{（〔［｛〈《「『【⦅〘〖«〝｟｢‘“";
-constexpr std::u32string_view kPairs = U"—―…‥";
-constexpr std::u32string_view kHanging = U"。、，．";
-constexpr std::u32string_view kWordPunctuation = U".,:/-_~?#=&%+@";
-
-bool WordPart(char32_t cp)
-{
-    return (cp < 0x80 && std::isalnum(static_cast<int>(cp))) || In(kWordPunctuation, cp);
-}
-
-bool ModelMayBreak(char32_t a, char32_t b, const ModelRules& r)
-{
-    if (r.kinsoku) {
-        if (In(kNeverEnd, a) || In(kNeverStart, b)) return false;
-        if (r.level != Strictness::Loose && In(kStartWhenLoose, b)) return false;
-        if (r.level == Strictness::Strict && In(kStartUnlessStrict, b)) return false;
-        if (r.level != Strictness::Loose && a == b && In(kPairs, a)) return false;
-    }
-    return !(r.words && WordPart(a) && WordPart(b));
-}
-
-int Measure(char32_t cp, const ModelRules& r)
-{
-    return r.halfWidth ? text::LookUpChar(cp).width : 1;
-}
-
-// One piece filled into lines.
-std::vector<std::u32string> Fill(const std::u32string& piece, const ModelRules& r)
-{
-    std::vector<std::u32string> lines;
-    std::size_t s = 0;
-    while (s < piece.size()) {
-        std::size_t best = 0;
-        int width = 0;
-        for (std::size_t e = s + 1; e <= piece.size(); ++e) {
-            const int m = Measure(piece[e - 1], r);
-            width += m;
-            const bool fits = width <= r.limit || (r.hang && In(kHanging, piece[e - 1]) && width - m <= r.limit);
-            if (!fits) break;
-            if (e == piece.size() || ModelMayBreak(piece[e - 1], piece[e], r)) best = e;
-        }
-        if (best == 0) {  // no legal break: as many as fit, at least one
-            best = s;
-            for (int w = 0; best < piece.size() && w + Measure(piece[best], r) <= r.limit; ++best)
-                w += Measure(piece[best], r);
-            best = std::max(best, s + 1);
-        }
-        lines.push_back(piece.substr(s, best - s));
-        s = best;
-    }
-    return lines;
-}
-
-// The lines of a UTF-8 text with "\n" line ends, as code points.
-std::vector<std::u32string> SplitLines(std::string_view utf8)
-{
-    std::vector<std::u32string> lines(1);
-    for (const char32_t cp : reference::DecodeUtf8(utf8)) {
-        if (cp == U'\n')
-            lines.emplace_back();
-        else
-            lines.back() += cp;
-    }
-    return lines;
-}
-
-// `input` uses "\n" line ends; so does the result.
-std::string Model(std::string_view input, const ModelRules& r)
-{
-    const std::vector<std::u32string> inputLines = SplitLines(input);
-    // Pieces, each but the last ended by a kept line end.
-    std::vector<std::u32string> pieces(1);
-    for (std::size_t i = 0; i < inputLines.size(); ++i) {
-        pieces.back() += inputLines[i];
-        if (i + 1 == inputLines.size()) break;
-        const std::u32string& next = inputLines[i + 1];
-        const bool kept = r.keepLineEnds ||
-                          (r.paragraphs && (inputLines[i].empty() || next.empty() ||
-                                            In(U"　「『（", next[0])));
-        if (kept) pieces.emplace_back();
-    }
-    // A break after 。 comes before the first character after it that may start a line.
-    if (r.fullStop) {
-        std::vector<std::u32string> split;
-        for (std::size_t k = 0; k < pieces.size(); ++k) {
-            const std::u32string& p = pieces[k];
-            std::size_t from = 0;
-            for (std::size_t i = 0; i < p.size(); ++i) {
-                if (p[i] != U'。') continue;
-                std::size_t j = i + 1;
-                while (j < p.size() && !ModelMayBreak(p[j - 1], p[j], r)) ++j;
-                if (j == p.size() && k + 1 < pieces.size()) break;  // the kept line end breaks there
-                split.push_back(p.substr(from, j - from));
-                from = j;
-                i = j - 1;
-            }
-            split.push_back(p.substr(from));
-        }
-        pieces = split;
-    }
-    std::string out;
-    for (std::size_t k = 0; k < pieces.size(); ++k) {
-        const std::vector<std::u32string> lines = Fill(pieces[k], r);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            for (const char32_t cp : lines[i]) out += reference::EncodeUtf8(cp);
-            if (i + 1 < lines.size()) out += '\n';
-        }
-        if (k + 1 < pieces.size()) out += '\n';
-    }
-    return out;
-}
+using model::Model;
+using model::ModelRules;
 
 text::TextSettings SettingsFor(const ModelRules& r)
 {
@@ -305,29 +169,16 @@ TEST(LineRulesLongLines, LongerThanWhatIsHeld)
 // ---------------------------------------------------------------------------------
 // The streaming breaker against the model.
 
-const std::vector<std::string> kPieces = {
-    "あ", "い", "漢", "カ", "a", "b", "5", "0", ",", ".", "/", ":", "-", " ", "　",
-    "。", "。", "、", "，", "．", "」", "」", "「", "（", "）", "『", "』", "ー", "っ", "ゃ", "ァ", "ｧ",
-    "‐", "〜", "！", "？", "・", "：", "ゝ", "々", "—", "…", "‥", "―", "\n", "\n", "\r\n", "\t", "ｱ",
-};
-
-// The model reads "\n" line ends only.
-std::string WithLfLineEnds(std::string text)
+// The model reads "\n" line ends only; with any line end, so does the pipeline.
+std::string WithLfLineEnds(std::string_view text)
 {
-    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
-    return text;
-}
-
-std::string RandomText(std::mt19937& random)
-{
-    std::string text;
-    const int n = static_cast<int>(random() % 120);
-    for (int i = 0; i < n; ++i) {
-        const std::string& piece = kPieces[random() % kPieces.size()];
-        const int repeat = random() % 6 == 0 ? 1 + static_cast<int>(random() % 12) : 1;
-        for (int r = 0; r < repeat; ++r) text += piece;
-    }
-    return text;
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] != '\r')
+            out += text[i];
+        else if (i + 1 == text.size() || text[i + 1] != '\n')
+            out += '\n';
+    return out;
 }
 
 ModelRules RandomRules(std::mt19937& random)
@@ -341,51 +192,39 @@ ModelRules RandomRules(std::mt19937& random)
     r.keepLineEnds = random() % 5 == 0;
     r.fullStop = random() % 4 == 0;
     r.halfWidth = random() % 3 == 0;
-    r.limit = 1 + static_cast<int>(random() % 14);
+    r.limit = 1 + static_cast<int>(random() % (random() % 3 == 0 ? 200 : 14));
     if (!(r.kinsoku || r.hang || r.words || r.paragraphs)) r.kinsoku = true;
     return r;
 }
 
-// The lines of a text written without kept line ends: none longer than the rules
-// allow, and none that breaks a rule where the line held a legal break that fits.
-void CheckLines(const std::string& out, const ModelRules& r)
-{
-    const std::vector<std::u32string> lines = SplitLines(out);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::u32string& line = lines[i];
-        ASSERT_FALSE(line.empty()) << "line " << i;
-        int width = 0;
-        for (const char32_t cp : line) width += Measure(cp, r);
-        const bool hangs = r.hang && In(kHanging, line.back()) && width - Measure(line.back(), r) <= r.limit;
-        ASSERT_TRUE(width <= r.limit || hangs || line.size() == 1) << "line " << i << " is too long";
-        if (i + 1 == lines.size() || ModelMayBreak(line.back(), lines[i + 1][0], r)) continue;
-        for (std::size_t q = 1; q < line.size(); ++q)
-            ASSERT_FALSE(ModelMayBreak(line[q - 1], line[q], r))
-                << "line " << i << " breaks a rule it could have kept at " << q;
-    }
-}
-
-// The model's UTF-8 text with "\n" line ends in another output form.
+// The model's UTF-8 text with "\n" line ends in another output form, as the plain
+// breaker writes it when it breaks no line and keeps every line end.
 std::string InForm(const std::string& utf8, text::OutputEncoding encoding, text::Newline newline)
 {
-    const std::string encoded = encoding == text::OutputEncoding::Cp932 ? reference::Utf8To932(utf8) : utf8;
-    if (newline == text::Newline::Lf) return encoded;
-    std::string out;
-    for (const char c : encoded) {  // no 932 byte pair holds 0x0A
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
+    text::TextSettings s = testing::Utf8ToUtf8(INT32_MAX);
+    s.wrap.keepLineEnds = true;
+    s.options.output = encoding;
+    s.options.newline = newline;
+    return RunText(utf8, s).out;
 }
 
 TEST(LineRulesAgainstModel, RandomTextsInRandomBlocks)
 {
     for (unsigned seed = 1; seed <= 3000; ++seed) {
         std::mt19937 random(seed);
-        const std::string input = RandomText(random);
+        const std::string input = testing::BreakerText(seed).Make(seed % 20 == 0 ? 600 : 120);
         const ModelRules r = RandomRules(random);
         const std::string out = RunText(input, SettingsFor(r), seed).out;
         const std::string expected = Model(WithLfLineEnds(input), r);
+        if (out != expected) {
+            std::size_t at = 0;
+            while (at < out.size() && at < expected.size() && out[at] == expected[at]) ++at;
+            const std::size_t from = at > 60 ? at - 60 : 0;
+            FAIL() << "seed " << seed << " limit " << r.limit << " kinsoku " << r.kinsoku << " level "
+                   << static_cast<int>(r.level) << " hang " << r.hang << " words " << r.words << " paragraphs "
+                   << r.paragraphs << " keep " << r.keepLineEnds << " fullStop " << r.fullStop << " halfWidth "
+                   << r.halfWidth << "\n input: " << input << "\n got:  " << out.substr(from, 120) << "\n want: " << expected.substr(from, 120);
+        }
         // Once more in another output form: 932, CR LF, or both. A TAB is text in UTF-8
         // output only, so the 932 run has none.
         text::TextSettings other = SettingsFor(r);
@@ -400,18 +239,8 @@ TEST(LineRulesAgainstModel, RandomTextsInRandomBlocks)
             << " keep " << r.keepLineEnds << " fullStop " << r.fullStop << " halfWidth " << r.halfWidth << " in 932 "
             << (other.options.output == text::OutputEncoding::Cp932) << " with CR LF "
             << (other.options.newline == text::Newline::CrLf) << "\n input: " << input;
-        if (out != expected) {
-            std::size_t at = 0;
-            while (at < out.size() && at < expected.size() && out[at] == expected[at]) ++at;
-            const std::size_t from = at > 60 ? at - 60 : 0;
-            FAIL() << "seed " << seed << " limit " << r.limit << " kinsoku " << r.kinsoku << " level "
-                   << static_cast<int>(r.level) << " hang " << r.hang << " words " << r.words << " paragraphs "
-                   << r.paragraphs << " keep " << r.keepLineEnds << " fullStop " << r.fullStop << " halfWidth "
-                   << r.halfWidth << "\n input: " << input << "\n got:  " << out.substr(from, 120) << "\n want: " << expected.substr(from, 120);
-        }
         if (!out.empty() && !r.keepLineEnds && !r.paragraphs && !r.fullStop) {
-            CheckLines(out, r);
-            if (::testing::Test::HasFatalFailure()) FAIL() << "seed " << seed;
+            ASSERT_EQ(model::CheckLines(out, r), "") << "seed " << seed;
         }
     }
 }
@@ -490,7 +319,7 @@ TEST(LineRulesOnRealText, EveryLineOfDebianReferenceKeepsTheRules)
         for (const char c : out)
             if (c != '\n') unbroken += c;
         ASSERT_EQ(unbroken, joined) << "nothing is lost or added";
-        CheckLines(out, r);
+        EXPECT_EQ(model::CheckLines(out, r), "") << static_cast<int>(level);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "codepage/AnsiText.h"
 #include "run/Utf8PrePass.h"
 #include "text/Graphemes.h"
+#include "text/InputWatch.h"
 #include "TextRun.h"
 
 namespace tolvern {

@@ -1,0 +1,204 @@
+#include "support/RuleModel.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "support/CodepageReference.h"
+#include "text/CharTable.h"
+#include "text/Graphemes.h"
+
+namespace tolvern::model {
+namespace {
+
+bool In(std::u32string_view set, char32_t cp)
+{
+    return set.find(cp) != std::u32string_view::npos;
+}
+
+constexpr std::u32string_view kNeverStart = U")]}）〕］｝〉》」』】⦆〙〗»〟｠｣’”。．｡.、，､,";
+constexpr std::u32string_view kStartWhenLoose = U"!?！？‼⁇⁈⁉・：；･:;ヽヾゝゞ々〻";
+constexpr std::u32string_view kStartUnlessStrict =
+    U"‐〜～゠–ーｰぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶｧｨｩｪｫｯｬｭｮ"
+    U"ㇰㇱㇲㇳㇴㇵㇶㇷㇸㇹㇺㇻㇼㇽㇾㇿ";
+constexpr std::u32string_view kNeverEnd = U"([{（〔［｛〈《「『【⦅〘〖«〝｟｢‘“";
+constexpr std::u32string_view kPairs = U"—―…‥";
+constexpr std::u32string_view kHanging = U"。、，．";
+constexpr std::u32string_view kWordPunctuation = U".,:/-_~?#=&%+@";
+constexpr std::u32string_view kParagraphStarts = U"　「『（";
+
+// Letters, digits and the punctuation of numbers and URLs, of one code point each.
+bool WordPart(const Character& c)
+{
+    return c.size() == 1 && ((c[0] < 0x80 && std::isalnum(static_cast<int>(c[0]))) || In(kWordPunctuation, c[0]));
+}
+
+std::string Utf8(const Line& line)
+{
+    std::string out;
+    for (const Character& c : line)
+        for (const char32_t cp : c) out += reference::EncodeUtf8(cp);
+    return out;
+}
+
+// One piece filled into lines.
+std::vector<Line> Fill(const Line& piece, const ModelRules& r)
+{
+    std::vector<Line> lines;
+    std::size_t s = 0;
+    while (s < piece.size()) {
+        std::size_t best = 0;
+        int width = 0;
+        for (std::size_t e = s + 1; e <= piece.size(); ++e) {
+            const int m = Measure(piece[e - 1], r);
+            width += m;
+            const bool fits = width <= r.limit || (r.hang && Hanging(piece[e - 1]) && width - m <= r.limit);
+            if (!fits) break;
+            if (e == piece.size() || MayBreak(piece[e - 1], piece[e], r)) best = e;
+        }
+        if (best == 0) {  // no legal break: as many as fit, at least one
+            best = s;
+            for (int w = 0; best < piece.size() && w + Measure(piece[best], r) <= r.limit; ++best)
+                w += Measure(piece[best], r);
+            best = std::max(best, s + 1);
+        }
+        lines.emplace_back(piece.begin() + static_cast<std::ptrdiff_t>(s),
+                           piece.begin() + static_cast<std::ptrdiff_t>(best));
+        s = best;
+    }
+    return lines;
+}
+
+// Pieces, each but the last ended by a kept line end.
+std::vector<Line> Pieces(const std::vector<Line>& inputLines, const ModelRules& r)
+{
+    std::vector<Line> pieces(1);
+    for (std::size_t i = 0; i < inputLines.size(); ++i) {
+        pieces.back().insert(pieces.back().end(), inputLines[i].begin(), inputLines[i].end());
+        if (i + 1 == inputLines.size()) break;
+        const Line& next = inputLines[i + 1];
+        const bool kept = r.keepLineEnds || (r.paragraphs && (inputLines[i].empty() || next.empty() ||
+                                                              In(kParagraphStarts, next[0][0])));
+        if (kept) pieces.emplace_back();
+    }
+    return pieces;
+}
+
+// A break after 。 comes before the first character after it that may start a line.
+std::vector<Line> SplitAtFullStops(const std::vector<Line>& pieces, const ModelRules& r)
+{
+    std::vector<Line> split;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const Line& p = pieces[k];
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            if (p[i] != U"。") continue;
+            std::size_t j = i + 1;
+            while (j < p.size() && !MayBreak(p[j - 1], p[j], r)) ++j;
+            if (j == p.size() && k + 1 < pieces.size()) break;  // the kept line end breaks there
+            split.emplace_back(p.begin() + static_cast<std::ptrdiff_t>(from), p.begin() + static_cast<std::ptrdiff_t>(j));
+            from = j;
+            i = j - 1;
+        }
+        split.emplace_back(p.begin() + static_cast<std::ptrdiff_t>(from), p.end());
+    }
+    return split;
+}
+
+}  // namespace
+
+Line Characters(std::u32string_view cps)
+{
+    Line out;
+    text::GraphemeSegmenter segmenter;
+    char32_t previous = 0;
+    text::CharInfo previousInfo{};
+    for (const char32_t cp : cps) {
+        const text::CharInfo info = text::LookUpChar(cp);
+        if (!out.empty() && out.back().size() == static_cast<std::size_t>(text::kMaxClusterLength)) {
+            segmenter.Reset();
+            out.emplace_back();
+        } else if (out.empty() || segmenter.BreaksBefore(previous, previousInfo, cp, info)) {
+            out.emplace_back();
+        }
+        out.back() += cp;
+        previous = cp;
+        previousInfo = info;
+    }
+    return out;
+}
+
+std::vector<Line> SplitLines(std::string_view utf8)
+{
+    std::u32string cps = reference::DecodeUtf8(utf8);
+    std::vector<Line> lines;
+    std::size_t from = 0;
+    for (std::size_t at; (at = cps.find(U'\n', from)) != std::u32string::npos; from = at + 1)
+        lines.push_back(Characters(std::u32string_view(cps).substr(from, at - from)));
+    lines.push_back(Characters(std::u32string_view(cps).substr(from)));
+    return lines;
+}
+
+bool MayBreak(const Character& a, const Character& b, const ModelRules& r)
+{
+    if (r.kinsoku) {
+        if (In(kNeverEnd, a[0]) || In(kNeverStart, b[0])) return false;
+        if (r.level != text::Strictness::Loose && In(kStartWhenLoose, b[0])) return false;
+        if (r.level == text::Strictness::Strict && In(kStartUnlessStrict, b[0])) return false;
+        if (r.level != text::Strictness::Loose && a[0] == b[0] && In(kPairs, a[0])) return false;
+    }
+    return !(r.words && WordPart(a) && WordPart(b));
+}
+
+int Measure(const Character& c, const ModelRules& r)
+{
+    if (!r.halfWidth) return 1;
+    text::Cluster cluster;
+    cluster.length = static_cast<std::uint8_t>(c.size());
+    std::copy(c.begin(), c.end(), cluster.cps);
+    text::Classify(cluster, true, true);
+    return cluster.width;
+}
+
+bool Hanging(const Character& c)
+{
+    return c.size() == 1 && In(kHanging, c[0]);
+}
+
+std::string Model(std::string_view input, const ModelRules& r)
+{
+    std::string text(input);
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    std::vector<Line> pieces = Pieces(SplitLines(text), r);
+    if (r.fullStop) pieces = SplitAtFullStops(pieces, r);
+    std::string out;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const std::vector<Line> lines = Fill(pieces[k], r);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            out += Utf8(lines[i]);
+            if (i + 1 < lines.size()) out += '\n';
+        }
+        if (k + 1 < pieces.size()) out += '\n';
+    }
+    return out;
+}
+
+std::string CheckLines(std::string_view out, const ModelRules& r)
+{
+    const std::vector<Line> lines = SplitLines(out);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        const std::string at = "line " + std::to_string(i + 1) + " (" + Utf8(line) + ")";
+        if (line.empty()) return at + " is empty";
+        int width = 0;
+        for (const Character& c : line) width += Measure(c, r);
+        const bool hangs = r.hang && Hanging(line.back()) && width - Measure(line.back(), r) <= r.limit;
+        if (!(width <= r.limit || hangs || line.size() == 1)) return at + " is too long";
+        if (i + 1 == lines.size() || MayBreak(line.back(), lines[i + 1][0], r)) continue;
+        for (std::size_t q = 1; q < line.size(); ++q)
+            if (MayBreak(line[q - 1], line[q], r))
+                return at + " breaks a rule it could have kept at " + std::to_string(q);
+    }
+    return {};
+}
+
+}  // namespace tolvern::model

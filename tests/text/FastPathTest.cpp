@@ -1,0 +1,197 @@
+// Every fast path of the second pipeline against its plain twin: the runs of single
+// code points, the rule breaker's quiet run (its ASCII copies and word mover), the
+// decoder's and the report scanner's shortcuts. Random texts and settings, fed in
+// random blocks; the bytes and the report must be the same.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <string>
+
+#include "support/BreakerText.h"
+#include "support/Hex.h"
+#include "text/InputWatch.h"
+#include "text/LineBreaker.h"
+#include "TextRun.h"
+
+namespace tolvern {
+namespace {
+
+using testing::RunText;
+
+text::TextSettings RandomSettings(std::mt19937& random)
+{
+    text::TextSettings s;
+    s.wrap.limit = 1 + static_cast<std::int32_t>(random() % 200);
+    if (random() % 4 == 0) s.wrap.limit = 1 + static_cast<std::int32_t>(random() % 8);
+    // Longer than what the rule breaker holds back, or no length breaks at all.
+    if (random() % 10 == 0) s.wrap.limit = std::array{0, 4097, 6000}[random() % 3];
+    s.wrap.breakAtFullStop = random() % 3 == 0;
+    s.wrap.keepLineEnds = random() % 3 == 0;
+    s.wrap.countHalfWidth = random() % 2 == 0;
+    s.input = random() % 5 == 0 ? text::InputEncoding::Cp932 : text::InputEncoding::Utf8;
+    s.options.output = random() % 2 == 0 ? text::OutputEncoding::Utf8 : text::OutputEncoding::Cp932;
+    s.options.newline = random() % 2 == 0 ? text::Newline::Lf : text::Newline::CrLf;
+    s.options.anyLineEnd = random() % 2 == 0;
+    if (random() % 3 != 0) {
+        text::LineRules& r = s.options.rules;
+        r.kinsoku = random() % 3 != 0;
+        r.strictness = static_cast<text::Strictness>(random() % 3);
+        r.hang = random() % 2 == 0;
+        r.wholeWords = random() % 2 == 0;
+        r.paragraphs = random() % 2 == 0;
+        if (!r.Any()) r.wholeWords = true;
+    }
+    return s;
+}
+
+std::string Describe(const text::TextSettings& s)
+{
+    const text::LineRules& r = s.options.rules;
+    return "limit " + std::to_string(s.wrap.limit) + " fullStop " + std::to_string(s.wrap.breakAtFullStop) +
+           " keep " + std::to_string(s.wrap.keepLineEnds) + " halfWidth " + std::to_string(s.wrap.countHalfWidth) +
+           " 932in " + std::to_string(s.input == text::InputEncoding::Cp932) + " utf8out " +
+           std::to_string(s.options.output == text::OutputEncoding::Utf8) + " lf " +
+           std::to_string(s.options.newline == text::Newline::Lf) + " anyLineEnd " +
+           std::to_string(s.options.anyLineEnd) + " kinsoku " + std::to_string(r.kinsoku) + " level " +
+           std::to_string(static_cast<int>(r.strictness)) + " hang " + std::to_string(r.hang) + " words " +
+           std::to_string(r.wholeWords) + " paragraphs " + std::to_string(r.paragraphs);
+}
+
+void ExpectSamePlace(const text::TextPlace& got, const text::TextPlace& want, const std::string& what)
+{
+    EXPECT_EQ(got.line, want.line) << what;
+    EXPECT_EQ(got.column, want.column) << what;
+    EXPECT_EQ(got.length, want.length) << what;
+    EXPECT_EQ(got.more, want.more) << what;
+    EXPECT_TRUE(std::equal(got.cps, got.cps + got.length, want.cps)) << what;
+}
+
+void ExpectSameReport(const text::TextReport& got, const text::TextReport& want)
+{
+    EXPECT_EQ(got.unwritable, want.unwritable);
+    ASSERT_EQ(got.unwritableAt.size(), want.unwritableAt.size());
+    for (std::size_t i = 0; i < want.unwritableAt.size(); ++i)
+        ExpectSamePlace(got.unwritableAt[i], want.unwritableAt[i], "unwritable place " + std::to_string(i));
+    EXPECT_EQ(got.invalid, want.invalid);
+    if (want.invalid > 0) ExpectSamePlace(got.firstInvalid, want.firstInvalid, "first ill-formed piece");
+    EXPECT_EQ(got.utf16, want.utf16);
+}
+
+TEST(FastPaths, GiveThePlainPathsBytesAndReport)
+{
+    for (unsigned seed = 1; seed <= 2500; ++seed) {
+        std::mt19937 random(seed);
+        testing::BreakerText texts(seed);
+        const std::string input = texts.Make(seed % 25 == 0 ? 3000 : 150);
+        text::TextSettings fast = RandomSettings(random);
+        text::TextSettings plain = fast;
+        plain.fastPaths = false;
+        const testing::TextRun want = RunText(input, plain, seed % 2 == 0 ? 0 : seed + 7);
+        const testing::TextRun got = RunText(input, fast, seed);
+        if (got.out != want.out) {
+            ASSERT_EQ(testing::Hex(got.out), testing::Hex(want.out)) << "seed " << seed << " " << Describe(fast);
+        }
+        ExpectSameReport(got.report, want.report);
+        if (::testing::Test::HasFailure()) FAIL() << "seed " << seed << " " << Describe(fast);
+    }
+}
+
+// The default run's report (a scan of the UTF-8 input) places what it cannot write
+// where the second pipeline does, on text whose characters are one code point each;
+// its shortcut finds what its general step finds, on any text.
+TEST(FastPaths, DefaultRunReportAgreesWithTheSecondPipeline)
+{
+    for (unsigned seed = 1; seed <= 1500; ++seed) {
+        testing::BreakerText texts(seed, {.severalCodePoints = false});
+        const std::string input = texts.Make(200);
+        auto scan = [&](bool fastPaths, std::size_t block) {
+            text::TextReport report;
+            text::Utf8LossScanner scanner(report, fastPaths);
+            const auto* data = reinterpret_cast<const unsigned char*>(input.data());
+            for (std::size_t at = 0; at < input.size(); at += block)
+                scanner.Feed(data + at, std::min(block, input.size() - at));
+            scanner.Finish();
+            return report;
+        };
+        const text::TextReport fast = scan(true, 1 + seed % 97);
+        ExpectSameReport(fast, scan(false, input.size() + 1));
+        text::TextSettings s;
+        s.wrap.limit = 40;
+        const text::TextReport second = RunText(input, s, seed).report;
+        EXPECT_EQ(fast.unwritable, second.unwritable);
+        ASSERT_EQ(fast.unwritableAt.size(), second.unwritableAt.size());
+        for (std::size_t i = 0; i < fast.unwritableAt.size(); ++i) {
+            const text::TextPlace& a = fast.unwritableAt[i];
+            const text::TextPlace& b = second.unwritableAt[i];
+            EXPECT_EQ(a.line, b.line) << i;
+            EXPECT_EQ(a.column, b.column) << i;
+            // The scan shows an ill-formed piece as the U+FFFD it is written as.
+            EXPECT_EQ(a.cps[0], b.cps[0] == text::kInvalid ? U'\uFFFD' : b.cps[0]) << i;
+        }
+        EXPECT_EQ(fast.invalid, second.invalid);
+        EXPECT_EQ(fast.firstInvalid.line, second.firstInvalid.line);
+        EXPECT_EQ(fast.firstInvalid.column, second.firstInvalid.column);
+        if (::testing::Test::HasFailure()) FAIL() << "seed " << seed << " input " << testing::Hex(input);
+    }
+}
+
+// The plain breaker's shortcuts for runs of narrow and of wide characters against the
+// wrap rules they are derived from, step by step, near the counters' limits too.
+TEST(FastPaths, RunsOfCharactersFollowTheWrapRules)
+{
+    std::mt19937 random(11);
+    const std::int32_t edges[] = {0, 1, 2, 5, 40, INT32_MAX - 3, INT32_MAX, INT32_MIN, -1};
+    auto pick = [&] {
+        return random() % 3 == 0 ? edges[random() % std::size(edges)] : static_cast<std::int32_t>(random() % 60) - 2;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        WrapSettings s;
+        s.limit = pick();
+        s.countHalfWidth = random() % 2 == 0;
+        s.breakAtFullStop = random() % 2 == 0;
+        const WrapLineState line{pick(), pick(), random() % 2 == 0, random() % 2 == 0};
+        const std::string what = "round " + std::to_string(round);
+
+        const std::uint32_t room = text::QuietNarrowRoom(line, s);
+        const std::uint32_t k = std::min<std::uint32_t>(room, 300);
+        WrapLineState stepped = line;
+        for (std::uint32_t i = 0; i < k; ++i) {
+            TakeCharacter(stepped, 1, false, s);
+            ASSERT_FALSE(LengthBreak(stepped, s)) << what << " step " << i;
+        }
+        if (k > 0) {
+            WrapLineState run = line;
+            text::TakeQuietNarrow(run, k);
+            EXPECT_EQ(run.count, stepped.count) << what;
+            EXPECT_EQ(run.width, stepped.width) << what;
+            EXPECT_EQ(run.pairLast, stepped.pairLast) << what;
+            EXPECT_EQ(run.justBroke, stepped.justBroke) << what;
+        }
+        const std::int32_t counter = s.countHalfWidth ? stepped.width : stepped.count;
+        if (room < 300 && counter < INT32_MAX - 2) {  // the room is exact: the next one breaks
+            TakeCharacter(stepped, 1, false, s);
+            EXPECT_TRUE(LengthBreak(stepped, s)) << what;
+        }
+
+        WrapLineState wide = line;
+        WrapLineState decided = line;
+        const text::Decision d = text::DecideLineEnd(decided, text::CharFacts{text::CharKind::Text, 2, false}, s);
+        if (text::TakeQuietWide(wide, s)) {
+            EXPECT_EQ(d.breaks, 0) << what;
+            EXPECT_EQ(wide.count, decided.count) << what;
+            EXPECT_EQ(wide.width, decided.width) << what;
+            EXPECT_EQ(wide.pairLast, decided.pairLast) << what;
+            EXPECT_EQ(wide.justBroke, decided.justBroke) << what;
+        } else {
+            EXPECT_EQ(d.breaks, 1) << what;
+            EXPECT_EQ(wide.count, line.count) << what;
+            EXPECT_EQ(wide.width, line.width) << what;
+        }
+        if (::testing::Test::HasFailure()) FAIL() << what << " limit " << s.limit << " halfWidth " << s.countHalfWidth;
+    }
+}
+
+}  // namespace
+}  // namespace tolvern

@@ -1,0 +1,19 @@
+// The options that choose the second pipeline, beyond the engine's settings: what
+// the run and the command line need to name them, without the pipeline itself.
+#pragma once
+
+#include "text/LineRules.h"
+
+namespace tolvern::text {
+
+enum class OutputEncoding { Cp932, Utf8 };
+enum class Newline { CrLf, Lf };
+
+struct TextOptions {
+    OutputEncoding output = OutputEncoding::Cp932;
+    Newline newline = Newline::CrLf;
+    bool anyLineEnd = false;  // a lone LF or CR ends a line as CR LF does
+    LineRules rules;          // Japanese line-breaking rules; none: the plain breaker
+};
+
+}  // namespace tolvern::text
