@@ -524,17 +524,26 @@ TEST_F(DialogOnScreen, ScreenshotOfTheDialogInUse)
     EXPECT_GT(colours, 16) << "the picture looks empty";
 }
 
-TEST(ProgramWithoutDisplay, SaysSoInOneLineAndFails)
+// The one line follows the locale, as tolvern-cli's messages do.
+TEST(ProgramWithoutDisplay, SaysSoInOneLineInTheLocalesLanguageAndFails)
 {
     const std::string exe = EnvOrEmpty("TOLVERN_EXE");
     ASSERT_FALSE(exe.empty());
-    ChildProcess program({exe}, {"DISPLAY", "WAYLAND_DISPLAY"}, true);
-    auto status = program.WaitForExit(kWindowWait);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_NE(*status, 0);
-    const std::string& said = program.Output();
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_NE(said.find("display"), std::string::npos) << said;
+    const struct {
+        const char* language;
+        const char* said;
+    } cases[] = {{"LANGUAGE=", "tolvern: no display to show the dialog on (DISPLAY is not set)"},
+                 {"LANGUAGE=ja", "tolvern: ダイアログを表示するディスプレイがありません (DISPLAY が設定されていません)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ChildProcess program({exe}, {"DISPLAY", "WAYLAND_DISPLAY", "LC_ALL=C.UTF-8", c.language}, true);
+        auto status = program.WaitForExit(kWindowWait);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_NE(*status, 0);
+        const std::string& said = program.Output();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
+    }
 }
 
 }  // namespace
