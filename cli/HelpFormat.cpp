@@ -3,7 +3,6 @@
 #include <utf8proc.h>
 
 #include <algorithm>
-#include <sstream>
 
 #include "text/LineRules.h"
 
