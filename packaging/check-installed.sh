@@ -63,8 +63,11 @@ cmp "$work/memo-J.txt" "$work/expected.txt" || fail "the installed tolvern-cli c
 # every Debian machine has.
 LC_ALL=C.UTF-8 LANGUAGE=ja /usr/bin/tolvern-cli --help | grep -q '^使い方: tolvern-cli' ||
   fail "the installed tolvern-cli does not find its Japanese messages"
-env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/tolvern 2>"$work/no-display" && fail "tolvern started without a display"
+env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 LANGUAGE= /usr/bin/tolvern 2>"$work/no-display" &&
+  fail "tolvern started without a display"
 grep -q display "$work/no-display" || fail "tolvern without a display did not say why"
+env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 LANGUAGE=ja /usr/bin/tolvern 2>"$work/no-display" || true
+grep -q 'ディスプレイがありません' "$work/no-display" || fail "tolvern without a display did not say why in Japanese"
 
 echo "-- bash completion"
 offered=$(bash -c 'source /usr/share/bash-completion/completions/tolvern-cli
