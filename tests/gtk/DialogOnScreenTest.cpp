@@ -445,12 +445,19 @@ TEST_F(DialogOnScreen, LongStatusTextShowsWholeLinesAndTheRestInATooltip)
     Rect rect = WindowGeometry(dialog_);
     Click(rect.x + (61 + 16) * rect.width / 118, rect.y + (76 + 5) * rect.height / 112);  // ANSI
     PressKey("Return");
-    ASSERT_TRUE(program_->WaitForLine("layout: 11 controls checked, 0 differences, 0 clipped texts", kWindowWait))
-        << program_->Output();
+    // The check reports after each status text: the drop text first, then the run's.
     const std::string head = "layout: control 1005 says \"" + missing + "\", shows ";
-    const std::string& report = program_->Output();
-    const std::size_t at = report.rfind(head);
+    const std::string summary = "layout: 11 controls checked, 0 differences, 0 clipped texts\n";
+    const auto end = std::chrono::steady_clock::now() + kWindowWait;
+    std::size_t at = std::string::npos;
+    while (std::chrono::steady_clock::now() < end) {
+        at = program_->Output().find(head);
+        if (at != std::string::npos && program_->Output().find(summary, at) != std::string::npos) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    const std::string report = program_->Output();
     ASSERT_NE(at, std::string::npos) << "the label shows all its lines\n" << report;
+    EXPECT_NE(report.find(summary, at), std::string::npos) << report;
     const std::string line = report.substr(at, report.find('\n', at) - at);
     int shown = 0, lines = 0, used = 0;
     ASSERT_EQ(std::sscanf(line.c_str() + head.size(), "%d of %d lines%n", &shown, &lines, &used), 2) << line;
@@ -465,8 +472,8 @@ TEST_F(DialogOnScreen, LongStatusTextShowsWholeLinesAndTheRestInATooltip)
     MovePointer(rect.x + (75 + 18) * rect.width / 118, rect.y + (7 + 28) * rect.height / 112);
     MovePointer(rect.x + (75 + 19) * rect.width / 118, rect.y + (7 + 30) * rect.height / 112);
     std::vector<std::string> windows;
-    const auto end = std::chrono::steady_clock::now() + kWindowWait;
-    while (windows.size() < 2 && std::chrono::steady_clock::now() < end) {
+    const auto tooltipDeadline = std::chrono::steady_clock::now() + kWindowWait;
+    while (windows.size() < 2 && std::chrono::steady_clock::now() < tooltipDeadline) {
         std::this_thread::sleep_for(100ms);
         windows = FindWindows(program_->Pid(), ".*", 1s);
     }
