@@ -11,8 +11,8 @@ jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 for p in libbenchmark-dev debian-reference-ja; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || {
     echo "run-bench: installing $p"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$p"
+    apt-get -o DPkg::Lock::Timeout=600 update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "$p"
   }
 done
 

@@ -1,6 +1,8 @@
 #include "cli/CliOptions.h"
 
+#include "cli/HelpFormat.h"
 #include "cli/Messages.h"
+#include "cli/ParseErrors.h"
 #include "codepage/AnsiText.h"
 #include "run/CountText.h"
 
@@ -13,17 +15,15 @@
 namespace tolvern::cli {
 namespace {
 
-// The words CLI11 puts around the options in --help.
-void TranslateLabels(CLI::App& app)
+// The look of --help (HelpFormat.h) and the words CLI11 puts around the options.
+std::shared_ptr<HelpFormatter> SetUpHelp(CLI::App& app)
 {
-    auto formatter = app.get_formatter();
+    auto formatter = std::make_shared<HelpFormatter>();
     formatter->label("Usage", _("Usage"));
-    formatter->label("OPTIONS", _("OPTIONS"));
     formatter->label("Positionals", _("Positionals"));
-    formatter->label("REQUIRED", _("REQUIRED"));
-    formatter->label("Excludes", _("Excludes"));
-    formatter->label("TEXT", _("TEXT"));
+    app.formatter(formatter);
     app.option_defaults()->group(_("Options"));
+    return formatter;
 }
 
 // The count as the dialog reads it, whole: a command line refuses what the dialog
@@ -32,30 +32,32 @@ std::string CheckCount(const std::string& typed)
 {
     if (IsWholeCountText(Utf8ToAnsiText(typed))) return "";
     if (typed.empty()) return _("the line length is empty; give it in digits, such as 40");
-    return Format(_("\"%s\" is not a whole number; give the line length in digits, such as 40"), typed);
+    return FillIn(_("\"%s\" is not a whole number; give the line length in digits, such as 40"), {typed});
 }
 
 }  // namespace
 
 ParseResult ParseCommandLine(int argc, char** argv)
 {
+    // Texts of --help are wrapped when shown; a line feed in them starts a paragraph.
     CLI::App app{_("Re-breaks the lines of Japanese text files at a chosen length.\n"
-                   "Each FILE is written beside itself with \"-J\" before its extension, in\n"
-                   "code page 932 (Shift_JIS) with CR LF line ends unless --output-encoding or\n"
+                   "Each FILE is written beside itself with \"-J\" before its extension, in "
+                   "code page 932 (Shift_JIS) with CR LF line ends unless --output-encoding or "
                    "--newline say otherwise. FILE \"-\" filters standard input to standard output.\n"
-                   "--any-line-end, --output-encoding, --newline and the line-breaking rules\n"
-                   "(--kinsoku, --hang, --whole-words, --paragraphs) run the text through a second\n"
-                   "pipeline that breaks between whole characters (a base with its marks, emoji\n"
-                   "sequences) by the same rules. What is written as \"?\", input that is not\n"
+                   "--any-line-end, --output-encoding, --newline and the line-breaking rules "
+                   "(--kinsoku, --hang, --whole-words, --paragraphs) run the text through a second "
+                   "pipeline that breaks between whole characters (a base with its marks, emoji "
+                   "sequences) by the same rules. What is written as \"?\", input that is not "
                    "valid UTF-8 and input that looks like UTF-16 are reported on standard error."),
                  "tolvern-cli"};
-    TranslateLabels(app);
+    const auto help = SetUpHelp(app);
     CliOptions o;
     bool ansi = false, utf8 = false;
     app.set_help_flag("-h,--help", _("print this help and exit"));
     app.add_option("-n,--count", o.countText, _("line length, as typed in the dialog's count box"))
         ->required()
-        ->check(CLI::Validator(CheckCount, ""));
+        ->check(CLI::Validator(CheckCount, ""))
+        ->option_text("=TEXT");
     app.add_flag("--full-stop", o.fullStop, _("break after every ideographic full stop"));
     app.add_flag("--keep-line-ends", o.keepLineEnds, _("keep the input's CR LF line ends"));
     app.add_flag("--half-width", o.halfWidth, _("count in half-width units"));
@@ -70,39 +72,43 @@ ParseResult ParseCommandLine(int argc, char** argv)
         app.add_option("--output-encoding", outputEncoding,
                        _("cp932: code page 932 (the default), NFC first, \"?\" for what it cannot hold;\n"
                          "utf-8: UTF-8, every character as it came"))
-            ->check(CLI::IsMember({"cp932", "utf-8"}));
+            ->check(CLI::IsMember({"cp932", "utf-8"}))
+            ->option_text("=cp932|utf-8");
     auto* newlineOption = app.add_option("--newline", newline, _("line ends written: crlf (the default) or lf"))
-                              ->check(CLI::IsMember({"crlf", "lf"}));
+                              ->check(CLI::IsMember({"crlf", "lf"}))
+                              ->option_text("=crlf|lf");
     std::string kinsoku;
     bool hang = false, wholeWords = false, paragraphs = false;
     // The option texts are ASCII (the catalogue tools read no other); the Japanese
     // examples stand beside them untranslated.
     auto* kinsokuFlag =
         app.add_flag("--kinsoku{normal}", kinsoku,
-                     std::string(_("Japanese line-breaking rules (kinsoku): closing brackets, full stops, commas and\n"
-                                   "small kana do not start a line, opening brackets do not end one, doubled dashes\n"
-                                   "and leaders are not split; strict, normal (the default) or loose as CSS\n"
+                     std::string(_("Japanese line-breaking rules (kinsoku): closing brackets, full stops, commas and "
+                                   "small kana do not start a line, opening brackets do not end one, doubled dashes "
+                                   "and leaders are not split; strict, normal (the default) or loose as CSS "
                                    "line-break has them; a line that would break a rule ends earlier")) +
-                         "\n  (。、」ー ゃ / 「 / —— ……)")
-            ->check(CLI::IsMember({"strict", "normal", "loose"}));
+                         "\n(。、」ー ゃ / 「 / —— ……)")
+            ->check(CLI::IsMember({"strict", "normal", "loose"}))
+            ->option_text("[=strict|normal|loose]");
     auto* hangFlag = app.add_flag("--hang", hang,
-                                  std::string(_("let the full stop and the comma hang as character N+1 instead of\n"
+                                  std::string(_("let the full stop and the comma hang as character N+1 instead of "
                                                 "ending the line earlier (implies --kinsoku)")) +
                                       " (。、，．)");
     auto* wordsFlag = app.add_flag("--whole-words", wholeWords,
-                                   _("move a half-width word, number or URL (5,000 https://example.com)\n"
+                                   _("move a half-width word, number or URL (5,000 https://example.com) "
                                      "to the next line whole unless it is longer than a line"));
     auto* paragraphsFlag = app.add_flag("--paragraphs", paragraphs,
-                                        std::string(_("when line ends are dropped, keep those before a blank line\n"
-                                                      "and before a line that starts with an ideographic space or\n"
+                                        std::string(_("when line ends are dropped, keep those before a blank line "
+                                                      "and before a line that starts with an ideographic space or "
                                                       "an opening bracket")) +
                                             " (　「『（)");
     app.add_option("FILE", o.files, _("input files"))->required();
-    app.footer(std::string(_("Example: a file with LF line ends, re-broken at 4 characters, in UTF-8:")) +
-               "\n  printf 'あいうえお\\nかきくけこ\\n' | tolvern-cli --count=4 --any-line-end \\\n"
+    app.footer(Wrapped(_("Example: a file with LF line ends, re-broken at 4 characters, in UTF-8:")) +
+               "  printf 'あいうえお\\nかきくけこ\\n' | tolvern-cli --count=4 --any-line-end \\\n"
                "      --output-encoding=utf-8 --newline=lf -\n" +
-               _("Japanese line-breaking rules at 5 characters (before: the first line ends at the 5th):") +
-               "\n  printf 'あいうえお。かきく' | tolvern-cli --count=5 --kinsoku --output-encoding=utf-8 -\n"
+               Wrapped(_("Japanese line-breaking rules at 5 characters (before: the first line ends at the 5th):")) +
+               "  printf 'あいうえお。かきく' | tolvern-cli --count=5 --kinsoku \\\n"
+               "      --output-encoding=utf-8 -\n"
                "      あいうえ / お。かきく       --hang:  あいうえお。 / かきく");
     app.set_version_flag("--version", std::string("tolvern-cli ") + TOLVERN_VERSION, _("print the version and exit"));
 
@@ -125,12 +131,8 @@ ParseResult ParseCommandLine(int argc, char** argv)
     } catch (const CLI::CallForVersion& e) {
         return {std::nullopt, app.exit(e)};
     } catch (const CLI::ParseError& e) {
-        std::cerr << "tolvern-cli: " << e.what() << "\n"
-                  << _("usage: tolvern-cli --count=TEXT [--full-stop] [--keep-line-ends] [--half-width]"
-                       " [--utf8|--ansi] [--yes]\n"
-                       "                   [--any-line-end] [--output-encoding=cp932|utf-8] [--newline=crlf|lf]\n"
-                       "                   [--kinsoku[=strict|normal|loose]] [--hang] [--whole-words] [--paragraphs]"
-                       " FILE...") << "\n"
+        std::cerr << "tolvern-cli: " << TranslatedParseError(e, app.remaining()) << "\n"
+                  << help->make_usage(&app, "tolvern-cli")
                   << _("Try 'tolvern-cli --help' for more information.") << "\n";
         return {std::nullopt, 2};
     }

@@ -39,7 +39,7 @@ public:
         RunError removal;
         removal.systemError = why.removeError;
         std::cerr << fileName_ << ": "
-                  << Format(_("%s could not be removed and is left behind"), AnsiPathToDisplay(why.notRemoved))
+                  << FillIn(_("%s could not be removed and is left behind"), {AnsiPathToDisplay(why.notRemoved)})
                   << Reason(removal) << std::endl;
     }
 
@@ -49,7 +49,7 @@ public:
         if (alwaysYes_) return true;
         if (!isatty(STDIN_FILENO)) {
             std::cerr << fileName_ << ": "
-                      << Format(_("%s exists already; not overwritten (--yes overwrites)"), outputName_)
+                      << FillIn(_("%s exists already; not overwritten (--yes overwrites)"), {outputName_})
                       << std::endl;
             return false;
         }
@@ -64,17 +64,17 @@ public:
         if (appeared && alwaysYes_) return true;
         if (!isatty(STDIN_FILENO)) {
             std::cerr << fileName_ << ": "
-                      << Format(appeared ? _("%s was created by someone else during the run; not overwritten "
+                      << FillIn(appeared ? _("%s was created by someone else during the run; not overwritten "
                                              "(--yes overwrites)")
                                          : _("%s was replaced by another file during the run; not overwritten"),
-                                outputName_)
+                                {outputName_})
                       << std::endl;
             return false;
         }
         std::cerr << fileName_ << ": "
-                  << Format(appeared ? _("%s was created by someone else during the run.")
+                  << FillIn(appeared ? _("%s was created by someone else during the run.")
                                      : _("%s was replaced by another file during the run."),
-                            outputName_)
+                            {outputName_})
                   << std::endl;
         return Ask(question);
     }
@@ -97,8 +97,8 @@ private:
     {
         if (why.outputIsInput) return Parenthesised(_("the output is the input file itself"));
         if (!why.folder.empty() && (why.systemError == EACCES || why.systemError == EPERM))
-            return Parenthesised(Format(_("no permission to create a file in the folder %s"),
-                                        AnsiPathToDisplay(why.folder)).c_str());
+            return Parenthesised(FillIn(_("no permission to create a file in the folder %s"),
+                                        {AnsiPathToDisplay(why.folder)}).c_str());
         switch (why.systemError) {
         case 0: return "";
         case ENOENT: return Parenthesised(_("no such file or folder"));
@@ -195,8 +195,8 @@ void ExplainNamesTakenForOptions(int argc, char** argv)
         struct stat info {};
         if (word.size() < 2 || word[0] != '-' || lstat(word.c_str(), &info) != 0) continue;
         std::cerr << "tolvern-cli: "
-                  << Format(_("%s was taken for an option; put -- before file names that begin with -"),
-                            DiskPathToDisplay(word))
+                  << FillIn(_("%s was taken for an option; put -- before file names that begin with -"),
+                            {DiskPathToDisplay(word)})
                   << " (tolvern-cli --count=40 -- " << DiskPathToDisplay(word) << ")" << std::endl;
     }
 }

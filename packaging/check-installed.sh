@@ -10,6 +10,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 fail() { echo "check-installed: $*" >&2; exit 1; }
+# Another apt-get may hold the lock: wait for it.
+apt=(apt-get -o DPkg::Lock::Timeout=600)
 
 # Every file the package installs, as dpkg -L lists them (folders left out).
 expected_files="/usr/bin/tolvern
@@ -25,20 +27,29 @@ expected_files="/usr/bin/tolvern
 /usr/share/man/ja/man1/tolvern.1.gz
 /usr/share/man/man1/tolvern-cli.1.gz
 /usr/share/man/man1/tolvern.1.gz
-/usr/share/metainfo/org.tolvern.Tolvern.metainfo.xml"
+/usr/share/metainfo/org.tolvern.Tolvern.metainfo.xml
+/usr/share/mime/packages/tolvern.xml"
 
 echo "-- install with apt-get"
 if dpkg-query -W -f='${Status}' tolvern 2>/dev/null | grep -q "install ok installed"; then
   fail "tolvern is installed already; remove it first"
 fi
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
+DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends "$deb" >/dev/null
 installed=$(dpkg -L tolvern | while read -r f; do [ -d "$f" ] || echo "$f"; done | sort)
 diff <(echo "$expected_files" | sort) <(echo "$installed") || fail "dpkg -L differs from the expected files"
 
-# File managers offer "Open with" from the cache that desktop-file-utils keeps.
+# File managers offer "Open with" from the cache that desktop-file-utils keeps,
+# and know the kinds of text from the MIME database that shared-mime-info builds.
 if command -v update-desktop-database >/dev/null; then
-  grep -q '^text/plain=.*tolvern\.desktop' /usr/share/applications/mimeinfo.cache ||
-    fail "the desktop's cache does not offer tolvern for text/plain"
+  grep -q '^application/x-tolvern-input=.*tolvern\.desktop' /usr/share/applications/mimeinfo.cache ||
+    fail "the desktop's cache does not offer tolvern for its type"
+fi
+if command -v update-mime-database >/dev/null; then
+  grep -qx 'text/plain application/x-tolvern-input' /usr/share/mime/subclasses ||
+    fail "the MIME database does not make plain text a kind of tolvern's type"
+fi
+if command -v gio >/dev/null; then
+  gio mime text/plain | grep -qx $'\ttolvern.desktop' || fail "gio does not offer tolvern for text/plain"
 fi
 
 echo "-- the installed programs"
@@ -52,8 +63,11 @@ cmp "$work/memo-J.txt" "$work/expected.txt" || fail "the installed tolvern-cli c
 # every Debian machine has.
 LC_ALL=C.UTF-8 LANGUAGE=ja /usr/bin/tolvern-cli --help | grep -q '^使い方: tolvern-cli' ||
   fail "the installed tolvern-cli does not find its Japanese messages"
-env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/tolvern 2>"$work/no-display" && fail "tolvern started without a display"
+env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 LANGUAGE= /usr/bin/tolvern 2>"$work/no-display" &&
+  fail "tolvern started without a display"
 grep -q display "$work/no-display" || fail "tolvern without a display did not say why"
+env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 LANGUAGE=ja /usr/bin/tolvern 2>"$work/no-display" || true
+grep -q 'ディスプレイがありません' "$work/no-display" || fail "tolvern without a display did not say why in Japanese"
 
 echo "-- bash completion"
 offered=$(bash -c 'source /usr/share/bash-completion/completions/tolvern-cli
@@ -71,7 +85,7 @@ for page in /usr/share/man/man1/tolvern.1.gz /usr/share/man/man1/tolvern-cli.1.g
 done
 
 echo "-- remove"
-DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq tolvern >/dev/null
+DEBIAN_FRONTEND=noninteractive "${apt[@]}" remove -y -qq tolvern >/dev/null
 left=$(echo "$expected_files" | while read -r f; do [ ! -e "$f" ] || echo "$f"; done)
 [ -z "$left" ] || fail "left behind after removal: $left"
 if dpkg-query -W -f='${db:Status-Status}\n' tolvern 2>/dev/null | grep -qv '^not-installed$'; then

@@ -10,21 +10,27 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "check-package: $*" >&2; exit 1; }
 
 echo "-- lintian"
-# No error and no warning today. Tags of the info level that are kept:
-# hardening-no-bindnow and hardening-no-fortify-functions when the package comes
-# from the test build, which takes the project's flags (./build-package on its
-# own builds with dpkg-buildflags), and binary-has-unneeded-section (CPack strips
-# with strip's defaults, which keep .comment).
+# No error and no warning today. The one tag of the info level that is kept:
+# binary-has-unneeded-section (CPack strips with strip's defaults, which keep
+# .comment). No hardening tag: ./build-package takes dpkg-buildflags.
 status=0
-lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || status=$?
+lintian --display-info --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || status=$?
 grep -v 'running with root privileges' "$work/lintian" || true
 [ "$status" -eq 0 ] || fail "lintian found errors or warnings"
+! grep -q 'hardening-' "$work/lintian" || fail "the programs lack Debian's hardening flags"
 
 echo "-- the package's desktop entry and AppStream metadata"
 dpkg-deb -x "$deb" "$work/tree"
 desktop-file-validate "$work/tree/usr/share/applications/tolvern.desktop"
 grep -qx 'Exec=tolvern %f' "$work/tree/usr/share/applications/tolvern.desktop" || fail "the desktop entry takes no file"
-grep -qx 'MimeType=text/plain;' "$work/tree/usr/share/applications/tolvern.desktop" || fail "the desktop entry declares no type"
+grep -qx 'MimeType=application/x-tolvern-input;' "$work/tree/usr/share/applications/tolvern.desktop" ||
+  fail "the desktop entry declares no type"
+grep -q '<sub-class-of type="application/x-tolvern-input"/>' "$work/tree/usr/share/mime/packages/tolvern.xml" ||
+  fail "plain text is not a kind of the type the desktop entry declares"
 appstreamcli validate --no-net "$work/tree/usr/share/metainfo/org.tolvern.Tolvern.metainfo.xml"
+
+echo "-- no test code in the programs"
+# The test builds' layout check is asked for through this variable.
+! grep -q TOLVERN_LAYOUT_CHECK "$work/tree/usr/bin/tolvern" || fail "tolvern holds the test builds' layout check"
 
 "$(dirname "$0")"/check-installed.sh "$deb"

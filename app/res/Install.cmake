@@ -1,5 +1,6 @@
 # What `cmake --install` puts on a Linux desktop: the program, its icon in the
-# desktop's icon theme (drawn from icon 128) and its desktop entry.
+# desktop's icon theme (drawn from icon 128), its desktop entry and the MIME type
+# of what it opens (tolvern-mime.xml says why).
 include(GNUInstallDirs)
 
 set(tolvern_icon_pngs)
@@ -19,3 +20,5 @@ add_custom_target(tolvern_desktop_icons ALL DEPENDS ${tolvern_icon_pngs})
 
 install(TARGETS tolvern RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/tolvern.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/tolvern-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME tolvern.xml)

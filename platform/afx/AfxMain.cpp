@@ -7,12 +7,16 @@
 
 #include "codepage/AnsiText.h"
 #include "platform/Driver.h"
+#include "platform/Messages.h"
 #include "platform/SignalCleanup.h"
 #include "platform/afx/WinApp.h"
 
 int main(int argc, char** argv)
 {
     const std::string program = argc > 0 && argv[0] ? argv[0] : "tolvern";
+    // The one line said when no window can open follows the locale; the dialog's
+    // own texts are Japanese whatever it is.
+    tolvern::SetUpMessages();
     std::string whyNot;
     std::unique_ptr<tolvern::platform::Driver> driver = tolvern::platform::CreateWindowedDriver(whyNot);
     if (!driver) {

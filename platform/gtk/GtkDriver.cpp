@@ -1,5 +1,7 @@
 #include "platform/gtk/GtkDriver.h"
 
+#include <algorithm>
+
 #include "codepage/AnsiText.h"
 #include "platform/PathName.h"
 
@@ -26,6 +28,15 @@ float AlignmentOf(TextAlign align)
     return 0.0f;
 }
 
+// A word broken at the edge gets no hyphen, as on the platform.
+void BreakWordsWithoutHyphens(GtkWidget* label)
+{
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+    gtk_label_set_attributes(GTK_LABEL(label), attributes);
+    pango_attr_list_unref(attributes);
+}
+
 GtkWidget* MakeLabel(const ControlDesc& desc)
 {
     GtkWidget* label = gtk_label_new(ToUtf8(desc.text).c_str());
@@ -38,12 +49,64 @@ GtkWidget* MakeLabel(const ControlDesc& desc)
                                                                              : GTK_JUSTIFY_LEFT);
     // Without this a wrapping label asks for the width of its whole text.
     gtk_label_set_max_width_chars(GTK_LABEL(label), 1);
-    // A word broken at the rectangle's edge gets no hyphen, as on the platform.
-    PangoAttrList* attributes = pango_attr_list_new();
-    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
-    gtk_label_set_attributes(GTK_LABEL(label), attributes);
-    pango_attr_list_unref(attributes);
+    BreakWordsWithoutHyphens(label);
     return label;
+}
+
+// How many lines of `layout` lie whole within `height` pixels.
+int WholeLinesWithin(PangoLayout* layout, int height)
+{
+    int lines = 0;
+    PangoLayoutIter* line = pango_layout_get_iter(layout);
+    do {
+        PangoRectangle extent;
+        pango_layout_iter_get_line_extents(line, nullptr, &extent);
+        if (extent.y + extent.height > height * PANGO_SCALE) break;
+        ++lines;
+    } while (pango_layout_iter_next_line(line));
+    pango_layout_iter_free(line);
+    return lines;
+}
+
+// The tooltip of a static text wraps as the text itself does, between any two
+// characters if need be (a long path has no spaces), instead of running across
+// the screen.
+gboolean OnLabelQueryTooltip(GtkWidget* label, gint, gint, gboolean, GtkTooltip* tooltip, gpointer)
+{
+    GtkWidget* text = gtk_label_new(gtk_label_get_text(GTK_LABEL(label)));
+    gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(text), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_max_width_chars(GTK_LABEL(text), 50);
+    gtk_label_set_xalign(GTK_LABEL(text), 0.0f);
+    BreakWordsWithoutHyphens(text);
+    gtk_tooltip_set_custom(tooltip, text);
+    return TRUE;
+}
+
+// A static text that needs more lines than its rectangle holds shows the lines
+// that fit whole, the last one ending in "…", and the whole text as its tooltip.
+void FitLabelText(GtkWidget* label, const PixelRect& rect)
+{
+    const gchar* text = gtk_label_get_text(GTK_LABEL(label));
+    PangoLayout* layout = gtk_widget_create_pango_layout(label, text);
+    pango_layout_set_width(layout, rect.width * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_attributes(layout, gtk_label_get_attributes(GTK_LABEL(label)));
+    const int fitting = WholeLinesWithin(layout, rect.height);
+    const bool fits = fitting >= pango_layout_get_line_count(layout);
+    g_object_unref(layout);
+    gtk_label_set_ellipsize(GTK_LABEL(label), fits ? PANGO_ELLIPSIZE_NONE : PANGO_ELLIPSIZE_END);
+    gtk_label_set_lines(GTK_LABEL(label), fits ? -1 : std::max(fitting, 1));
+    gtk_widget_set_tooltip_text(label, fits ? nullptr : text);
+}
+
+// The font decides the lines: fit again when the style changes. The frame's size
+// request is the rectangle's size.
+void OnLabelStyleUpdated(GtkWidget* label, gpointer frame)
+{
+    PixelRect rect;
+    gtk_widget_get_size_request(GTK_WIDGET(frame), &rect.width, &rect.height);
+    FitLabelText(label, rect);
 }
 
 GtkWidget* MakeEdit(const ControlDesc& desc)
@@ -148,6 +211,11 @@ bool GtkDriver::CreateControl(WindowKey dialog, WindowKey control, const Control
     gtk_layout_put(GTK_LAYOUT(d->canvas), c.frame, desc.rect.x, desc.rect.y);
     if (desc.visible) gtk_widget_show_all(c.frame);
     if (desc.kind == ControlKind::RadioButton) ApplyCheck(c);
+    if (desc.kind == ControlKind::Static) {
+        FitLabelText(c.widget, desc.rect);
+        g_signal_connect(c.widget, "style-updated", G_CALLBACK(OnLabelStyleUpdated), c.frame);
+        g_signal_connect(c.widget, "query-tooltip", G_CALLBACK(OnLabelQueryTooltip), nullptr);
+    }
     d->controls.push_back(control);
     ConnectControlSignals(control, c);
     return true;
@@ -197,6 +265,7 @@ void GtkDriver::SetText(WindowKey window, const std::string& text)
     if (GTK_IS_ENTRY(c->widget)) gtk_entry_set_text(GTK_ENTRY(c->widget), utf8.c_str());
     else if (GTK_IS_LABEL(c->widget)) {
         gtk_label_set_text(GTK_LABEL(c->widget), utf8.c_str());
+        FitLabelText(c->widget, c->desc.rect);
         ScheduleTextCheckIfAsked(*this, c->dialog);
     } else if (GTK_IS_BUTTON(c->widget)) gtk_button_set_label(GTK_BUTTON(c->widget), utf8.c_str());
 }

@@ -49,13 +49,33 @@ PixelRect PlaceOf(GtkWidget* widget, GtkWidget* canvas)
 }
 
 // A wrapping label gets its rectangle whatever its text needs; it is clipped
-// when the text needs more height at that width.
+// when the lines it shows need more height at that width.
 bool LabelTextClipped(GtkWidget* widget, const PixelRect& rect)
 {
     if (!GTK_IS_LABEL(widget)) return false;
     gint minimum = 0, natural = 0;
     gtk_widget_get_preferred_height_for_width(widget, rect.width, &minimum, &natural);
     return natural > rect.height;
+}
+
+// When a label shows fewer lines than its text has: ", shows N of M lines", and
+// its tooltip.
+std::string ShownLines(GtkWidget* widget)
+{
+    if (!GTK_IS_LABEL(widget)) return "";
+    PangoLayout* shown = gtk_label_get_layout(GTK_LABEL(widget));
+    if (!pango_layout_is_ellipsized(shown)) return "";
+    PangoLayout* whole = pango_layout_copy(shown);
+    pango_layout_set_height(whole, -1);
+    pango_layout_set_ellipsize(whole, PANGO_ELLIPSIZE_NONE);
+    std::string said = ", shows " + std::to_string(pango_layout_get_line_count(shown)) + " of " +
+                       std::to_string(pango_layout_get_line_count(whole)) + " lines";
+    g_object_unref(whole);
+    if (gchar* tooltip = gtk_widget_get_tooltip_text(widget)) {
+        said += std::string(", its tooltip says \"") + tooltip + "\"";
+        g_free(tooltip);
+    }
+    return said;
 }
 
 // One line, whatever line feeds the text holds.
@@ -110,8 +130,8 @@ Findings CheckControls(GtkDriver& driver, DialogWindow& d)
         if (GTK_IS_LABEL(c->widget)) {
             const bool clipped = LabelTextClipped(c->widget, c->desc.rect);
             found.clipped += clipped ? 1 : 0;
-            std::printf("layout: control %d says \"%s\"%s\n", c->desc.id,
-                        OneLine(gtk_label_get_text(GTK_LABEL(c->widget))).c_str(),
+            std::printf("layout: control %d says \"%s\"%s%s\n", c->desc.id,
+                        OneLine(gtk_label_get_text(GTK_LABEL(c->widget))).c_str(), ShownLines(c->widget).c_str(),
                         clipped ? ", clipped by its rectangle" : "");
         }
         ReportIndicator(*c);

@@ -6,4 +6,6 @@ namespace tolvern::platform::gtk {
 
 void ScheduleLayoutCheckIfAsked(GtkDriver&, WindowKey) {}
 
+void ScheduleTextCheckIfAsked(GtkDriver&, WindowKey) {}
+
 }  // namespace tolvern::platform::gtk

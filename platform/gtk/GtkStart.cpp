@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/Messages.h"
 #include "platform/gtk/FontAliasData.h"
 #include "platform/gtk/GtkDriver.h"
 
@@ -23,8 +24,8 @@ std::string WhyNoDisplay()
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!x11 || !*x11) && (!wayland || !*wayland))
-        return "no display to show the dialog on (DISPLAY is not set); start it from a desktop session";
-    return std::string("cannot open the display ") + (x11 && *x11 ? x11 : wayland);
+        return _("no display to show the dialog on (DISPLAY is not set); start it from a desktop session");
+    return FillIn(_("cannot open the display %s"), {x11 && *x11 ? x11 : wayland});
 }
 
 }  // namespace

@@ -167,10 +167,10 @@ TEST(TolvernCli, StatusesAndExitCodes)
     };
     const std::vector<Case> cases = {
         {{"--count=", "x.txt"}, 2, "--count: the line length is empty; give it in digits, such as 40", ""},
-        {{"x.txt"}, 2, "usage: tolvern-cli", ""},
-        {{"--count=3"}, 2, "usage: tolvern-cli", ""},
-        {{"--count=3", "--utf8", "--ansi", "x.txt"}, 2, "usage: tolvern-cli", ""},
-        {{"--count=3", "--bogus", "x.txt"}, 2, "usage: tolvern-cli", ""},
+        {{"x.txt"}, 2, "Usage: tolvern-cli", ""},
+        {{"--count=3"}, 2, "Usage: tolvern-cli", ""},
+        {{"--count=3", "--utf8", "--ansi", "x.txt"}, 2, "Usage: tolvern-cli", ""},
+        {{"--count=3", "--bogus", "x.txt"}, 2, "Usage: tolvern-cli", ""},
         {{"--help"}, 0, "", "--keep-line-ends"},
         {{"--version"}, 0, "", "1.0.0.1"},
     };
@@ -425,7 +425,7 @@ TEST(TolvernCli, LineBreakingRulesFromTheCommandLine)
     }
     const Result bad = RunCli({"--count=4", "--kinsoku=tight", "-"}, "あ");
     EXPECT_EQ(bad.status, 2);
-    EXPECT_NE(bad.err.find("usage: tolvern-cli"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("Usage: tolvern-cli"), std::string::npos) << bad.err;
 }
 
 }  // namespace

@@ -212,9 +212,11 @@ void PressKey(const std::string& keysym) { Xdotool({"key", "--delay", "50", keys
 
 void TypeText(const std::string& text) { Xdotool({"type", "--delay", "50", text}); }
 
+void MovePointer(int x, int y) { Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}); }
+
 void Click(int x, int y)
 {
-    Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+    MovePointer(x, y);
     Xdotool({"click", "1"});
 }
 
@@ -235,6 +237,13 @@ void Drag(int fromX, int fromY, int toX, int toY)
 bool SaveScreenshot(const std::string& window, const std::string& pngPath)
 {
     return RunTool({"import", "-window", window, pngPath}).exitStatus == 0;
+}
+
+bool SaveScreenArea(const Rect& area, const std::string& pngPath)
+{
+    const std::string geometry = std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
+                                 std::to_string(area.x) + "+" + std::to_string(area.y);
+    return RunTool({"import", "-window", "root", "-crop", geometry, "+repage", pngPath}).exitStatus == 0;
 }
 
 }  // namespace tolvern::desktop

@@ -69,11 +69,14 @@ void FocusWindow(const std::string& window);
 // Presses one key (an X keysym name such as "Return", "Tab", "space", "Escape").
 void PressKey(const std::string& keysym);
 void TypeText(const std::string& text);
+void MovePointer(int x, int y);
 void Click(int x, int y);
 // Drags with the first button from one point to another: press, several moves
 // with short pauses (the drop handshake needs more than one motion event), release.
 void Drag(int fromX, int fromY, int toX, int toY);
 // Saves the window's picture as a PNG file; true on success.
 bool SaveScreenshot(const std::string& window, const std::string& pngPath);
+// Saves a part of the screen, whatever windows it shows, as a PNG file.
+bool SaveScreenArea(const Rect& area, const std::string& pngPath);
 
 }  // namespace tolvern::desktop

@@ -433,10 +433,11 @@ TEST_F(DialogOnScreen, FileOnTheCommandLineCountsAsDropped)
     ExpectFileSoon(dir_ / "ソース メモ-J.txt", ExpectedAt40KeepingLineEnds());
 }
 
-// A long status text (the path of an ANSI input that cannot be opened) wraps
-// inside the status label's rectangle and is clipped there, as the platform's
-// static control does, instead of spilling over the controls below it.
-TEST_F(DialogOnScreen, LongStatusTextStaysInsideItsRectangle)
+// A long status text (the path of an ANSI input that cannot be opened) shows as
+// many whole lines as the status label's rectangle holds, the last one ending in
+// "…", instead of being cut through a line; pointing at it shows the whole text
+// as a tooltip. A picture of the tooltip is left for a person to look at.
+TEST_F(DialogOnScreen, LongStatusTextShowsWholeLinesAndTheRestInATooltip)
 {
     const std::string missing = (dir_ / (std::string(150, 'x') + ".txt")).string();
     ASSERT_NO_FATAL_FAILURE(StartDialog({"TOLVERN_LAYOUT_CHECK=each-text"}, {missing}));
@@ -444,11 +445,47 @@ TEST_F(DialogOnScreen, LongStatusTextStaysInsideItsRectangle)
     Rect rect = WindowGeometry(dialog_);
     Click(rect.x + (61 + 16) * rect.width / 118, rect.y + (76 + 5) * rect.height / 112);  // ANSI
     PressKey("Return");
-    ASSERT_TRUE(program_->WaitForLine("layout: control 1005 says \"" + missing + "\", clipped by its rectangle",
-                                      kWindowWait))
-        << program_->Output();
-    EXPECT_TRUE(program_->WaitForLine("layout: 11 controls checked, 0 differences, 1 clipped texts", kWindowWait))
-        << program_->Output();
+    // The check reports after each status text: the drop text first, then the run's.
+    const std::string head = "layout: control 1005 says \"" + missing + "\", shows ";
+    const std::string summary = "layout: 11 controls checked, 0 differences, 0 clipped texts\n";
+    const auto end = std::chrono::steady_clock::now() + kWindowWait;
+    std::size_t at = std::string::npos;
+    while (std::chrono::steady_clock::now() < end) {
+        at = program_->Output().find(head);
+        if (at != std::string::npos && program_->Output().find(summary, at) != std::string::npos) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    const std::string report = program_->Output();
+    ASSERT_NE(at, std::string::npos) << "the label shows all its lines\n" << report;
+    EXPECT_NE(report.find(summary, at), std::string::npos) << report;
+    const std::string line = report.substr(at, report.find('\n', at) - at);
+    int shown = 0, lines = 0, used = 0;
+    ASSERT_EQ(std::sscanf(line.c_str() + head.size(), "%d of %d lines%n", &shown, &lines, &used), 2) << line;
+    EXPECT_GE(shown, 1) << line;
+    EXPECT_LT(shown, lines) << line;
+    EXPECT_EQ(line.substr(head.size() + used), ", its tooltip says \"" + missing + "\"");
+
+    const std::string shot = EnvOrEmpty("TOLVERN_TOOLTIP_SCREENSHOT");
+    ASSERT_FALSE(shot.empty()) << "TOLVERN_TOOLTIP_SCREENSHOT names the picture to write";
+    // Onto the label, then a little further on it: a tooltip waits for the
+    // pointer to move over its widget, and shows below the pointer.
+    MovePointer(rect.x + (75 + 18) * rect.width / 118, rect.y + (7 + 28) * rect.height / 112);
+    MovePointer(rect.x + (75 + 19) * rect.width / 118, rect.y + (7 + 30) * rect.height / 112);
+    std::vector<std::string> windows;
+    const auto tooltipDeadline = std::chrono::steady_clock::now() + kWindowWait;
+    while (windows.size() < 2 && std::chrono::steady_clock::now() < tooltipDeadline) {
+        std::this_thread::sleep_for(100ms);
+        windows = FindWindows(program_->Pid(), ".*", 1s);
+    }
+    ASSERT_EQ(windows.size(), 2u) << "no tooltip showed up beside the dialog";
+    const std::string tooltip = windows[0] == dialog_ ? windows[1] : windows[0];
+    std::this_thread::sleep_for(500ms);  // let it paint
+    const Rect tip = WindowGeometry(tooltip);
+    const int left = std::min(rect.x, tip.x), top = std::min(rect.y, tip.y);
+    const Rect both{left, top, std::max(rect.x + rect.width, tip.x + tip.width) - left,
+                    std::max(rect.y + rect.height, tip.y + tip.height) - top};
+    fs::remove(shot);
+    EXPECT_TRUE(SaveScreenArea(both, shot));
 }
 
 // 118 x 112 dialog units in the template's 11-point Mincho (base units 9 x 15
@@ -494,17 +531,26 @@ TEST_F(DialogOnScreen, ScreenshotOfTheDialogInUse)
     EXPECT_GT(colours, 16) << "the picture looks empty";
 }
 
-TEST(ProgramWithoutDisplay, SaysSoInOneLineAndFails)
+// The one line follows the locale, as tolvern-cli's messages do.
+TEST(ProgramWithoutDisplay, SaysSoInOneLineInTheLocalesLanguageAndFails)
 {
     const std::string exe = EnvOrEmpty("TOLVERN_EXE");
     ASSERT_FALSE(exe.empty());
-    ChildProcess program({exe}, {"DISPLAY", "WAYLAND_DISPLAY"}, true);
-    auto status = program.WaitForExit(kWindowWait);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_NE(*status, 0);
-    const std::string& said = program.Output();
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_NE(said.find("display"), std::string::npos) << said;
+    const struct {
+        const char* language;
+        const char* said;
+    } cases[] = {{"LANGUAGE=", "tolvern: no display to show the dialog on (DISPLAY is not set)"},
+                 {"LANGUAGE=ja", "tolvern: ダイアログを表示するディスプレイがありません (DISPLAY が設定されていません)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ChildProcess program({exe}, {"DISPLAY", "WAYLAND_DISPLAY", "LC_ALL=C.UTF-8", c.language}, true);
+        auto status = program.WaitForExit(kWindowWait);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_NE(*status, 0);
+        const std::string& said = program.Output();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
+    }
 }
 
 }  // namespace

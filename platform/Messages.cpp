@@ -1,17 +1,19 @@
-#include "cli/Messages.h"
+#include "platform/Messages.h"
 
 #include <clocale>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
-namespace tolvern::cli {
+namespace tolvern {
 namespace {
 
+// One catalogue for both programs, named after tolvern-cli, whose messages it
+// held first.
 constexpr const char* kDomain = "tolvern-cli";
 
-// The catalogues lie in share/locale beside the folder of the program, in the
-// build tree (bin/ and share/) as installed (/usr/bin and /usr/share).
+// The catalogues lie in share/locale beside the folder of the program, in the build tree
+// (bin/ and share/) as installed (/usr/bin and /usr/share).
 std::string CatalogueFolder()
 {
     std::error_code ec;
@@ -30,12 +32,17 @@ void SetUpMessages()
     textdomain(kDomain);
 }
 
-std::string Format(const char* message, const std::string& value)
+std::string FillIn(const char* message, const std::vector<std::string>& values)
 {
     std::string text = message;
-    const std::size_t at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, value);
+    std::size_t at = 0;
+    for (const std::string& value : values) {
+        at = text.find("%s", at);
+        if (at == std::string::npos) break;
+        text.replace(at, 2, value);
+        at += value.size();
+    }
     return text;
 }
 
-}  // namespace tolvern::cli
+}  // namespace tolvern

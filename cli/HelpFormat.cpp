@@ -1,0 +1,193 @@
+#include "cli/HelpFormat.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+
+#include "text/LineRules.h"
+
+namespace tolvern::cli {
+namespace {
+
+// The column where descriptions start; an option form reaching into it puts its
+// description on the next line.
+constexpr int kDescriptionColumn = 26;
+
+struct Char {
+    char32_t cp;
+    std::string_view bytes;
+    int width;
+};
+
+std::vector<Char> Decode(std::string_view utf8)
+{
+    std::vector<Char> chars;
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(utf8.data());
+    for (std::size_t at = 0; at < utf8.size();) {
+        utf8proc_int32_t cp = 0;
+        utf8proc_ssize_t length = utf8proc_iterate(bytes + at, static_cast<utf8proc_ssize_t>(utf8.size() - at), &cp);
+        if (length <= 0) {  // not UTF-8: one column a byte
+            chars.push_back({0xFFFD, utf8.substr(at, 1), 1});
+            ++at;
+            continue;
+        }
+        chars.push_back({static_cast<char32_t>(cp), utf8.substr(at, static_cast<std::size_t>(length)),
+                         std::max(0, utf8proc_charwidth(cp))});
+        at += static_cast<std::size_t>(length);
+    }
+    return chars;
+}
+
+// Where a line may break inside a run of characters without a space: between two
+// characters of which one is wide, where a Japanese reader allows it.
+bool MayBreakBetween(const Char& a, const Char& b)
+{
+    if (a.width < 2 && b.width < 2) return false;
+    static const std::uint8_t* const table = text::BmpBreakBits();
+    text::LineRules rules;
+    rules.kinsoku = true;
+    return text::MayBreakBetween(text::FactsOf(table, a.cp, true), text::FactsOf(table, b.cp, true), rules);
+}
+
+// The pieces a line is filled with: what lies between two break opportunities.
+struct Piece {
+    std::string text;
+    int width = 0;
+    bool afterSpace = false;
+};
+
+std::vector<Piece> Pieces(std::string_view paragraph)
+{
+    std::vector<Piece> pieces;
+    bool space = false;
+    const std::vector<Char> chars = Decode(paragraph);
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (chars[i].cp == U' ') {
+            space = true;
+            continue;
+        }
+        if (pieces.empty() || space || MayBreakBetween(chars[i - 1], chars[i])) pieces.push_back({"", 0, space});
+        pieces.back().text += chars[i].bytes;
+        pieces.back().width += chars[i].width;
+        space = false;
+    }
+    return pieces;
+}
+
+void WrapParagraph(std::string_view paragraph, int width, std::vector<std::string>& lines)
+{
+    std::string line;
+    int used = 0;
+    for (const Piece& piece : Pieces(paragraph)) {
+        const int gap = used > 0 && piece.afterSpace ? 1 : 0;
+        if (used > 0 && used + gap + piece.width > width) {
+            lines.push_back(line);
+            line.clear();
+            used = 0;
+        } else if (gap) {
+            line += ' ';
+            ++used;
+        }
+        line += piece.text;
+        used += piece.width;
+    }
+    lines.push_back(line);
+}
+
+std::string Padded(const std::string& text, int columns)
+{
+    return text + std::string(static_cast<std::size_t>(std::max(0, columns - DisplayWidth(text))), ' ');
+}
+
+// "-n, --count=TEXT", "--kinsoku[=strict|normal|loose]", "FILE...".
+std::string TypedForm(const CLI::Option* option, bool isPositional)
+{
+    if (isPositional) return option->get_name(true, false) + "...";
+    std::string names;
+    for (const std::string& name : option->get_snames()) names += "-" + name + ", ";
+    for (const std::string& name : option->get_lnames()) names += "--" + name + ", ";
+    return names.substr(0, names.size() - 2) + option->get_option_text();
+}
+
+// The long name (else the short one) with the option's text: "--count=TEXT".
+std::string UsageForm(const CLI::Option* option)
+{
+    const std::string name =
+        option->get_lnames().empty() ? "-" + option->get_snames().front() : "--" + option->get_lnames().front();
+    return name + option->get_option_text();
+}
+
+}  // namespace
+
+int DisplayWidth(std::string_view utf8)
+{
+    int width = 0;
+    for (const Char& c : Decode(utf8)) width += c.width;
+    return width;
+}
+
+std::vector<std::string> WrapToWidth(std::string_view text, int width)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find('\n', start);
+        WrapParagraph(text.substr(start, end == std::string_view::npos ? end : end - start), width, lines);
+        if (end == std::string_view::npos) return lines;
+        start = end + 1;
+    }
+}
+
+std::string Wrapped(std::string_view text, int width)
+{
+    std::string out;
+    for (const std::string& line : WrapToWidth(text, width)) out += line + "\n";
+    return out;
+}
+
+std::string HelpFormatter::make_usage(const CLI::App* app, std::string name) const
+{
+    std::vector<std::string> items;
+    std::vector<const CLI::Option*> shown;
+    for (const CLI::Option* option : app->get_options()) {
+        if (option == app->get_help_ptr() || option == app->get_version_ptr() || option->get_positional())
+            continue;
+        if (std::find(shown.begin(), shown.end(), option) != shown.end()) continue;
+        std::string item = UsageForm(option);
+        for (const CLI::Option* other : option->get_excludes()) {
+            item += "|" + UsageForm(other);
+            shown.push_back(other);
+        }
+        items.push_back(option->get_required() ? item : "[" + item + "]");
+    }
+    for (const CLI::Option* option : app->get_options())
+        if (option->get_positional()) items.push_back(TypedForm(option, true));
+
+    std::string joined;
+    for (const std::string& item : items) joined += (joined.empty() ? "" : " ") + item;
+    const std::string head = get_label("Usage") + ": " + name + " ";
+    const int indent = std::min(DisplayWidth(head), kHelpWidth / 2);
+    std::string out;
+    for (const std::string& line : WrapToWidth(joined, kHelpWidth - indent))
+        out += (out.empty() ? head : std::string(static_cast<std::size_t>(indent), ' ')) + line + "\n";
+    return out;
+}
+
+std::string HelpFormatter::make_option(const CLI::Option* option, bool isPositional) const
+{
+    const std::string form = "  " + TypedForm(option, isPositional);
+    const std::vector<std::string> lines =
+        WrapToWidth(option->get_description(), kHelpWidth - kDescriptionColumn);
+    std::string out = form;
+    if (DisplayWidth(form) + 2 > kDescriptionColumn) out += "\n" + std::string(kDescriptionColumn, ' ');
+    else out = Padded(form, kDescriptionColumn);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        out += (i > 0 ? std::string(kDescriptionColumn, ' ') : "") + lines[i] + "\n";
+    return out;
+}
+
+std::string HelpFormatter::make_description(const CLI::App* app) const
+{
+    return Wrapped(app->get_description());
+}
+
+}  // namespace tolvern::cli
