@@ -97,9 +97,12 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
         // line ends or not), is taken as TakeSingle takes it: one without a 932 form as
         // "?" with a note in the report, one that does not fit through Fit. Then that
         // character is the open one, and settles what the line ends mean.
-        if (p == end || !StepOverSingle(p, end, anyLineEnd_, table, previous, previousInfo, place,
-                                        [&] { TakeSingleAt(previous, previousInfo, place); }, [this] { TakeLineEnd(); }))
-            return p;
+        if (p == end) return p;
+        SingleStep step(p, end, anyLineEnd_, table, place);
+        if (!step.Ahead()) return p;
+        TakeSingleAt(previous, previousInfo, place);
+        while (step.PassLineEnd()) TakeLineEnd();
+        p = step.Open(previous, previousInfo);
         SettleLineEnd(previous);
         // An astral or ill-formed one goes to the pipeline's loop, and so does the
         // character after 。 where a break may follow it.
