@@ -28,6 +28,19 @@ constexpr std::int32_t WrappingAdd(std::int32_t a, std::int32_t b)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
+// What a character of `width` half-width units counts for on the line: 1 in
+// character mode, its width in half-width mode.
+constexpr std::int32_t Measure(std::int32_t width, const WrapSettings& s)
+{
+    return s.countHalfWidth ? width : 1;
+}
+
+// Whether a line end follows a character: it is 。 and breaks at 。 are asked for.
+constexpr bool BreaksAfter(bool fullStop, const WrapSettings& s)
+{
+    return fullStop && s.breakAtFullStop;
+}
+
 // A character of `width` half-width units goes on the line. Returns whether a line end
 // follows it because it is 。 and breaks at 。 are asked for.
 [[gnu::always_inline]] constexpr bool TakeCharacter(WrapLineState& line, std::int32_t width, bool fullStop,
@@ -36,7 +49,7 @@ constexpr std::int32_t WrappingAdd(std::int32_t a, std::int32_t b)
     line.pairLast = width >= 2;
     line.count = WrappingAdd(line.count, 1);
     line.width = WrappingAdd(line.width, width);
-    if (!(fullStop && s.breakAtFullStop)) return false;
+    if (!BreaksAfter(fullStop, s)) return false;
     line.count = line.width = 0;
     return true;
 }

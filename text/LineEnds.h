@@ -28,36 +28,57 @@ inline const char32_t* LineEndsBeforeASingle(const char32_t* p, const char32_t* 
     return next == end || *next >= 0x10000 || !table[*next].simple() ? p : next;
 }
 
-// The step the loops over characters of one code point share: the code point at p
-// shows that `previous` is whole. If it is another such code point, `takePrevious()`
-// takes `previous` and it is the open one now. If line ends and then such a code point
-// come, `takePrevious()` and `takeLineEnd()` for each line end, and that code point is
-// the open one. Anything else ends the loop: false, with nothing taken.
-template <class TakePrevious, class TakeLineEnd>
-[[gnu::always_inline]] inline bool StepOverSingle(const char32_t*& p, const char32_t* end, bool anyLineEnd,
-                                                  const CharInfo* table, char32_t& previous, CharInfo& previousInfo,
-                                                  InputPlace& place, TakePrevious takePrevious, TakeLineEnd takeLineEnd)
-{
-    const char32_t cp = *p;
-    const CharInfo info = cp < 0x10000 ? table[cp] : LookUpChar(cp);
-    if (info.simple()) {
-        takePrevious();
-        previous = cp;
-        previousInfo = info;
-        ++p;
+// The step the loops over characters of one code point share, as an object each
+// step makes at p, with the loop's `place` in the input. Ahead looks at what follows
+// the open character: false ends the loop, with nothing taken. Otherwise the loop
+// takes the open character, then each line end that PassLineEnd passes, and Open
+// makes the next character the open one and returns where the loop goes on.
+class SingleStep {
+public:
+    [[gnu::always_inline]] SingleStep(const char32_t* p, const char32_t* end, bool anyLineEnd, const CharInfo* table,
+                                      InputPlace& place)
+        : p_(p), end_(end), anyLineEnd_(anyLineEnd), table_(table), place_(place)
+    {
+    }
+    SingleStep(const SingleStep&) = delete;
+    SingleStep& operator=(const SingleStep&) = delete;
+
+    // Whether a character of one "Other" code point comes next, after line ends or not.
+    [[gnu::always_inline]] bool Ahead()
+    {
+        const char32_t cp = *p_;
+        info_ = cp < 0x10000 ? table_[cp] : LookUpChar(cp);
+        next_ = p_;
+        if (info_.simple()) return true;
+        next_ = LineEndsBeforeASingle(p_, end_, anyLineEnd_, table_);
+        if (next_ == p_) return false;
+        info_ = table_[*next_];
         return true;
     }
-    const char32_t* const next = LineEndsBeforeASingle(p, end, anyLineEnd, table);
-    if (next == p) return false;
-    takePrevious();
-    for (; p < next; p += LineEndAt(p, end, anyLineEnd)) {
-        takeLineEnd();
-        place.NewLines(1);
+    // Passes the next line end before that character, if there is one.
+    [[gnu::always_inline]] bool PassLineEnd()
+    {
+        if (p_ == next_) return false;
+        p_ += LineEndAt(p_, end_, anyLineEnd_);
+        place_.NewLines(1);
+        return true;
     }
-    previous = *p;
-    previousInfo = table[previous];
-    ++p;
-    return true;
-}
+    // That character is the open one now.
+    [[gnu::always_inline]] const char32_t* Open(char32_t& open, CharInfo& openInfo)
+    {
+        open = *p_;
+        openInfo = info_;
+        return p_ + 1;
+    }
+
+private:
+    const char32_t* p_;
+    const char32_t* const end_;
+    const bool anyLineEnd_;
+    const CharInfo* const table_;
+    InputPlace& place_;
+    const char32_t* next_ = nullptr;
+    CharInfo info_{};
+};
 
 }  // namespace tolvern::text

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/WrapRules.h"
 #include "text/AsciiRun.h"
 #include "text/LineEnds.h"
 
@@ -64,14 +65,14 @@ void RuleBreaker::Take(const Cluster& c)
     case CharKind::Tab: break;  // dropped, as the plain breaker does
     case CharKind::LineEnd: TakeLineEnd(); break;
     case CharKind::Text:
-        TakeText(c.cps[0], c.length > 1, wrap_.countHalfWidth ? c.width : 1, [&] { encoder_.Character(c); });
+        TakeText(c.cps[0], c.length > 1, Measure(c.width, wrap_), [&] { encoder_.Character(c); });
         break;
     }
 }
 
 void RuleBreaker::TakeSingle(char32_t cp, const CharInfo& info, const InputPlace& at)
 {
-    TakeText(cp, false, wrap_.countHalfWidth ? info.width : 1, [&] { encoder_.Single(cp, info, at); });
+    TakeText(cp, false, Measure(info.width, wrap_), [&] { encoder_.Single(cp, info, at); });
 }
 
 const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous,
@@ -82,7 +83,7 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
     for (;;) {
         // What keeps a character out of the run: 。 when a break follows it, and no 932
         // form while the report keeps the places of such characters.
-        const std::uint8_t unquiet = (wrap_.breakAtFullStop ? CharInfo::kFullStop : 0) |
+        const std::uint8_t unquiet = (BreaksAfter(true, wrap_) ? CharInfo::kFullStop : 0) |
                                      (!utf8Out_ && encoder_.UnwritablePlaceWanted() ? CharInfo::kNo932 : 0);
         const char32_t* const from = p;
         const QuietEnd e = QuietRun(p, end, previous, previousInfo, unquiet);
@@ -97,9 +98,12 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
         // line ends or not), is taken as TakeSingle takes it: one without a 932 form as
         // "?" with a note in the report, one that does not fit through Fit. Then that
         // character is the open one, and settles what the line ends mean.
-        if (p == end || !StepOverSingle(p, end, anyLineEnd_, table, previous, previousInfo, place,
-                                        [&] { TakeSingleAt(previous, previousInfo, place); }, [this] { TakeLineEnd(); }))
-            return p;
+        if (p == end) return p;
+        SingleStep step(p, end, anyLineEnd_, table, place);
+        if (!step.Ahead()) return p;
+        TakeSingleAt(previous, previousInfo, place);
+        while (step.PassLineEnd()) TakeLineEnd();
+        p = step.Open(previous, previousInfo);
         SettleLineEnd(previous);
         // An astral or ill-formed one goes to the pipeline's loop, and so does the
         // character after 。 where a break may follow it.
@@ -379,7 +383,7 @@ void RuleBreaker::TakeText(char32_t first, bool several, std::int32_t measure, W
     write();
     held_.push_back(Held{Held::Pack(first, several, measure), Held::EndOf(encoder_.cursor())});
     heldMeasure_ += measure;
-    if (wrap_.breakAtFullStop && first == U'。' && !several) fullStopBreak_ = true;
+    if (BreaksAfter(first == U'。' && !several, wrap_)) fullStopBreak_ = true;
     if (held_.size() > kMaxHeld) WriteHeld(kMaxHeld / 2);
     Fit();
 }

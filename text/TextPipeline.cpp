@@ -187,11 +187,12 @@ const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
                 continue;
             }
         }
-        auto takeLineEnd = [&] {
+        SingleStep step(p, end, anyLineEnd, table, place);
+        if (!step.Ahead()) break;
+        takePrevious();
+        while (step.PassLineEnd())
             BreakAt(b, CharFacts{CharKind::LineEnd, 1, false}, wrap, writeLineEnd, writeLineEnd);
-        };
-        if (!StepOverSingle(p, end, anyLineEnd, table, previous, previousInfo, place, takePrevious, takeLineEnd))
-            break;
+        p = step.Open(previous, previousInfo);
     }
     if (p == start) return p;
 
@@ -218,9 +219,11 @@ const char32_t* TextPipeline::RuledSingles(const char32_t* p, const char32_t* en
     while (p < end) {
         p = rules.TakeQuietRun(p, end, previous, previousInfo, place);
         if (p == end) break;
-        if (!StepOverSingle(p, end, anyLineEnd, table, previous, previousInfo, place, takePrevious,
-                            [&] { rules.TakeLineEnd(); }))
-            break;
+        SingleStep step(p, end, anyLineEnd, table, place);
+        if (!step.Ahead()) break;
+        takePrevious();
+        while (step.PassLineEnd()) rules.TakeLineEnd();
+        p = step.Open(previous, previousInfo);
     }
     if (p == start) return p;
     ResumeAfterSingles(place, previous, previousInfo);
