@@ -32,6 +32,19 @@ bool IsSpecialFile(const std::string& disk)
     return stat(disk.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
+// A stream to read and write the file just created on `fd`; the descriptor is closed
+// when no stream can be made (errno kept).
+std::FILE* StreamOnNewFile(int fd)
+{
+    std::FILE* file = fdopen(fd, "w+b");
+    if (file == nullptr) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return file;
+}
+
 }  // namespace
 
 std::FILE* AnsiFileOpen(const std::string& path, const char* mode)
@@ -83,10 +96,9 @@ std::FILE* AnsiFileCreate(const std::string& path, mode_t mode)
     const int fd = open(disk.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0)
         return nullptr;
-    std::FILE* file = fdopen(fd, "w+b");
+    std::FILE* file = StreamOnNewFile(fd);
     if (file == nullptr) {
         const int error = errno;
-        close(fd);
         unlink(disk.c_str());
         errno = error;
     }
@@ -125,13 +137,7 @@ std::FILE* AnsiUnnamedFileCreate(const std::string& folder, mode_t mode)
     const int fd = open(disk.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (fd < 0)
         return nullptr;
-    std::FILE* file = fdopen(fd, "w+b");
-    if (file == nullptr) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-    }
-    return file;
+    return StreamOnNewFile(fd);
 }
 
 bool AnsiFileNameUnnamed(std::FILE* file, const std::string& to)

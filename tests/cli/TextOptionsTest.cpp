@@ -8,6 +8,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
+#include "support/Utf16Text.h"
 #include "codepage/AnsiText.h"
 #include "codepage/Utf8.h"
 #include "run/Run.h"
@@ -77,20 +78,6 @@ TEST(TolvernCliText, OptionsOnFilesAndStandardInput)
 
 // The report names what was written as "?" and warns of input in the wrong encoding,
 // whichever pipeline ran; the default run's output stays the same byte for byte.
-// UTF-16 without a byte-order mark, as iconv -t UTF-16BE (or LE) writes it.
-std::string ToUtf16(const std::string& utf8Text, bool bigEndian)
-{
-    std::string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8Text.data());
-    const auto* end = p + utf8Text.size();
-    while (p < end) {
-        const char32_t cp = utf8::DecodeStep(p, end);
-        const char high = static_cast<char>(cp >> 8), low = static_cast<char>(cp & 0xFF);
-        out += bigEndian ? std::string{high, low} : std::string{low, high};
-    }
-    return out;
-}
-
 TEST(TolvernCliText, ReportsOnStandardErrorInEveryMode)
 {
     struct Case {
@@ -114,10 +101,10 @@ TEST(TolvernCliText, ReportsOnStandardErrorInEveryMode)
         {"UTF-16 with its mark", utf16, {}, {"UTF-16", "バイト順マーク"}},
         {"UTF-16 read as ANSI", utf16Plain, {"--ansi"}, {"UTF-16", "ゼロのバイト"}},
         {"UTF-16, second pipeline", utf16Plain, {"--newline=lf"}, {"UTF-16"}},
-        {"Japanese UTF-16 without a mark", ToUtf16(prose, true), {}, {"BOM のない UTF-16"}},
-        {"Japanese UTF-16 without a mark, read as ANSI", ToUtf16(prose + "\r\n", false), {"--ansi"},
+        {"Japanese UTF-16 without a mark", testing::ToUtf16(prose, true), {}, {"BOM のない UTF-16"}},
+        {"Japanese UTF-16 without a mark, read as ANSI", testing::ToUtf16(prose + "\r\n", false), {"--ansi"},
          {"BOM のない UTF-16"}},
-        {"Japanese UTF-16 without a mark, second pipeline", ToUtf16(prose, false), {"--newline=lf"},
+        {"Japanese UTF-16 without a mark, second pipeline", testing::ToUtf16(prose, false), {"--newline=lf"},
          {"BOM のない UTF-16"}},
     };
     for (const Case& c : cases) {

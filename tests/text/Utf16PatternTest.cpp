@@ -6,7 +6,7 @@
 #include <string>
 
 #include "codepage/AnsiText.h"
-#include "codepage/Utf8.h"
+#include "support/Utf16Text.h"
 #include "text/Utf16Pattern.h"
 
 namespace tolvern {
@@ -16,15 +16,7 @@ using text::Utf16Order;
 
 std::string ToUtf16(const std::string& utf8Text, Utf16Order order)
 {
-    std::string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8Text.data());
-    const auto* end = p + utf8Text.size();
-    while (p < end) {
-        const char32_t cp = utf8::DecodeStep(p, end);
-        const char high = static_cast<char>(cp >> 8), low = static_cast<char>(cp & 0xFF);
-        out += order == Utf16Order::BigEndian ? std::string{high, low} : std::string{low, high};
-    }
-    return out;
+    return testing::ToUtf16(utf8Text, order == Utf16Order::BigEndian);
 }
 
 Utf16Order Guess(const std::string& bytes)
