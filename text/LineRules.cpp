@@ -70,4 +70,18 @@ const std::uint8_t* BmpBreakBits()
     return table.get();
 }
 
+BreakTable::BreakTable(const LineRules& rules)
+{
+    static_assert(kKinds <= 64, "a row is one word");
+    const auto facts = [](unsigned bits, char32_t first) {
+        return BreakFacts{first, static_cast<BreakClass>(bits & 0x0F), (bits & kWordPartBit) != 0,
+                          (bits & kHangsBit) != 0, static_cast<std::uint8_t>(bits)};
+    };
+    for (unsigned a = 0; a < kKinds; ++a)
+        for (unsigned same = 0; same < 2; ++same)
+            for (unsigned b = 0; b < kKinds; ++b)
+                if (MayBreakBetween(facts(a, 1), facts(b, same != 0 ? 1 : 2), rules))
+                    rows_[a * 2 + same] |= std::uint64_t{1} << b;
+}
+
 }  // namespace tolvern::text

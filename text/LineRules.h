@@ -3,6 +3,7 @@
 // levels of strictness; punctuation that may hang past the line's end; words and
 // numbers kept whole; paragraphs kept when input line ends are dropped.
 #pragma once
+#include <array>
 #include <cstdint>
 
 namespace tolvern::text {
@@ -89,15 +90,16 @@ struct BreakFacts {
     BreakClass cls = BreakClass::Other;
     bool word = false;
     bool hangs = false;
+    std::uint8_t bits = 0;  // the three above as BmpBreakBits has them (for BreakTable)
 };
 
 // What the rules need of one character, from the table BmpBreakBits returns.
 inline BreakFacts FactsOf(const std::uint8_t* table, char32_t first, bool single)
 {
-    if (first >= 0x10000) return BreakFacts{first, BreakClass::Other, false, false};
-    const std::uint8_t bits = table[first];
-    return BreakFacts{first, static_cast<BreakClass>(bits & 0x0F), single && (bits & kWordPartBit) != 0,
-                      single && (bits & kHangsBit) != 0};
+    if (first >= 0x10000) return BreakFacts{first, BreakClass::Other, false, false, 0};
+    const auto bits = static_cast<std::uint8_t>(table[first] & (single ? 0x3F : 0x0F));
+    return BreakFacts{first, static_cast<BreakClass>(bits & 0x0F), (bits & kWordPartBit) != 0,
+                      (bits & kHangsBit) != 0, bits};
 }
 
 // May a line end between `a` and `b`?
@@ -110,6 +112,21 @@ constexpr bool MayBreakBetween(const BreakFacts& a, const BreakFacts& b, const L
     }
     return !(r.wholeWords && a.word && b.word);
 }
+
+// MayBreakBetween for one set of rules as a table, built from it: by the two
+// characters' bits, and whether their first code points are the same.
+class BreakTable {
+public:
+    explicit BreakTable(const LineRules& rules);
+    bool May(const BreakFacts& a, const BreakFacts& b) const
+    {
+        return (rows_[a.bits * 2u + (a.first == b.first ? 1u : 0u)] >> b.bits & 1u) != 0;
+    }
+
+private:
+    static constexpr unsigned kKinds = 0x40;  // the values of BreakFacts::bits
+    std::array<std::uint64_t, 2 * kKinds> rows_{};
+};
 
 // A character that starts a paragraph at the start of an input line.
 constexpr bool StartsParagraph(char32_t cp)

@@ -35,6 +35,7 @@ RuleBreaker::RuleBreaker(const WrapSettings& wrap, const LineRules& rules, Outpu
                          Encoder& encoder, bool fastPaths)
     : wrap_(wrap),
       rules_(rules),
+      breaks_(rules),
       encoder_(encoder),
       utf8Out_(output == OutputEncoding::Utf8),
       anyLineEnd_(anyLineEnd),
@@ -136,7 +137,7 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRun(const char32_t* p, const char32_t* e
     const bool afterHanging = rules_.hang && before.hangs && left + held[-1].measure() >= 0;
     if (fits && rules_.hang && facts.hangs) return true;  // taken past the end
     const Held* at = nullptr;  // the held character the next line starts with; `held` for `done`
-    if ((fits || afterHanging) && MayBreakBetween(before, facts, rules_))
+    if ((fits || afterHanging) && breaks_.May(before, facts))
         at = held;
     else if (fits && rules_.wholeWords && before.word && facts.word)
         at = BreakInWord(held);
@@ -310,7 +311,7 @@ const RuleBreaker::Held* RuleBreaker::BreakInWord(const Held* held) const
     const Held* const first = &held_[0];
     const Held* word = held - 1;
     while (word > first && IsSingleWordPart(word[-1])) --word;
-    if (word != first) return MayBreakBetween(Facts(word[-1]), Facts(*word), rules_) ? word : nullptr;
+    if (word != first) return breaks_.May(Facts(word[-1]), Facts(*word)) ? word : nullptr;
     return written_ == 0 ? held : nullptr;
 }
 
@@ -378,7 +379,7 @@ void RuleBreaker::TakeText(char32_t first, bool several, std::int32_t measure, W
     inputLineEmpty_ = false;
     if (fullStopBreak_) {
         const BreakFacts last = held_.empty() ? lastWritten_ : FactsAt(held_.size() - 1);
-        if (MayBreakBetween(last, FactsOf(breakBits_, first, !several), rules_)) HardBreak();
+        if (breaks_.May(last, FactsOf(breakBits_, first, !several))) HardBreak();
     }
     write();
     held_.push_back(Held{Held::Pack(first, several, measure), Held::EndOf(encoder_.cursor())});
@@ -429,7 +430,7 @@ std::size_t RuleBreaker::ChooseBreak() const
         if (q == 0 && written_ == 0) break;
         const BreakFacts before = q > 0 ? FactsAt(q - 1) : lastWritten_;
         const bool hangs = q > 0 && rules_.hang && before.hangs && width - MeasureAt(q - 1) <= limit;
-        if ((width <= limit || hangs) && MayBreakBetween(before, after, rules_)) return q;
+        if ((width <= limit || hangs) && breaks_.May(before, after)) return q;
         if (rules_.wholeWords && before.word && after.word) {
             // No break falls inside a run of word parts: on from the run's first.
             const Held* const held = &held_[0];

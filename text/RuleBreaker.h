@@ -151,6 +151,7 @@ private:
 
     WrapSettings wrap_;
     LineRules rules_;
+    BreakTable breaks_;  // MayBreakBetween under rules_
     const std::uint8_t* breakBits_ = BmpBreakBits();
     Encoder& encoder_;
     bool utf8Out_;

@@ -14,6 +14,7 @@
 #include "support/BreakerText.h"
 #include "support/RuleModel.h"
 #include "TextRun.h"
+#include "text/LineRules.h"
 
 namespace tolvern {
 namespace {
@@ -141,6 +142,40 @@ TEST_P(ClassAtTheBreak, AtEachLevelPushedOutOrHanging)
 }
 
 INSTANTIATE_TEST_SUITE_P(LineRules, ClassAtTheBreak, ::testing::ValuesIn(kClassCases));
+
+// The breaker's table of the rules says what MayBreakBetween says, for every kind of
+// character on either side (one code point or several, the same one twice) under
+// every set of rules.
+TEST(LineRulesTable, AgreesWithTheRulesForEveryPair)
+{
+    const std::uint8_t* bits = text::BmpBreakBits();
+    std::vector<char32_t> kinds;  // a code point for each value of the table
+    std::vector<bool> seen(256);
+    for (char32_t c = 0; c < 0x10000; ++c)
+        if (!seen[bits[c]]) {
+            seen[bits[c]] = true;
+            kinds.push_back(c);
+        }
+    kinds.push_back(U'😀');
+    ASSERT_GT(kinds.size(), 12u);
+    for (int mode = 0; mode < 24; ++mode) {
+        text::LineRules rules;
+        rules.kinsoku = mode % 2 != 0;
+        rules.strictness = static_cast<Strictness>(mode / 2 % 3);
+        rules.hang = mode / 6 % 2 != 0;
+        rules.wholeWords = mode / 12 != 0;
+        const text::BreakTable table(rules);
+        for (const char32_t a : kinds)
+            for (const char32_t b : kinds)
+                for (int single = 0; single < 4; ++single) {
+                    const auto fa = text::FactsOf(bits, a, (single & 1) != 0);
+                    const auto fb = text::FactsOf(bits, b, (single & 2) != 0);
+                    ASSERT_EQ(table.May(fa, fb), text::MayBreakBetween(fa, fb, rules))
+                        << "mode " << mode << " U+" << std::hex << static_cast<std::uint32_t>(a) << " U+"
+                        << static_cast<std::uint32_t>(b) << " single " << single;
+                }
+    }
+}
 
 // Lines longer than the characters the breaker holds back are written out from their
 // start while they grow; their breaks still keep the rules. A count of 0 breaks none.
