@@ -87,7 +87,8 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
         const std::uint8_t unquiet = (BreaksAfter(true, wrap_) ? CharInfo::kFullStop : 0) |
                                      (!utf8Out_ && encoder_.UnwritablePlaceWanted() ? CharInfo::kNo932 : 0);
         const char32_t* const from = p;
-        const QuietEnd e = QuietRun(p, end, previous, previousInfo, unquiet);
+        QuietEnd e{p, 0, nullptr};
+        QuietRun(p, end, previous, previousInfo, unquiet, e);
         p = e.stop;
         if (e.crossed > 0) {
             place.NewLines(e.crossed);
@@ -112,118 +113,133 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
     }
 }
 
-RuleBreaker::QuietEnd RuleBreaker::QuietRun(const char32_t* p, const char32_t* end, char32_t& previous,
-                                            CharInfo& previousInfo, std::uint8_t unquiet)
+void RuleBreaker::QuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
+                           std::uint8_t unquiet, QuietEnd& e)
 {
     if (utf8Out_)
-        return wrap_.countHalfWidth ? QuietRunFor<true, true>(p, end, previous, previousInfo, unquiet)
-                                    : QuietRunFor<true, false>(p, end, previous, previousInfo, unquiet);
-    return wrap_.countHalfWidth ? QuietRunFor<false, true>(p, end, previous, previousInfo, unquiet)
-                                : QuietRunFor<false, false>(p, end, previous, previousInfo, unquiet);
+        return wrap_.countHalfWidth ? QuietRunFor<true, true>(p, end, previous, previousInfo, unquiet, e)
+                                    : QuietRunFor<true, false>(p, end, previous, previousInfo, unquiet, e);
+    return wrap_.countHalfWidth ? QuietRunFor<false, true>(p, end, previous, previousInfo, unquiet, e)
+                                : QuietRunFor<false, false>(p, end, previous, previousInfo, unquiet, e);
 }
 
-// The quiet run's line is full before `done`. In the common ways on, it is settled
-// here as Fit and ChooseBreak would settle it: `done` hangs past the end, or the line
-// ends just before `done` (after a character that hangs, too), or in the word that
-// `done` would split. The other ways are Fit's: false.
-[[gnu::always_inline]] inline bool RuleBreaker::SettleFullLine(char32_t done, Held*& held, char*& out,
-                                                               std::int64_t& left, bool crlf)
-{
-    Held* const first = &held_[0];
-    if (held == first) return false;
-    const BreakFacts facts = FactsOf(breakBits_, done, true);
-    const BreakFacts before = Facts(held[-1]);
-    const bool fits = left >= 0;  // the line up to `done`
-    const bool afterHanging = rules_.hang && before.hangs && left + held[-1].measure() >= 0;
-    if (fits && rules_.hang && facts.hangs) return true;  // taken past the end
-    const Held* at = nullptr;  // the held character the next line starts with; `held` for `done`
-    if ((fits || afterHanging) && breaks_.May(before, facts))
-        at = held;
-    else if (fits && rules_.wholeWords && before.word && facts.word)
-        at = BreakInWord(held);
-    if (at == nullptr) return false;
-    if (at == held) {
-        out = WriteLineEnd(out, crlf);
-        held = LineEnded(out, before, left);
-        return true;
+// The quiet run's hold on the breaker: the output's end, the held characters' end and
+// the room left on the line, in locals that stay in registers while the run stores
+// output bytes (which could alias any member). Store brings the breaker up to date
+// before any of its functions runs, Load reads it again: the one way between the two.
+class RuleBreaker::QuietLine {
+public:
+    explicit QuietLine(RuleBreaker& breaker) : b_(breaker) { Load(); }
+    QuietLine(const QuietLine&) = delete;
+    QuietLine& operator=(const QuietLine&) = delete;
+
+    char* out;
+    std::int64_t left;  // the measure the line has room for
+
+    [[gnu::always_inline]] void Load()
+    {
+        out = lineOut_ = b_.encoder_.cursor();
+        held_ = b_.held_.end();
+        left = b_.wrap_.limit - (b_.written_ + b_.heldMeasure_);
     }
-    // The word goes on the next line.
-    held_.Resize(static_cast<std::size_t>(held - first));
-    heldMeasure_ = wrap_.limit - left - written_;
-    encoder_.Start(out);
-    EndLine(static_cast<std::size_t>(at - first));
-    held = held_.end();
-    out = encoder_.cursor();
-    left = wrap_.limit - heldMeasure_;
-    return true;
-}
-
-// Passes over the line ends from p, after `done` (taken) and before a character of
-// one code point; returns where they end. Line ends that only join this line to the
-// next are passed over. The others (kept, or at the end of a paragraph) each end a
-// line: the first after all that is held, the others an empty one, as TakeLineEnd
-// and SettleLineEnd would end them.
-[[gnu::always_inline]] inline const char32_t* RuleBreaker::PassLineEnds(const char32_t* p, const char32_t* end,
-                                                                        const CharInfo* table, char32_t done,
-                                                                        Held*& held, char*& out, std::int64_t& left,
-                                                                        std::uint64_t& crossed, bool crlf)
-{
-    const char32_t* const next = LineEndsBeforeASingle(p, end, anyLineEnd_, table);
-    const bool joins = JoinsLines(p, next, end);
-    for (; p < next; p += LineEndAt(p, end, anyLineEnd_)) {
-        ++crossed;
-        if (!joins) out = WriteLineEnd(out, crlf);
+    [[gnu::always_inline]] void Store()
+    {
+        b_.encoder_.Start(out);
+        b_.held_.Resize(static_cast<std::size_t>(held_ - &b_.held_[0]));
+        b_.heldMeasure_ = b_.wrap_.limit - left - b_.written_;
+        if (out != lineOut_) b_.inputLineEmpty_ = false;
     }
-    if (!joins) held = LineEnded(out, FactsOf(breakBits_, done, true), left);
-    return next;
-}
+    // Writes and holds `cp`, of one code point.
+    template <bool kUtf8Out>
+    [[gnu::always_inline]] void Take(char32_t cp, std::uint32_t info, std::int32_t measure)
+    {
+        if (cp < 0x80)
+            *out++ = static_cast<char>(cp);
+        else if (kUtf8Out)
+            out = WriteUtf8(out, cp);
+        else if ((info & InfoFlags(CharInfo::kNo932)) == 0)
+            out = cp932::WriteCode(out, InfoCode(info));
+        else {
+            out = WriteCp932OrQuestionMark(out, kNoCode);
+            b_.encoder_.CountUnwritable(1);  // written as "?", its place not kept
+        }
+        *held_++ = Held{Held::Pack(cp, false, measure), Held::EndOf(out)};
+        left -= measure;
+    }
+    // Holds `first` and the n - 1 printable ASCII code points at p, whose bytes are
+    // copied at out + 1 already.
+    [[gnu::always_inline]] void HoldAscii(char32_t first, const char32_t* p, std::size_t n)
+    {
+        *out = static_cast<char>(first);
+        held_ = HoldAsciiRun(held_, first, p, n, out);
+        out += n;
+        left -= static_cast<std::int64_t>(n);
+    }
+    // Takes `cp`, which does not fit on the line: the line ends where the breaker's
+    // BreakDue chooses, with `cp` held after the others.
+    template <bool kUtf8Out>
+    [[gnu::always_inline]] void TakeOverLimit(char32_t cp, std::uint32_t info, std::int32_t measure)
+    {
+        *held_ = Held{Held::Pack(cp, false, measure), 0};  // its end is not needed to choose
+        const auto size = static_cast<std::size_t>(held_ - &b_.held_[0]);
+        const std::size_t n = b_.BreakDue(size + 1, b_.wrap_.limit - left + measure);
+        if (n == size) EndLine(n);  // before `cp`
+        Take<kUtf8Out>(cp, info, measure);
+        if (n != size && n != kNoBreak) {
+            Store();
+            b_.EndLine(n);
+            b_.Fit();
+            Load();
+        }
+    }
+    [[gnu::always_inline]] void EndLine(std::size_t n)
+    {
+        Store();
+        b_.EndLine(n);
+        Load();
+    }
+    // The line ends from p, after the character just taken and before one of one code
+    // point, each as the breaker takes a line end; that character settles what they
+    // mean. Returns where they end.
+    [[gnu::always_inline]] const char32_t* PassLineEnds(const char32_t* p, const char32_t* end, QuietEnd& e)
+    {
+        const char32_t* const next = LineEndsBeforeASingle(p, end, b_.anyLineEnd_, BmpCharTable());
+        Store();
+        for (; p < next; p += LineEndAt(p, end, b_.anyLineEnd_)) {
+            ++e.crossed;
+            b_.TakeLineEnd();
+        }
+        b_.SettleLineEnd(*next);
+        Load();
+        e.lineStart = next;
+        return next;
+    }
 
-// The quiet run has ended the line after all that is held, with `last`; the next one
-// starts at `out`. Returns the held characters' new end.
-[[gnu::always_inline]] inline RuleBreaker::Held* RuleBreaker::LineEnded(char* out, const BreakFacts& last,
-                                                                        std::int64_t& left)
-{
-    lastWritten_ = last;
-    lineStart_ = out;
-    written_ = 0;
-    left = wrap_.limit;
-    return &held_[0];
-}
+private:
+    RuleBreaker& b_;
+    Held* held_;
+    char* lineOut_;  // the output's end when last loaded
+};
 
 // TakeQuietRun's run of characters, for one output encoding and one way of counting
-// so that the loop tests neither. It stops where the open character is whole and
-// either cannot go quietly or does not fit in a way the run settles.
+// so that the loop tests neither. It only gathers characters: when the line overflows
+// it hands the choice to Fit, and line ends to TakeLineEnd and SettleLineEnd. It stops
+// where the open character is whole and cannot go quietly.
 template <bool kUtf8Out, bool kHalfWidth>
-RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& previous,
-                                               CharInfo& previousInfo, std::uint8_t unquiet)
+void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
+                              std::uint8_t unquiet, QuietEnd& e)
 {
-    // The state of the loop in locals, few enough to stay in registers: the stores of
-    // the output bytes could touch any member. A CharInfo is kept as one word.
     const CharInfo* const table = BmpCharTable();
-    char* out = encoder_.cursor();
-    char* const start = out;
-    Held* held = held_.end();
+    QuietLine line(*this);
     const char32_t* const stop = p + std::min<std::size_t>(end - p, kMaxHeld - std::min(kMaxHeld, held_.size()));
-    const bool crlf = encoder_.LineEndBytes() == 2;
-    std::int64_t left = wrap_.limit - (written_ + heldMeasure_);  // the measure the line has room for
     const std::uint32_t mask = InfoFlags(unquiet | CharInfo::kSimple), quiet = InfoFlags(CharInfo::kSimple);
-    std::uint64_t unwritable = 0;  // written as "?", places not kept
-    bool lineEnds = false;  // line ends come after `done`, and a character of one code point
-    std::uint64_t crossed = 0;  // input line ends passed over
-    const char32_t* lineStart = nullptr;  // where the last of them ended
     char32_t done = previous;
     std::uint32_t doneInfo = std::bit_cast<std::uint32_t>(previousInfo);
     for (; p < stop; ++p) {
-        if (IsPrintableAscii(done) && left > 0) {
-            // `done` and the printable ASCII after it, a measure of 1 each, as far as
-            // the line has room: all but the last are taken at once. The last one's
-            // byte is copied too, past the cursor.
-            const auto run = CopyPrintableAscii(p, std::min<std::size_t>(stop - p, left), out + 1);
+        if (IsPrintableAscii(done) && line.left > 0) {
+            const auto run = CopyPrintableAscii(p, std::min<std::size_t>(stop - p, line.left), line.out + 1);
             if (run > 0) {
-                *out = static_cast<char>(done);
-                held = HoldAsciiRun(held, done, p, run, out);
-                out += run;
-                left -= static_cast<std::int64_t>(run);
+                line.HoldAscii(done, p, run);
                 p += run;
                 done = p[-1];
                 doneInfo = std::bit_cast<std::uint32_t>(table[done]);
@@ -234,29 +250,16 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
         if (cp >= 0x10000) break;
         const auto info = std::bit_cast<std::uint32_t>(table[cp]);
         if ((doneInfo & mask) != quiet) break;
-        if ((info & quiet) == 0) [[unlikely]] {
-            if ((cp != U'\r' && cp != U'\n') || LineEndsBeforeASingle(p, end, anyLineEnd_, table) == p) break;
-            lineEnds = true;  // `done` is taken before them
-        }
-        const std::int32_t measure = kHalfWidth ? InfoWidth(doneInfo) : 1;
-        if (measure > left && !SettleFullLine(done, held, out, left, crlf)) [[unlikely]]
+        const bool lineEnds = (info & quiet) == 0;  // line ends, then a character of one code point
+        if (lineEnds && LineEndsBeforeASingle(p, end, anyLineEnd_, table) == p) [[unlikely]]
             break;
-        if (done < 0x80)
-            *out++ = static_cast<char>(done);
-        else if (kUtf8Out)
-            out = WriteUtf8(out, done);
-        else if ((doneInfo & InfoFlags(CharInfo::kNo932)) == 0)
-            out = cp932::WriteCode(out, InfoCode(doneInfo));
-        else {
-            out = WriteCp932OrQuestionMark(out, kNoCode);
-            ++unwritable;
-        }
-        *held++ = Held{Held::Pack(done, false, measure), Held::EndOf(out)};
-        left -= measure;
+        const std::int32_t measure = kHalfWidth ? InfoWidth(doneInfo) : 1;
+        if (measure > line.left) [[unlikely]]
+            line.TakeOverLimit<kUtf8Out>(done, doneInfo, measure);
+        else
+            line.Take<kUtf8Out>(done, doneInfo, measure);
         if (lineEnds) [[unlikely]] {
-            p = PassLineEnds(p, end, table, done, held, out, left, crossed, crlf);
-            lineStart = p;
-            lineEnds = false;
+            p = line.PassLineEnds(p, end, e);
             done = *p;  // the loop goes on after them
             doneInfo = std::bit_cast<std::uint32_t>(table[done]);
             continue;
@@ -264,14 +267,10 @@ RuleBreaker::QuietEnd RuleBreaker::QuietRunFor(const char32_t* p, const char32_t
         done = cp;
         doneInfo = info;
     }
-    encoder_.Start(out);
-    encoder_.CountUnwritable(unwritable);
-    held_.Resize(static_cast<std::size_t>(held - &held_[0]));
-    heldMeasure_ = wrap_.limit - left - written_;
-    if (out != start) inputLineEmpty_ = false;
+    line.Store();
     previous = done;
     previousInfo = std::bit_cast<CharInfo>(doneInfo);
-    return QuietEnd{p, crossed, lineStart};
+    e.stop = p;
 }
 
 std::int64_t RuleBreaker::HeldList::EraseFront(std::size_t n, std::uint32_t by, bool fastPaths)
@@ -302,19 +301,6 @@ std::int64_t RuleBreaker::HeldList::EraseFront(std::size_t n, std::uint32_t by, 
     return kept;
 }
 
-// Where the line that is full within a word, held up to `held`, may end: before the
-// word's first character where the rules allow a break there (the word goes on the
-// next line); where the line is full (`held`) when the word began the line, longer
-// than a line, and nothing of the line was written before it; else nowhere (null).
-const RuleBreaker::Held* RuleBreaker::BreakInWord(const Held* held) const
-{
-    const Held* const first = &held_[0];
-    const Held* word = held - 1;
-    while (word > first && IsSingleWordPart(word[-1])) --word;
-    if (word != first) return breaks_.May(Facts(word[-1]), Facts(*word)) ? word : nullptr;
-    return written_ == 0 ? held : nullptr;
-}
-
 // Holds a run of printable ASCII written at `out`: `first`, then the n - 1 code points
 // at p. Returns the end of the held characters.
 RuleBreaker::Held* RuleBreaker::HoldAsciiRun(Held* held, char32_t first, const char32_t* p, std::size_t n,
@@ -337,14 +323,6 @@ RuleBreaker::Held* RuleBreaker::HoldAsciiRun(Held* held, char32_t first, const c
 #endif
     for (; i < n; ++i) held[i] = Held{Held::Pack(p[i - 1], false, 1), end + static_cast<std::uint32_t>(i + 1)};
     return held + n;
-}
-
-// Whether the line ends from p to `next`, between two characters of one code point,
-// only join the lines: dropped, and no paragraph ends there.
-bool RuleBreaker::JoinsLines(const char32_t* p, const char32_t* next, const char32_t* end) const
-{
-    if (wrap_.keepLineEnds) return false;
-    return !rules_.paragraphs || (p + LineEndAt(p, end, anyLineEnd_) == next && !StartsParagraph(*next));
 }
 
 void RuleBreaker::Finish()
@@ -398,39 +376,55 @@ void RuleBreaker::SettleLineEnd(char32_t first)
     if (lineEndAfterEmpty_ || StartsParagraph(first)) HardBreak();
 }
 
-// Ends lines while the held characters do not fit: more than N, or N and one that
-// hangs.
-void RuleBreaker::Fit()
+// Ends lines while the held characters do not fit.
+[[gnu::always_inline]] inline void RuleBreaker::Fit()
 {
-    const std::int64_t limit = wrap_.limit;
-    if (limit <= 0) return;  // no length breaks
-    while (held_.size() > (written_ == 0 ? 1u : 0u)) {  // one character wider than a line waits
-        const std::int64_t total = written_ + heldMeasure_;
-        if (total <= limit) return;
-        const std::size_t last = held_.size() - 1;
-        if (rules_.hang && FactsAt(last).hangs && total - MeasureAt(last) <= limit) return;
-        EndLine(ChooseBreak());
-    }
+    for (std::size_t n; (n = BreakDue(held_.size(), written_ + heldMeasure_)) != kNoBreak;) EndLine(n);
 }
 
-// The held characters overflow: the line ends before held_[q] for the largest q
-// where the line fits and the rules allow a break; with none, as many as fit.
-std::size_t RuleBreaker::ChooseBreak() const
+// May the line end between `before` and `after` = held_[q], its measure up to there
+// being `width`? It must fit, or end with 。、，． hanging past N.
+[[gnu::always_inline]] inline bool RuleBreaker::MayEndBefore(std::size_t q, std::int64_t width,
+                                                             const BreakFacts& before, const BreakFacts& after) const
 {
     const std::int64_t limit = wrap_.limit;
-    std::int64_t width = written_ + heldMeasure_;
+    const bool hangs = q > 0 && rules_.hang && before.hangs && width - MeasureAt(q - 1) <= limit;
+    return (width <= limit || hangs) && breaks_.May(before, after);
+}
+
+// Where the line must end, over the first `size` held characters, `total` in all with
+// those written: kNoBreak while they fit (N at most, or N and one that hangs), or
+// while a character wider than a line waits alone. The one place a break is chosen;
+// the common choice, before the last one, is tried first.
+[[gnu::always_inline]] inline std::size_t RuleBreaker::BreakDue(std::size_t size, std::int64_t total) const
+{
+    const std::int64_t limit = wrap_.limit;
+    if (limit <= 0 || size <= (written_ == 0 ? 1u : 0u) || total <= limit) return kNoBreak;
+    const std::size_t last = size - 1;
+    const BreakFacts lastFacts = FactsAt(last);
+    const std::int64_t widthBefore = total - MeasureAt(last);
+    if (rules_.hang && lastFacts.hangs && widthBefore <= limit) return kNoBreak;
+    if (last > 0 && MayEndBefore(last, widthBefore, FactsAt(last - 1), lastFacts)) return last;
+    return ChooseBreak(size, total);
+}
+
+// The first `size` held characters overflow: the line ends before held_[q] for the
+// largest q where the line fits and the rules allow a break; with none, as many as fit.
+std::size_t RuleBreaker::ChooseBreak(std::size_t size, std::int64_t total) const
+{
+    const std::int64_t limit = wrap_.limit;
+    std::int64_t width = total;
     // Without a legal break: as many as fit, the largest q where the line up to
     // held_[q] fits, found on the way back.
     constexpr std::size_t kNotFound = SIZE_MAX;
-    std::size_t fit = width <= limit ? held_.size() : kNotFound;
-    BreakFacts after = FactsAt(held_.size() - 1);
-    for (std::size_t q = held_.size(); q-- > 0;) {
+    std::size_t fit = width <= limit ? size : kNotFound;
+    BreakFacts after = FactsAt(size - 1);
+    for (std::size_t q = size; q-- > 0;) {
         width -= MeasureAt(q);  // the line's measure up to held_[q]
         if (fit == kNotFound && width <= limit) fit = q;
         if (q == 0 && written_ == 0) break;
         const BreakFacts before = q > 0 ? FactsAt(q - 1) : lastWritten_;
-        const bool hangs = q > 0 && rules_.hang && before.hangs && width - MeasureAt(q - 1) <= limit;
-        if ((width <= limit || hangs) && breaks_.May(before, after)) return q;
+        if (MayEndBefore(q, width, before, after)) return q;
         if (rules_.wholeWords && before.word && after.word) {
             // No break falls inside a run of word parts: on from the run's first.
             const Held* const held = &held_[0];
@@ -465,13 +459,28 @@ void RuleBreaker::WriteHeld(std::size_t n, std::uint32_t moveBy)
 
 // Ends the line after the first n held characters: their line end goes in before the
 // bytes of those after them.
-void RuleBreaker::EndLine(std::size_t n)
+[[gnu::always_inline]] inline void RuleBreaker::EndLine(std::size_t n)
+{
+    if (n == 0 || n != held_.size()) {
+        EndLineAmongHeld(n);
+        return;
+    }
+    // After all that is held: nothing moves.
+    lastWritten_ = FactsAt(n - 1);
+    held_.Resize(0);
+    heldMeasure_ = written_ = 0;
+    encoder_.LineEnd();
+    lineStart_ = encoder_.cursor();
+}
+
+// The same when held characters follow the line end: their bytes move.
+void RuleBreaker::EndLineAmongHeld(std::size_t n)
 {
     const std::size_t lineEnd = encoder_.LineEndBytes();
     WriteHeld(n, static_cast<std::uint32_t>(lineEnd));
     char* const at = lineStart_;
     char* const end = encoder_.cursor();
-    std::memmove(at + lineEnd, at, static_cast<std::size_t>(end - at));
+    if (end != at) std::memmove(at + lineEnd, at, static_cast<std::size_t>(end - at));
     encoder_.Start(at);
     encoder_.LineEnd();
     lineStart_ = encoder_.cursor();

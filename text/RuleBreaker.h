@@ -52,7 +52,8 @@ public:
     // so that only the length of the line can lead to a decision. `previous`
     // (with `previousInfo`, at `place`) is the open character before `p`, whole once
     // the next one comes, and on return the open one after the run. Line ends between
-    // two such characters are taken too, and lines ended in the common ways. Returns
+    // two such characters are taken too, and lines that overflow ended where BreakDue
+    // says. Returns
     // where the run stopped; the character there is for TakeSingle.
     const char32_t* TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                                  InputPlace& place);
@@ -122,31 +123,32 @@ private:
     }
     std::int64_t MeasureAt(std::size_t q) const { return held_[q].measure(); }
 
+    // Where a quiet run stopped. The caller holds it, so that the run's loop keeps
+    // these in memory rather than in the registers its characters need.
     struct QuietEnd {
         const char32_t* stop;
         std::uint64_t crossed;       // input line ends passed over
         const char32_t* lineStart;  // where the last of them ended
     };
-    QuietEnd QuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
-                      std::uint8_t unquiet);
+    void QuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
+                  std::uint8_t unquiet, QuietEnd& e);
     template <bool kUtf8Out, bool kHalfWidth>
-    QuietEnd QuietRunFor(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
-                         std::uint8_t unquiet);
-    bool SettleFullLine(char32_t done, Held*& held, char*& out, std::int64_t& left, bool crlf);
-    const char32_t* PassLineEnds(const char32_t* p, const char32_t* end, const CharInfo* table, char32_t done,
-                                 Held*& held, char*& out, std::int64_t& left, std::uint64_t& crossed, bool crlf);
-    Held* LineEnded(char* out, const BreakFacts& last, std::int64_t& left);
-    const Held* BreakInWord(const Held* held) const;
+    void QuietRunFor(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
+                     std::uint8_t unquiet, QuietEnd& e);
+    class QuietLine;
     static Held* HoldAsciiRun(Held* held, char32_t first, const char32_t* p, std::size_t n, const char* out);
-    bool JoinsLines(const char32_t* p, const char32_t* next, const char32_t* end) const;
     void SettleLineEnd(char32_t first);
     void MoveHeldEnds(std::uint32_t by);
     template <typename Write>
     void TakeText(char32_t first, bool several, std::int32_t measure, Write write);
     void Fit();
-    std::size_t ChooseBreak() const;
+    static constexpr std::size_t kNoBreak = SIZE_MAX;
+    std::size_t BreakDue(std::size_t size, std::int64_t total) const;
+    std::size_t ChooseBreak(std::size_t size, std::int64_t total) const;
+    bool MayEndBefore(std::size_t q, std::int64_t width, const BreakFacts& before, const BreakFacts& after) const;
     void WriteHeld(std::size_t n, std::uint32_t moveBy = 0);
     void EndLine(std::size_t n);
+    void EndLineAmongHeld(std::size_t n);
     void HardBreak();
 
     WrapSettings wrap_;
