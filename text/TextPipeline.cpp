@@ -124,81 +124,123 @@ namespace {
 
 }  // namespace
 
-// The text's common case: characters of one "Other" code point each, one after the
-// other, each whole as soon as the next one comes. The breaker's state and the
-// output cursor stay in locals here. Returns where such characters end.
-const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
-{
-    const CharInfo* const table = BmpCharTable();
-    const WrapSettings wrap = settings_.wrap;
-    const bool utf8Out = settings_.options.output == OutputEncoding::Utf8;
-    const bool crlf = settings_.options.newline == Newline::CrLf;
-    const bool anyLineEnd = settings_.options.anyLineEnd;
-    InputPlace place = place_;
-    BreakerState b = breaker_;
-    char* out = encoder_.cursor();
-    char32_t previous = previous_;
-    CharInfo previousInfo = previousInfo_;
-    auto writeLineEnd = [&] { out = WriteLineEnd(out, crlf); };
+// Singles' hold on the pipeline: the breaker, the output cursor, the place in the
+// input and the open character, in members that stay in registers while the run
+// stores output bytes (which could alias any member of the pipeline). Every method
+// is inlined and the run's address never escapes; Store is the one way back.
+class TextPipeline::SinglesRun {
+public:
+    explicit SinglesRun(TextPipeline& pipeline)
+        : previous(pipeline.previous_),
+          previousInfo(pipeline.previousInfo_),
+          place(pipeline.place_),
+          pipeline_(pipeline),
+          table_(BmpCharTable()),
+          wrap_(pipeline.settings_.wrap),
+          utf8Out_(pipeline.settings_.options.output == OutputEncoding::Utf8),
+          crlf_(pipeline.settings_.options.newline == Newline::CrLf),
+          b_(pipeline.breaker_),
+          out_(pipeline.encoder_.cursor())
+    {
+    }
+    SinglesRun(const SinglesRun&) = delete;
+    SinglesRun& operator=(const SinglesRun&) = delete;
 
-    // `previous` is whole once the next code point shows a break before it.
-    auto takePrevious = [&]() __attribute__((always_inline)) {
+    char32_t previous;  // the open character
+    CharInfo previousInfo;
+    InputPlace place;  // where it stands
+
+    [[gnu::always_inline]] void Store()
+    {
+        pipeline_.breaker_ = b_;
+        pipeline_.encoder_.Start(out_);
+        pipeline_.ResumeAfterSingles(place, previous, previousInfo);
+    }
+    // `previous` and the printable ASCII at p, as far as no break comes: all of them
+    // but the last are whole characters that only need copying. The run is copied as
+    // it is found, its last one too: that byte is kept only once the character is
+    // whole, and is within the room a Feed has. Returns where the run ends (p if none).
+    [[gnu::always_inline]] const char32_t* TakeAsciiRun(const char32_t* p, const char32_t* end)
+    {
+        if (!IsPrintableAscii(previous) || b_.heldBreaks != 0) return p;
+        const std::size_t most = std::min<std::size_t>(QuietNarrowRoom(b_.line, wrap_), end - p);
+        const std::size_t run = CopyPrintableAscii(p, most, out_ + 1);
+        if (run == 0) return p;
+        *out_ = static_cast<char>(previous);
+        out_ += run;
+        TakeQuietNarrow(b_.line, static_cast<std::uint32_t>(run));
+        b_.heldTab = false;
+        place.Skip(run);
+        previous = p[run - 1];
+        previousInfo = table_[previous];
+        return p + run;
+    }
+    // `previous` is whole: the next code point shows a break before it.
+    [[gnu::always_inline]] void TakePrevious()
+    {
         const InputPlace at = place.Take();
         const char32_t done = previous;
         const CharInfo doneInfo = previousInfo;
-        if (done == kInvalid) NoteIfInvalid(done, at);
-        if (doneInfo.width == 2 && done != 0x3002 && b.heldBreaks == 0 &&
-            (utf8Out || doneInfo.code != kNoCode) && TakeQuietWide(b.line, wrap)) {
-            out = utf8Out ? WriteUtf8(out, done) : cp932::WriteCode(out, doneInfo.code);
-            b.heldTab = false;
+        if (done == kInvalid) pipeline_.NoteIfInvalid(done, at);
+        if (doneInfo.width == 2 && done != 0x3002 && b_.heldBreaks == 0 &&
+            (utf8Out_ || doneInfo.code != kNoCode) && TakeQuietWide(b_.line, wrap_)) {
+            out_ = utf8Out_ ? WriteUtf8(out_, done) : cp932::WriteCode(out_, doneInfo.code);
+            b_.heldTab = false;
             return;
         }
-        auto writeCharacter = [&] {
-            if (done < 0x80)
-                *out++ = static_cast<char>(done);
-            else if (utf8Out)
-                out = WriteUtf8(out, done);
-            else if (doneInfo.code != kNoCode && done != kInvalid)
-                out = cp932::WriteCode(out, doneInfo.code);
-            else
-                out = WriteUnwritable(out, report_, at, done);
-        };
-        BreakAt(b, CharFacts{CharKind::Text, doneInfo.width, done == 0x3002}, wrap, writeCharacter,
-                writeLineEnd);
-    };
+        BreakAt(b_, CharFacts{CharKind::Text, doneInfo.width, done == 0x3002}, wrap_,
+                [&] { WriteCharacter(done, doneInfo, at); }, [this] { WriteLineEnd(); });
+    }
+    [[gnu::always_inline]] void TakeLineEnd()
+    {
+        BreakAt(b_, CharFacts{CharKind::LineEnd, 1, false}, wrap_, [this] { WriteLineEnd(); },
+                [this] { WriteLineEnd(); });
+    }
+
+private:
+    [[gnu::always_inline]] void WriteCharacter(char32_t done, const CharInfo& info, const InputPlace& at)
+    {
+        if (done < 0x80)
+            *out_++ = static_cast<char>(done);
+        else if (utf8Out_)
+            out_ = WriteUtf8(out_, done);
+        else if (info.code != kNoCode && done != kInvalid)
+            out_ = cp932::WriteCode(out_, info.code);
+        else
+            out_ = WriteUnwritable(out_, pipeline_.report_, at, done);
+    }
+    [[gnu::always_inline]] void WriteLineEnd() { out_ = text::WriteLineEnd(out_, crlf_); }
+
+    TextPipeline& pipeline_;
+    const CharInfo* const table_;
+    const WrapSettings wrap_;
+    const bool utf8Out_;
+    const bool crlf_;
+    BreakerState b_;
+    char* out_;
+};
+
+// The text's common case: characters of one "Other" code point each, one after the
+// other, each whole as soon as the next one comes. Returns where such characters end.
+const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
+{
+    const CharInfo* const table = BmpCharTable();
+    const bool anyLineEnd = settings_.options.anyLineEnd;
+    SinglesRun run(*this);
     const char32_t* const start = p;
     while (p < end) {
-        if (IsPrintableAscii(previous) && b.heldBreaks == 0) {
-            // `previous` and the printable ASCII after it, as far as no break comes:
-            // all of them but the last are whole characters that only need copying.
-            // The run is copied as it is found, its last one too: that byte is kept
-            // only once the character is whole, and is within the room a Feed has.
-            const std::size_t most = std::min<std::size_t>(QuietNarrowRoom(b.line, wrap), end - p);
-            const std::size_t run = CopyPrintableAscii(p, most, out + 1);
-            if (run > 0) {
-                *out = static_cast<char>(previous);
-                out += run;
-                TakeQuietNarrow(b.line, static_cast<std::uint32_t>(run));
-                b.heldTab = false;
-                place.Skip(run);
-                previous = p[run - 1];
-                previousInfo = table[previous];
-                p += run;
-                continue;
-            }
+        const char32_t* const afterAscii = run.TakeAsciiRun(p, end);
+        if (afterAscii != p) {
+            p = afterAscii;
+            continue;
         }
-        SingleStep step(p, end, anyLineEnd, table, place);
+        SingleStep step(p, end, anyLineEnd, table, run.place);
         if (!step.Ahead()) break;
-        takePrevious();
-        while (step.PassLineEnd())
-            BreakAt(b, CharFacts{CharKind::LineEnd, 1, false}, wrap, writeLineEnd, writeLineEnd);
-        p = step.Open(previous, previousInfo);
+        run.TakePrevious();
+        while (step.PassLineEnd()) run.TakeLineEnd();
+        p = step.Open(run.previous, run.previousInfo);
     }
-    if (p == start) return p;
-
-    breaker_ = b;
-    encoder_.Start(out);
-    ResumeAfterSingles(place, previous, previousInfo);
+    if (p != start) run.Store();
     return p;
 }
 

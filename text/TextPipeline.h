@@ -109,6 +109,7 @@ private:
     void StartOutput(char* out);
     char* EndOutput();
     void Segment(const char32_t* p, const char32_t* end);
+    class SinglesRun;
     const char32_t* Singles(const char32_t* p, const char32_t* end);
     const char32_t* RuledSingles(const char32_t* p, const char32_t* end);
     void ResumeAfterSingles(const InputPlace& place, char32_t last, const CharInfo& lastInfo);
