@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "codepage/Utf8.h"
 #include "text/LineRules.h"
 
 namespace tolvern::cli {
@@ -22,18 +23,19 @@ struct Char {
 std::vector<Char> Decode(std::string_view utf8)
 {
     std::vector<Char> chars;
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(utf8.data());
-    for (std::size_t at = 0; at < utf8.size();) {
-        utf8proc_int32_t cp = 0;
-        utf8proc_ssize_t length = utf8proc_iterate(bytes + at, static_cast<utf8proc_ssize_t>(utf8.size() - at), &cp);
-        if (length <= 0) {  // not UTF-8: one column a byte
-            chars.push_back({0xFFFD, utf8.substr(at, 1), 1});
-            ++at;
+    const auto* begin = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = begin + utf8.size();
+    for (const unsigned char* p = begin; p < end;) {
+        char32_t cp = 0;
+        std::size_t length = utf8::Read(p, end, cp);
+        const auto at = static_cast<std::size_t>(p - begin);
+        if (length == 0 || cp == utf8::kIllFormed) {  // not UTF-8: one column a byte
+            chars.push_back({utf8::kReplacement, utf8.substr(at, 1), 1});
+            ++p;
             continue;
         }
-        chars.push_back({static_cast<char32_t>(cp), utf8.substr(at, static_cast<std::size_t>(length)),
-                         std::max(0, utf8proc_charwidth(cp))});
-        at += static_cast<std::size_t>(length);
+        chars.push_back({cp, utf8.substr(at, length), std::max(0, utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp)))});
+        p += length;
     }
     return chars;
 }

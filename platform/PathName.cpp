@@ -236,12 +236,13 @@ std::string PathNameCodes::ToDisplay(std::string_view ansi, bool names) const
         }
         const std::uint16_t decoded = cp932::DecodeStep(p, end);
         const char32_t cp = decoded == cp932::kNoMapping ? cp932::kUnmappedRead : decoded;
-        std::string bytes;
-        utf8::Append(bytes, cp);
-        if (names)
+        if (names && IsControl(cp)) {
+            std::string bytes;
+            utf8::Append(bytes, cp);
             AppendCharacter(shown, bytes, cp);
-        else
-            shown += bytes;
+        } else {
+            utf8::Append(shown, cp);
+        }
     }
     return shown;
 }
