@@ -5,6 +5,7 @@
 
 #include "text/AsciiRun.h"
 #include "text/LineEnds.h"
+#include "text/PhraseModel.h"
 
 namespace tolvern::text {
 namespace {
@@ -22,9 +23,69 @@ TextPipeline::TextPipeline(const TextSettings& settings, TextReport& report)
       encoder_(settings.options.output, settings.options.newline, report),
       decoded_(std::make_unique_for_overwrite<char32_t[]>(kDecodedCapacity))
 {
-    if (settings.options.rules.Any())
+    const PhraseOptions& phrases = settings.options.phrases;
+    if (phrases.Any())
+        phrases_.emplace(phrases.model ? *phrases.model : BuiltInPhraseModel(), settings.fastPaths);
+    markOnly_ = phrases.mark.has_value();
+    if (markOnly_) {
+        // Written as the characters are: the command line refuses one without a form.
+        char bytes[4];
+        for (const char32_t cp : *phrases.mark) {
+            char* end = settings.options.output == OutputEncoding::Utf8
+                            ? WriteUtf8(bytes, cp)
+                            : WriteCp932OrQuestionMark(bytes, cp < 0x80 ? static_cast<std::uint16_t>(cp)
+                                                                        : LookUpChar(cp).code);
+            separator_.append(bytes, end);
+        }
+    } else if (settings.options.rules.Any() || phrases.wrap) {
         rules_.emplace(settings.wrap, settings.options.rules, settings.options.output, settings.options.anyLineEnd,
                        encoder_, settings.fastPaths);
+        if (phrases.wrap) rules_->BreakAtPhrases(phrases.slack);
+    }
+}
+
+// Characters wait in the phrase finder, each with a line end and a mark before it.
+std::size_t TextPipeline::PhraseRoom(std::size_t n) const
+{
+    constexpr std::size_t kWaiting = 4;
+    return (n + kWaiting) * separator_.size() +
+           kWaiting * (Encoder::kMaxCharacterBytes + 3 * Encoder::kMaxLineEndBytes);
+}
+
+void TextPipeline::TakePhrased(const Cluster& c)
+{
+    auto emit = [this](const Cluster& ch, bool begins, int lineEnds) { EmitPhrased(ch, begins, lineEnds); };
+    if (c.kind != CharKind::LineEnd) {
+        phrases_->Take(c, emit);
+        return;
+    }
+    // Marked lines are texts of their own, and so are kept lines; dropped line ends
+    // join the lines, and phrases are found on the joined text.
+    const auto lineEnd = markOnly_ || settings_.wrap.keepLineEnds ? PhraseFinder::LineEnd::EndsText
+                                                                   : phrases_->AddLineEnd();
+    if (lineEnd == PhraseFinder::LineEnd::Waits) return;
+    if (lineEnd == PhraseFinder::LineEnd::EndsText) phrases_->EndText(emit);
+    PhrasedLineEnd();
+}
+
+void TextPipeline::EmitPhrased(const Cluster& c, bool begins, int lineEnds)
+{
+    if (!markOnly_) {
+        rules_->TakePhrased(c, begins);
+    } else {
+        if (begins)
+            for (const char b : separator_) encoder_.Byte(b);
+        encoder_.Character(c);
+    }
+    for (int i = 0; i < lineEnds; ++i) PhrasedLineEnd();
+}
+
+void TextPipeline::PhrasedLineEnd()
+{
+    if (markOnly_)
+        encoder_.LineEnd();
+    else
+        rules_->TakeLineEnd();
 }
 
 char* TextPipeline::Feed(const unsigned char* data, std::size_t n, char* out)
@@ -81,6 +142,10 @@ char* TextPipeline::EndOutput()
 void TextPipeline::FinishBreaking()
 {
     if (open_.length > 0) Complete();
+    if (phrases_) phrases_->EndText([this](const Cluster& c, bool begins, int lineEnds) {
+        EmitPhrased(c, begins, lineEnds);
+    });
+    if (markOnly_) return;
     if (rules_)
         rules_->Finish();
     else
@@ -94,7 +159,7 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
         if (settings_.input == InputEncoding::Utf8 && *p == 0xFEFF) ++p;  // the byte-order mark
     }
     while (p < end) {
-        if (settings_.fastPaths && open_.length == 1 && previousInfo_.simple()) {
+        if (settings_.fastPaths && !phrases_ && open_.length == 1 && previousInfo_.simple()) {
             p = rules_ ? RuledSingles(p, end) : Singles(p, end);
             if (p == end) break;
         }
@@ -302,7 +367,7 @@ void TextPipeline::CompleteSingle(char32_t cp, const CharInfo& info)
 void TextPipeline::Complete()
 {
     Cluster& c = open_;
-    if (settings_.fastPaths && c.length == 1 && previousInfo_.simple()) {
+    if (settings_.fastPaths && !phrases_ && c.length == 1 && previousInfo_.simple()) {
         CompleteSingle(c.cps[0], previousInfo_);
         return;
     }
@@ -314,7 +379,9 @@ void TextPipeline::Complete()
     Classify(c, settings_.options.anyLineEnd, settings_.options.output == OutputEncoding::Utf8);
     for (int i = 0; i < c.length; ++i) NoteIfInvalid(c.cps[i], c.place);
 
-    if (rules_)
+    if (phrases_)
+        TakePhrased(c);
+    else if (rules_)
         rules_->Take(c);
     else
         BreakAt(breaker_, CharFacts{c.kind, c.width, c.fullStop}, settings_.wrap, [&] { encoder_.Character(c); },
