@@ -64,8 +64,14 @@ public:
     const Weights& Of(const Id* ids, int length) const;
     // The same for one, two and three characters; an id of 0 finds the zero record.
     const Weights& One(Id a) const { return records_[single_[a]]; }
-    const Weights& Two(Id a, Id b) const { return records_[Find(KeyOf(a, b, 0, 2))]; }
-    const Weights& Three(Id a, Id b, Id c) const { return records_[Find(KeyOf(a, b, c, 3))]; }
+    const Weights& Two(Id a, Id b) const
+    {
+        return records_[a != 0 && b != 0 ? Find(KeyOf(a, b, 0, 2)) : 0];
+    }
+    const Weights& Three(Id a, Id b, Id c) const
+    {
+        return records_[a != 0 && b != 0 && c != 0 ? Find(KeyOf(a, b, c, 3)) : 0];
+    }
 
 private:
     static std::uint64_t KeyOf(Id a, Id b, Id c, int length)

@@ -115,7 +115,7 @@ public:
 private:
     bool Weight(std::int64_t v, bool integer)
     {
-        if (depth_ != 2) return NotAWeight();
+        if (depth_ != 2) return NotAWeight(true);
         if (!integer || v < INT32_MIN || v > INT32_MAX) return Fail(Problem::Kind::NotAnInteger, key_, true);
         for (const char32_t c : CodePoints(key_)) characters_.insert(c);
         if (characters_.size() > 0xFFFF) return Fail(Problem::Kind::TooManyCharacters, "", true);
@@ -123,10 +123,10 @@ private:
         return true;
     }
     // A value that is not where the format wants it, or not what it wants there.
-    bool NotAWeight()
+    bool NotAWeight(bool number = false)
     {
-        if (depth_ == 2) return Fail(Problem::Kind::NotAnInteger, key_);
-        return Fail(Problem::Kind::NotAnObject, "");
+        if (depth_ == 2) return Fail(Problem::Kind::NotAnInteger, key_, number);
+        return Fail(Problem::Kind::NotAnObject, "", number);
     }
     // `number`: the parser read one character past the number.
     bool Fail(Problem::Kind kind, const std::string& detail, bool number = false)
