@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "text/Graphemes.h"
+#include "text/InputPlace.h"
 #include "text/PhraseSegmenter.h"
 
 namespace tolvern::text {
@@ -16,22 +17,36 @@ class PhraseFinder {
 public:
     explicit PhraseFinder(const PhraseModel& model, bool fastPaths = true) : segmenter_(model, fastPaths) {}
 
-    // Takes a character of the text (not a line end). `emit(const Cluster&, bool
-    // begins, int lineEndsAfter)` receives each character whose verdict is known.
+    // A character as it waits: one of one "Other" code point, or any cluster.
+    struct Item {
+        bool single;
+        char32_t cp;  // when single
+        CharInfo info;
+        InputPlace at;
+        Cluster cluster;  // when not
+    };
+
+    // Takes a character of the text (not a line end). `emit(const Item&, bool begins,
+    // int lineEndsAfter)` receives each character whose verdict is known.
     template <typename Emit>
     void Take(const Cluster& c, Emit emit)
     {
-        Waiting& w = queue_[(head_ + size_++) & kMask];
-        w.cluster = c;
-        w.first = pushed_;
-        w.begins = false;
-        w.lineEnds = 0;
-        lineEndRun_ = 0;
-        for (int k = 0; k < c.length; ++k) {
-            ++pushed_;
-            const auto verdict = segmenter_.Push(c.cps[k]);
-            if (verdict != PhraseSegmenter::Verdict::Undecided) Decide(verdict == PhraseSegmenter::Verdict::Begins);
-        }
+        Waiting& w = Add();
+        w.item.single = false;
+        w.item.cluster = c;
+        for (int k = 0; k < c.length; ++k) Push(c.cps[k]);
+        EmitDecided(emit);
+    }
+    // The same for a character of one "Other" code point standing at `at`.
+    template <typename Emit>
+    [[gnu::always_inline]] void TakeSingle(char32_t cp, const CharInfo& info, const InputPlace& at, Emit emit)
+    {
+        Waiting& w = Add();
+        w.item.single = true;
+        w.item.cp = cp;
+        w.item.info = info;
+        w.item.at = at;
+        Push(cp);
         EmitDecided(emit);
     }
 
@@ -63,11 +78,27 @@ private:
     static constexpr std::size_t kMask = kQueue - 1;
 
     struct Waiting {
-        Cluster cluster;
+        Item item;
         std::uint64_t first;  // index of its first code point in the text
         bool begins;
         int lineEnds;
     };
+
+    Waiting& Add()
+    {
+        Waiting& w = queue_[(head_ + size_++) & kMask];
+        w.first = pushed_;
+        w.begins = false;
+        w.lineEnds = 0;
+        lineEndRun_ = 0;
+        return w;
+    }
+    void Push(char32_t cp)
+    {
+        ++pushed_;
+        const auto verdict = segmenter_.Push(cp);
+        if (verdict != PhraseSegmenter::Verdict::Undecided) Decide(verdict == PhraseSegmenter::Verdict::Begins);
+    }
 
     // The verdict of the next code point in order; only a character's first counts.
     void Decide(bool begins)
@@ -87,7 +118,7 @@ private:
             const Waiting& w = queue_[head_];
             head_ = (head_ + 1) & kMask;
             --size_;
-            emit(w.cluster, w.begins, w.lineEnds);
+            emit(w.item, w.begins, w.lineEnds);
         }
     }
 

@@ -52,6 +52,12 @@ public:
         Take(c);
         phraseStart_ = 0;
     }
+    void TakeSinglePhrased(char32_t cp, const CharInfo& info, const InputPlace& at, bool beginsPhrase)
+    {
+        phraseStart_ = beginsPhrase ? Held::kPhraseStart : 0;
+        TakeSingle(cp, info, at);
+        phraseStart_ = 0;
+    }
     // The same for a character of one code point of the grapheme class "Other"
     // (never a line end or a TAB), standing at `at` in the input.
     void TakeSingle(char32_t cp, const CharInfo& info, const InputPlace& at);

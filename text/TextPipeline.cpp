@@ -54,28 +54,68 @@ std::size_t TextPipeline::PhraseRoom(std::size_t n) const
 
 void TextPipeline::TakePhrased(const Cluster& c)
 {
-    auto emit = [this](const Cluster& ch, bool begins, int lineEnds) { EmitPhrased(ch, begins, lineEnds); };
-    if (c.kind != CharKind::LineEnd) {
-        phrases_->Take(c, emit);
-        return;
-    }
-    // Marked lines are texts of their own, and so are kept lines; dropped line ends
-    // join the lines, and phrases are found on the joined text.
+    if (c.kind == CharKind::LineEnd)
+        TakePhrasedLineEnd();
+    else
+        phrases_->Take(c, [this](const PhraseFinder::Item& item, bool begins, int lineEnds) {
+            EmitPhrased(item, begins, lineEnds);
+        });
+}
+
+// Marked lines are texts of their own, and so are kept lines; dropped line ends join
+// the lines, and phrases are found on the joined text.
+void TextPipeline::TakePhrasedLineEnd()
+{
     const auto lineEnd = markOnly_ || settings_.wrap.keepLineEnds ? PhraseFinder::LineEnd::EndsText
                                                                    : phrases_->AddLineEnd();
     if (lineEnd == PhraseFinder::LineEnd::Waits) return;
-    if (lineEnd == PhraseFinder::LineEnd::EndsText) phrases_->EndText(emit);
+    if (lineEnd == PhraseFinder::LineEnd::EndsText)
+        phrases_->EndText([this](const PhraseFinder::Item& item, bool begins, int lineEnds) {
+            EmitPhrased(item, begins, lineEnds);
+        });
     PhrasedLineEnd();
 }
 
-void TextPipeline::EmitPhrased(const Cluster& c, bool begins, int lineEnds)
+// Singles for phrases: each character goes to the phrase finder.
+const char32_t* TextPipeline::PhrasedSingles(const char32_t* p, const char32_t* end)
+{
+    const CharInfo* const table = BmpCharTable();
+    const bool anyLineEnd = settings_.options.anyLineEnd;
+    InputPlace place = place_;
+    char32_t previous = previous_;
+    CharInfo previousInfo = previousInfo_;
+    auto emit = [this](const PhraseFinder::Item& item, bool begins, int lineEnds) {
+        EmitPhrased(item, begins, lineEnds);
+    };
+    const char32_t* const start = p;
+    while (p < end) {
+        SingleStep step(p, end, anyLineEnd, table, place);
+        if (!step.Ahead()) break;
+        const InputPlace at = place.Take();
+        if (previous == kInvalid) NoteIfInvalid(previous, at);
+        phrases_->TakeSingle(previous, previousInfo, at, emit);
+        while (step.PassLineEnd()) TakePhrasedLineEnd();
+        p = step.Open(previous, previousInfo);
+    }
+    if (p == start) return p;
+    ResumeAfterSingles(place, previous, previousInfo);
+    return p;
+}
+
+void TextPipeline::EmitPhrased(const PhraseFinder::Item& item, bool begins, int lineEnds)
 {
     if (!markOnly_) {
-        rules_->TakePhrased(c, begins);
+        if (item.single)
+            rules_->TakeSinglePhrased(item.cp, item.info, item.at, begins);
+        else
+            rules_->TakePhrased(item.cluster, begins);
     } else {
         if (begins)
             for (const char b : separator_) encoder_.Byte(b);
-        encoder_.Character(c);
+        if (item.single)
+            encoder_.Single(item.cp, item.info, item.at);
+        else
+            encoder_.Character(item.cluster);
     }
     for (int i = 0; i < lineEnds; ++i) PhrasedLineEnd();
 }
@@ -142,9 +182,10 @@ char* TextPipeline::EndOutput()
 void TextPipeline::FinishBreaking()
 {
     if (open_.length > 0) Complete();
-    if (phrases_) phrases_->EndText([this](const Cluster& c, bool begins, int lineEnds) {
-        EmitPhrased(c, begins, lineEnds);
-    });
+    if (phrases_)
+        phrases_->EndText([this](const PhraseFinder::Item& item, bool begins, int lineEnds) {
+            EmitPhrased(item, begins, lineEnds);
+        });
     if (markOnly_) return;
     if (rules_)
         rules_->Finish();
@@ -159,8 +200,8 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
         if (settings_.input == InputEncoding::Utf8 && *p == 0xFEFF) ++p;  // the byte-order mark
     }
     while (p < end) {
-        if (settings_.fastPaths && !phrases_ && open_.length == 1 && previousInfo_.simple()) {
-            p = rules_ ? RuledSingles(p, end) : Singles(p, end);
+        if (settings_.fastPaths && open_.length == 1 && previousInfo_.simple()) {
+            p = phrases_ ? PhrasedSingles(p, end) : rules_ ? RuledSingles(p, end) : Singles(p, end);
             if (p == end) break;
         }
         const char32_t cp = *p++;
@@ -355,7 +396,11 @@ void TextPipeline::CompleteSingle(char32_t cp, const CharInfo& info)
 {
     const InputPlace at = place_.Take();
     NoteIfInvalid(cp, at);
-    if (rules_)
+    if (phrases_)
+        phrases_->TakeSingle(cp, info, at, [this](const PhraseFinder::Item& item, bool begins, int lineEnds) {
+            EmitPhrased(item, begins, lineEnds);
+        });
+    else if (rules_)
         rules_->TakeSingle(cp, info, at);
     else
         BreakAt(breaker_, CharFacts{CharKind::Text, info.width, cp == 0x3002}, settings_.wrap,
@@ -367,7 +412,7 @@ void TextPipeline::CompleteSingle(char32_t cp, const CharInfo& info)
 void TextPipeline::Complete()
 {
     Cluster& c = open_;
-    if (settings_.fastPaths && !phrases_ && c.length == 1 && previousInfo_.simple()) {
+    if (settings_.fastPaths && c.length == 1 && previousInfo_.simple()) {
         CompleteSingle(c.cps[0], previousInfo_);
         return;
     }

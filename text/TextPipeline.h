@@ -121,7 +121,9 @@ private:
     // With phrases: characters go through the phrase finder first.
     std::size_t PhraseRoom(std::size_t n) const;
     void TakePhrased(const Cluster& c);
-    void EmitPhrased(const Cluster& c, bool begins, int lineEnds);
+    void TakePhrasedLineEnd();
+    const char32_t* PhrasedSingles(const char32_t* p, const char32_t* end);
+    void EmitPhrased(const PhraseFinder::Item& item, bool begins, int lineEnds);
     void PhrasedLineEnd();
 
     TextSettings settings_;
