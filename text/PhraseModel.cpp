@@ -40,6 +40,8 @@ PhraseModel::PhraseModel(const std::vector<PhraseFeature>& features)
         for (std::size_t k = 0; k < f.key.size(); ++k) ids[k] = AssignId(f.key[k]);
         records_[RecordFor(ids, static_cast<int>(f.key.size()))][f.group] = f.weight;
     }
+    singles_.reserve(single_.size());
+    for (const std::uint32_t record : single_) singles_.push_back(records_[record]);
 }
 
 PhraseModel::Id PhraseModel::AstralId(char32_t cp) const

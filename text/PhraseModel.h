@@ -62,8 +62,10 @@ public:
     // The record of a string of ids (none 0; at most three), all zero when the model
     // does not know it.
     const Weights& Of(const Id* ids, int length) const;
-    // The same for one, two and three characters; an id of 0 finds the zero record.
-    const Weights& One(Id a) const { return records_[single_[a]]; }
+    // The zero record, and the same for one, two and three characters; an id of 0
+    // finds the zero record.
+    const Weights& None() const { return records_[0]; }
+    const Weights& One(Id a) const { return singles_[a]; }
     const Weights& Two(Id a, Id b) const
     {
         return records_[a != 0 && b != 0 ? Find(KeyOf(a, b, 0, 2)) : 0];
@@ -95,6 +97,7 @@ private:
     std::vector<std::pair<char32_t, Id>> astralIds_;  // sorted
     std::vector<Weights> records_;  // record 0: all zero
     std::vector<std::uint32_t> single_;  // record of each id alone
+    std::vector<Weights> singles_;  // the same records, by id
     std::uint32_t empty_ = 0;  // record of the empty string
     std::vector<std::uint64_t> keys_;  // of two or three ids; 0: a free slot
     std::vector<std::uint32_t> values_;

@@ -34,14 +34,18 @@ public:
         const std::size_t j = count_++;
         const PhraseModel::Id id = model_->IdOf(cp);
         ids_[j & kMask] = id;
-        single_[j & kMask] = &model_->One(id);
-        if (j >= 1) pair_[(j - 1) & kMask] = &model_->Two(ids_[(j - 1) & kMask], id);
-        if (j >= 2) triple_[(j - 2) & kMask] = &model_->Three(ids_[(j - 2) & kMask], ids_[(j - 1) & kMask], id);
+        const PhraseModel::Weights& u = model_->One(id);
+        const PhraseModel::Weights& b = j >= 1 ? model_->Two(ids_[(j - 1) & kMask], id) : model_->None();
+        const PhraseModel::Weights& t =
+            j >= 2 ? model_->Three(ids_[(j - 2) & kMask], ids_[(j - 1) & kMask], id) : model_->None();
+        single_[j & kMask] = &u;
+        pair_[(j - 1) & kMask] = &b;
+        triple_[(j - 2) & kMask] = &t;
+        Gather(j, u, b, t);
         if (j < 2) return Verdict::Undecided;
         const std::size_t i = j - 2;
         if (i == 0) return Verdict::Joins;
-        const std::int64_t sum = fast_ && i >= 3 ? InnerSum(i) : EdgeSum(i);
-        return Decide(sum);
+        return Decide(fast_ && i >= 3 ? sums_[i & kMask] : EdgeSum(i));
     }
 
     // The text has ended: decides the code points still undecided (the last two, or
@@ -63,14 +67,19 @@ private:
     {
         return 2 * sum - model_->Total() > 0 ? Verdict::Begins : Verdict::Joins;
     }
-    // The gap before i, all of whose features lie inside the text.
-    std::int64_t InnerSum(std::size_t i) const
+    // Code point j has come, with the records of the strings that end with it: each
+    // weight goes to the gap whose feature the string is (the sum of the gap before
+    // j + 3 starts here; that before j − 2 is whole).
+    void Gather(std::size_t j, const PhraseModel::Weights& u, const PhraseModel::Weights& b,
+                const PhraseModel::Weights& t)
     {
-        auto u = [&](std::size_t at, int g) { return std::int64_t{(*single_[at & kMask])[g]}; };
-        auto b = [&](std::size_t at, int g) { return std::int64_t{(*pair_[at & kMask])[g]}; };
-        auto t = [&](std::size_t at, int g) { return std::int64_t{(*triple_[at & kMask])[g]}; };
-        return u(i - 3, 0) + u(i - 2, 1) + u(i - 1, 2) + u(i, 3) + u(i + 1, 4) + u(i + 2, 5) +
-               b(i - 2, 6) + b(i - 1, 7) + b(i, 8) + t(i - 3, 9) + t(i - 2, 10) + t(i - 1, 11) + t(i, 12);
+        std::int64_t* const s = sums_;
+        s[(j + 3) & kMask] = u[0];
+        s[(j + 2) & kMask] += u[1];
+        s[(j + 1) & kMask] += std::int64_t{u[2]} + b[6] + t[9];
+        s[j & kMask] += std::int64_t{u[3]} + b[7] + t[10];
+        s[(j - 1) & kMask] += std::int64_t{u[4]} + b[8] + t[11];
+        s[(j - 2) & kMask] += std::int64_t{u[5]} + t[12];
     }
     std::int64_t EdgeSum(std::size_t i) const;
 
@@ -83,6 +92,7 @@ private:
     const PhraseModel::Weights* single_[kRing] = {};
     const PhraseModel::Weights* pair_[kRing] = {};
     const PhraseModel::Weights* triple_[kRing] = {};
+    std::int64_t sums_[kRing] = {};  // of the gaps before the code points j − 2 … j + 3
 };
 
 }  // namespace tolvern::text
