@@ -375,10 +375,13 @@ TEST(LineRulesOnRealText, EveryLineOfDebianReferenceKeepsTheRules)
 {
     const std::string text = DebianReferenceText();
     ASSERT_GT(text.size(), 500000u) << "the package debian-reference-ja is missing";
-    for (const Strictness level : {Strictness::Strict, Strictness::Normal}) {
+    // Strict; normal with hanging; normal with hanging and phrases.
+    for (const int mode : {0, 1, 2}) {
+        const Strictness level = mode == 0 ? Strictness::Strict : Strictness::Normal;
         ModelRules r = Kinsoku(40, level);
         r.hang = level == Strictness::Normal;
         r.words = true;
+        r.phrases = mode == 2;
         const std::string out = RunText(text, SettingsFor(r), 7).out;
         std::string joined;
         for (const char c : text)
@@ -387,7 +390,10 @@ TEST(LineRulesOnRealText, EveryLineOfDebianReferenceKeepsTheRules)
         for (const char c : out)
             if (c != '\n') unbroken += c;
         ASSERT_EQ(unbroken, joined) << "nothing is lost or added";
-        EXPECT_EQ(model::CheckLines(out, r), "") << static_cast<int>(level);
+        EXPECT_EQ(model::CheckLines(out, r), "") << mode;
+        if (r.phrases) {
+            EXPECT_TRUE(out == Model(text, r)) << "the phrases' lines are the model's";
+        }
     }
 }
 
