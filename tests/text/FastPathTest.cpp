@@ -50,7 +50,7 @@ text::TextSettings RandomSettings(std::mt19937& random)
         s.options.phrases.slack = static_cast<int>(random() % 12);
         s.options.rules.kinsoku = true;
     } else if (phrases == 1) {
-        s.options.phrases.mark = U"|";
+        s.options.phrases.mark.emplace(1, U'|');
     }
     return s;
 }
