@@ -10,7 +10,12 @@
 #              tolvern-cli --half-width --count=40,
 #              and the second pipeline: the same with --any-line-end (932 output), and
 #              with --output-encoding=utf-8 as well, and with the Japanese line-breaking
-#              rules (--kinsoku --hang --whole-words --paragraphs)
+#              rules (--kinsoku --hang --whole-words --paragraphs); and lines ending between
+#              phrases, --phrases --hang against --kinsoku --hang
+#   Phrases marked: tolvern-cli --mark-phrases=$'\u200b' against the npm package
+#              budoux 0.9.2 under node (bench/budoux-mark.js) on the first 10 MB of the
+#              UTF-8 text, when node and npm are there (the package is installed into
+#              the build folder)
 # The commands run as whole processes, one after another in turn, RUNS rounds after
 # a warm-up round; each writes its output to a file beside the input (tolvern-cli
 # writes its "-J" file there itself). Prints the median times, the ratios, and the
@@ -47,7 +52,15 @@ first_kb "$sjis" >"$work/small-sjis.txt"
 
 rules=(--kinsoku --hang --whole-words --paragraphs)
 labels=(cat durable nkf-sjis tolvern-sjis cat-utf8 durable-utf8 iconv nkf-utf8 tolvern-utf8 tolvern-text tolvern-text8
-  tolvern-rules)
+  tolvern-rules tolvern-kinsoku-hang tolvern-phrases-hang tolvern-mark)
+# Phrases marked by budoux under node, on a part of the text (node takes long).
+budoux="$work/npm/node_modules/budoux"
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  [ -f "$budoux/package.json" ] || npm install --silent --prefix "$work/npm" budoux@0.9.2 >/dev/null
+  labels+=(budoux-mark)
+fi
+marked="$work/mark-utf8.txt"
+[ -s "$marked" ] || head -c 10000000 "$utf8" | LC_ALL=C sed '$d' >"$marked"  # whole lines only
 durable_copy() {  # input output [temporary copy first]
   local from=$1
   if [ -n "${3:-}" ]; then cat "$from" >"$work/.copy.tmp"; from="$work/.copy.tmp"; fi
@@ -68,6 +81,13 @@ run_command() {  # label -> runs it once, output beside the input
     tolvern-text) "$cli" --any-line-end --half-width --count=40 --yes "$utf8" 2>/dev/null ;;
     tolvern-text8) "$cli" --any-line-end --output-encoding=utf-8 --half-width --count=40 --yes "$utf8" 2>/dev/null ;;
     tolvern-rules) "$cli" "${rules[@]}" --any-line-end --half-width --count=40 --yes "$utf8" 2>/dev/null ;;
+    tolvern-kinsoku-hang) "$cli" --kinsoku --hang --any-line-end --count=40 --output-encoding=utf-8 - \
+                    <"$utf8" >"$work/out-kinsoku-hang.txt" 2>/dev/null ;;
+    tolvern-phrases-hang) "$cli" --phrases --hang --any-line-end --count=40 --output-encoding=utf-8 - \
+                    <"$utf8" >"$work/out-phrases-hang.txt" 2>/dev/null ;;
+    tolvern-mark) "$cli" --mark-phrases=$'\u200b' --any-line-end --output-encoding=utf-8 - \
+                    <"$marked" >"$work/out-mark.txt" 2>/dev/null ;;
+    budoux-mark)  node bench/budoux-mark.js "$budoux" <"$marked" >"$work/out-budoux-mark.txt" ;;
   esac
 }
 
@@ -89,7 +109,11 @@ printf '\n%-14s %12s %10s   (%d runs each, input %s / %s bytes)\n' command "medi
   "$(stat -c %s "$sjis")" "$(stat -c %s "$utf8")"
 for label in "${labels[@]}"; do
   median[$label]=$(median_us "${times[$label]}")
-  case $label in cat|durable|nkf-sjis|tolvern-sjis) size=$(stat -c %s "$sjis") ;; *) size=$(stat -c %s "$utf8") ;; esac
+  case $label in
+    cat|durable|nkf-sjis|tolvern-sjis) size=$(stat -c %s "$sjis") ;;
+    tolvern-mark|budoux-mark) size=$(stat -c %s "$marked") ;;
+    *) size=$(stat -c %s "$utf8") ;;
+  esac
   awk -v l="$label" -v us="${median[$label]}" -v b="$size" \
     'BEGIN { printf "%-14s %12.3f %10.0f\n", l, us / 1e6, b / us }'
 done
@@ -121,6 +145,12 @@ ratio "iconv -c / tolvern-cli (UTF-8)" iconv tolvern-utf8 1
 ratio "nkf -W -s -Lw -f40 / second pipeline (932 out)" nkf-utf8 tolvern-text 4
 ratio "nkf -W -s -Lw -f40 / second pipeline (UTF-8 out)" nkf-utf8 tolvern-text8 0
 ratio "nkf -W -s -Lw -f40 / second pipeline with the line-breaking rules" nkf-utf8 tolvern-rules 4
+ratio_at_most "--phrases --hang / --kinsoku --hang (UTF-8)" tolvern-phrases-hang tolvern-kinsoku-hang 1.5
+if [ -n "${median[budoux-mark]:-}" ]; then
+  ratio "budoux under node / --mark-phrases (10 MB)" budoux-mark tolvern-mark 30
+  cmp -s "$work/out-mark.txt" "$work/out-budoux-mark.txt" && echo "--mark-phrases gives what budoux gives, byte for byte" ||
+    { echo "--mark-phrases differs from budoux: $work/out-mark.txt $work/out-budoux-mark.txt"; failed=1; }
+fi
 ratio_at_most "tolvern-cli / cat (Shift_JIS)" tolvern-sjis cat 1.3
 ratio_at_most "tolvern-cli / cat (UTF-8)" tolvern-utf8 cat-utf8 2.0
 echo
@@ -135,6 +165,10 @@ memory "peak memory, second pipeline, 100 MB UTF-8" \
   "$(peak_kb "$cli" --any-line-end --half-width --count=40 --yes "$utf8")"
 memory "peak memory, line-breaking rules, 100 MB UTF-8" \
   "$(peak_kb "$cli" "${rules[@]}" --any-line-end --half-width --count=40 --yes "$utf8")"
+memory "peak memory, --phrases --hang, 100 MB UTF-8" \
+  "$(peak_kb "$cli" --phrases --hang --any-line-end --count=40 --yes "$utf8")"
+memory "peak memory, --mark-phrases, 100 MB UTF-8" \
+  "$(peak_kb "$cli" --mark-phrases=/ --any-line-end --yes "$utf8")"
 memory "peak memory, tolvern-cli, 1 KB Shift_JIS" \
   "$(peak_kb "$cli" --ansi --half-width --count=40 --yes "$work/small-sjis.txt")"
 memory "peak memory, tolvern-cli, 1 KB UTF-8" "$(peak_kb "$cli" --half-width --count=40 --yes "$work/small-utf8.txt")"

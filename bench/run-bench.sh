@@ -17,7 +17,7 @@ for p in libbenchmark-dev debian-reference-ja; do
 done
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVERN_BUILD_BENCH=ON >/dev/null
-benches=(engine_bench convert_bench text_bench)
+benches=(engine_bench convert_bench text_bench phrase_bench)
 cmake --build "$build" -j"$jobs" --target "${benches[@]}"
 
 data="$build/bench-data"

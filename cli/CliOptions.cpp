@@ -3,6 +3,7 @@
 #include "cli/HelpFormat.h"
 #include "cli/Messages.h"
 #include "cli/ParseErrors.h"
+#include "cli/PhraseOptions.h"
 #include "codepage/AnsiText.h"
 #include "run/CountText.h"
 
@@ -54,7 +55,7 @@ ParseResult ParseCommandLine(int argc, char** argv)
     CliOptions o;
     bool ansi = false, utf8 = false;
     app.set_help_flag("-h,--help", _("print this help and exit"));
-    app.add_option("-n,--count", o.countText, _("line length, as typed in the dialog's count box"))
+    auto* countOption = app.add_option("-n,--count", o.countText, _("line length, as typed in the dialog's count box"))
         ->required()
         ->check(CLI::Validator(CheckCount, ""))
         ->option_text("=TEXT");
@@ -102,6 +103,7 @@ ParseResult ParseCommandLine(int argc, char** argv)
                                                       "and before a line that starts with an ideographic space or "
                                                       "an opening bracket")) +
                                             " (　「『（)");
+    const PhraseArguments phraseArguments(app);
     app.add_option("FILE", o.files, _("input files"))->required();
     app.footer(Wrapped(_("Example: a file with LF line ends, re-broken at 4 characters, in UTF-8:")) +
                "  printf 'あいうえお\\nかきくけこ\\n' | tolvern-cli --count=4 --any-line-end \\\n"
@@ -109,8 +111,16 @@ ParseResult ParseCommandLine(int argc, char** argv)
                Wrapped(_("Japanese line-breaking rules at 5 characters (before: the first line ends at the 5th):")) +
                "  printf 'あいうえお。かきく' | tolvern-cli --count=5 --kinsoku \\\n"
                "      --output-encoding=utf-8 -\n"
-               "      あいうえ / お。かきく       --hang:  あいうえお。 / かきく");
-    app.set_version_flag("--version", std::string("tolvern-cli ") + TOLVERN_VERSION, _("print the version and exit"));
+               "      あいうえ / お。かきく       --hang:  あいうえお。 / かきく\n" +
+               Wrapped(_("Lines ending between phrases at 10 characters (before: --kinsoku alone):")) +
+               "  printf '私はその人を常に先生と呼んでいた。' | tolvern-cli --count=10 \\\n"
+               "      --phrases --output-encoding=utf-8 -\n"
+               "      --kinsoku:  私はその人を常に先生 / と呼んでいた。\n"
+               "      --phrases:  私はその人を常に / 先生と呼んでいた。\n" +
+               Wrapped(_("Phrases marked with a zero-width space (U+200B) for a web page:")) +
+               "  tolvern-cli --mark-phrases=$'\\u200b' --output-encoding=utf-8 - <in.txt");
+    app.set_version_flag("--version", std::string("tolvern-cli ") + TOLVERN_VERSION + "\n" + kPhraseModelNotice,
+                         _("print the version and exit"));
 
     // CLI11 reads "--count=" as "--count" taking the next word; an empty count box
     // is a real input here, so it is passed on as an explicit empty value.
@@ -121,6 +131,10 @@ ParseResult ParseCommandLine(int argc, char** argv)
             args[i] = "--count";
             args.insert(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, "");
         }
+    }
+    if (PhraseArguments::MarksPhrases(args)) {
+        countOption->required(false);  // nothing is wrapped
+        o.countText = "0";
     }
     std::reverse(args.begin(), args.end());  // CLI11 takes its vector in reverse order
 
@@ -139,7 +153,8 @@ ParseResult ParseCommandLine(int argc, char** argv)
     o.mode = ansi ? InputMode::Ansi : InputMode::Utf8;
     const std::size_t ruleFlags =
         kinsokuFlag->count() + hangFlag->count() + wordsFlag->count() + paragraphsFlag->count();
-    if (anyFlag->count() + encodingOption->count() + newlineOption->count() + ruleFlags > 0) {
+    if (anyFlag->count() + encodingOption->count() + newlineOption->count() + ruleFlags > 0 ||
+        phraseArguments.Given()) {
         text::TextOptions t;
         t.rules.kinsoku = kinsokuFlag->count() + hangFlag->count() > 0;
         t.rules.strictness = kinsoku == "strict"  ? text::Strictness::Strict
@@ -151,6 +166,7 @@ ParseResult ParseCommandLine(int argc, char** argv)
         t.anyLineEnd = anyLineEnd;
         t.output = outputEncoding == "utf-8" ? text::OutputEncoding::Utf8 : text::OutputEncoding::Cp932;
         t.newline = newline == "lf" ? text::Newline::Lf : text::Newline::CrLf;
+        if (!phraseArguments.Apply(t)) return {std::nullopt, 2};
         o.text = t;
     }
     return {o, 0};

@@ -1,6 +1,6 @@
-// The second pipeline of tolvern-cli, with or without the line-breaking rules, fed
-// the text in blocks cut at places chosen by the input, whole or as its two stages
-// (decoding, then the rest), must give exactly what it gives for the whole text,
+// The second pipeline of tolvern-cli, with or without the line-breaking rules and
+// phrases, fed the text in blocks cut at places chosen by the input, whole or as its
+// two stages (decoding, then the rest), must give exactly what it gives for the whole text,
 // report included, and never write beyond the room it asks for. With the rules, every
 // line it writes (line ends dropped, in UTF-8) must keep them, as the rules' model
 // test checks its lines.
@@ -34,6 +34,15 @@ tolvern::text::TextSettings ConsumeSettings(FuzzedDataProvider& data)
     s.options.rules.wholeWords = rules & 4;
     s.options.rules.paragraphs = rules & 8;
     s.options.rules.strictness = static_cast<Strictness>((rules >> 4) % 3);
+    // Phrases: lines ending between them, or marked (a mark of several bytes).
+    const auto phrases = data.ConsumeIntegral<std::uint8_t>();
+    if (phrases % 4 == 1) {
+        s.options.phrases.wrap = true;
+        s.options.phrases.slack = phrases >> 2;
+        s.options.rules.kinsoku = true;
+    } else if (phrases % 4 == 2) {
+        s.options.phrases.mark = U"<wbr>";
+    }
     return s;
 }
 
@@ -123,7 +132,8 @@ void CheckLines(const std::string& text, tolvern::text::TextSettings settings)
     using namespace tolvern;
     settings.options.rules.paragraphs = false;
     const text::LineRules& rules = settings.options.rules;
-    if (!rules.Any() || settings.wrap.limit <= 0 || settings.wrap.limit > 4000) return;
+    if (!rules.Any() || settings.options.phrases.mark || settings.wrap.limit <= 0 || settings.wrap.limit > 4000)
+        return;
     settings.options.output = text::OutputEncoding::Utf8;
     settings.options.newline = text::Newline::Lf;
     settings.options.anyLineEnd = true;

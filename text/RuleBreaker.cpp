@@ -284,7 +284,7 @@ std::int64_t RuleBreaker::HeldList::EraseFront(std::size_t n, std::uint32_t by, 
     // the measures in the lanes of the code points.
     static_assert(sizeof(Held) == 8 && offsetof(Held, bits) == 0 && offsetof(Held, end) == 4, "the layout moved");
     const __m128i ends = _mm_setr_epi32(0, static_cast<int>(by), 0, static_cast<int>(by));
-    const __m128i bitsLanes = _mm_setr_epi32(-1, 0, -1, 0);
+    const __m128i bitsLanes = _mm_setr_epi32(Held::kMeasureBits, 0, Held::kMeasureBits, 0);
     __m128i measures = _mm_setzero_si128();
     for (; fastPaths && to - from >= 2; from += 2, front += 2) {
         const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
@@ -360,7 +360,7 @@ void RuleBreaker::TakeText(char32_t first, bool several, std::int32_t measure, W
         if (breaks_.May(last, FactsOf(breakBits_, first, !several))) HardBreak();
     }
     write();
-    held_.push_back(Held{Held::Pack(first, several, measure), Held::EndOf(encoder_.cursor())});
+    held_.push_back(Held{Held::Pack(first, several, measure) | phraseStart_, Held::EndOf(encoder_.cursor())});
     heldMeasure_ += measure;
     if (BreaksAfter(first == U'。' && !several, wrap_)) fullStopBreak_ = true;
     if (held_.size() > kMaxHeld) WriteHeld(kMaxHeld / 2);
@@ -404,6 +404,8 @@ void RuleBreaker::SettleLineEnd(char32_t first)
     const BreakFacts lastFacts = FactsAt(last);
     const std::int64_t widthBefore = total - MeasureAt(last);
     if (rules_.hang && lastFacts.hangs && widthBefore <= limit) return kNoBreak;
+    if (phraseSlack_ >= 0)
+        if (const std::size_t q = PhraseBreak(size, total); q != kNoBreak) return q;
     if (last > 0 && MayEndBefore(last, widthBefore, FactsAt(last - 1), lastFacts)) return last;
     return ChooseBreak(size, total);
 }
@@ -442,6 +444,23 @@ std::size_t RuleBreaker::ChooseBreak(std::size_t size, std::int64_t total) const
     }
     if (fit == kNotFound) fit = 0;  // not even the line written so far fits
     return fit == 0 && written_ == 0 ? 1 : fit;  // a line holds one character at least
+}
+
+// The last held character where a phrase begins and the line may end before it,
+// the line then at least N - slack long; kNoBreak if none.
+std::size_t RuleBreaker::PhraseBreak(std::size_t size, std::int64_t total) const
+{
+    const std::int64_t shortest = std::int64_t{wrap_.limit} - phraseSlack_;
+    std::int64_t width = total;
+    BreakFacts after = FactsAt(size - 1);
+    for (std::size_t q = size; q-- > (written_ == 0 ? 1u : 0u);) {
+        width -= MeasureAt(q);
+        if (width < shortest) break;
+        const BreakFacts before = q > 0 ? FactsAt(q - 1) : lastWritten_;
+        if (held_[q].beginsPhrase() && MayEndBefore(q, width, before, after)) return q;
+        after = before;
+    }
+    return kNoBreak;
 }
 
 // The first n held characters are written for good: the line goes on after them.

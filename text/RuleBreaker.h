@@ -39,8 +39,25 @@ public:
     void Attach();
     void Detach();
 
+    // Lines end between phrases where one lies within `slack` of the line's end
+    // (the characters' measure), the rules kept; elsewhere as without.
+    void BreakAtPhrases(int slack) { phraseSlack_ = slack; }
+
     // Takes the next character (classified); writes through the encoder what is decided.
     void Take(const Cluster& c);
+    // The same, saying whether a phrase begins at it.
+    void TakePhrased(const Cluster& c, bool beginsPhrase)
+    {
+        phraseStart_ = beginsPhrase ? Held::kPhraseStart : 0;
+        Take(c);
+        phraseStart_ = 0;
+    }
+    void TakeSinglePhrased(char32_t cp, const CharInfo& info, const InputPlace& at, bool beginsPhrase)
+    {
+        phraseStart_ = beginsPhrase ? Held::kPhraseStart : 0;
+        TakeSingle(cp, info, at);
+        phraseStart_ = 0;
+    }
     // The same for a character of one code point of the grapheme class "Other"
     // (never a line end or a TAB), standing at `at` in the input.
     void TakeSingle(char32_t cp, const CharInfo& info, const InputPlace& at);
@@ -64,14 +81,17 @@ public:
 
 private:
     // A held character, in one 64-bit word because one is stored for each character
-    // taken: its first code point, whether it has several code points, and its
-    // measure, in one half; in the other, where its bytes end in the output, as
+    // taken: its first code point, whether it has several code points, its measure
+    // and whether a phrase begins at it, in one half; in the other, where its bytes end in the output, as
     // the low half of the address (the held bytes never span 4 GB).
     struct Held {
         static constexpr std::uint32_t kCodePoint = 0x1FFFFF;  // kInvalid included
         static constexpr std::uint32_t kSeveral = 1u << 21;  // more than one code point
         static constexpr int kMeasureShift = 22;
-        static_assert(2 * kMaxClusterLength < (1 << (32 - kMeasureShift)), "a character's measure fits");
+        static constexpr std::uint32_t kMeasureBits = 0x1FF;
+        static constexpr std::uint32_t kPhraseStart = 1u << 31;
+        static_assert(2 * kMaxClusterLength <= kMeasureBits && (kMeasureBits << kMeasureShift) < kPhraseStart,
+                      "a character's measure fits below the phrase bit");
         static constexpr std::uint32_t Pack(char32_t cp, bool several, std::int32_t measure)
         {
             return cp | (several ? kSeveral : 0) | static_cast<std::uint32_t>(measure) << kMeasureShift;
@@ -85,7 +105,8 @@ private:
         std::uint32_t end;
         char32_t cp() const { return bits & kCodePoint; }
         bool several() const { return (bits & kSeveral) != 0; }
-        std::int32_t measure() const { return static_cast<std::int32_t>(bits >> kMeasureShift); }
+        std::int32_t measure() const { return static_cast<std::int32_t>((bits >> kMeasureShift) & kMeasureBits); }
+        bool beginsPhrase() const { return (bits & kPhraseStart) != 0; }
     };
     static_assert(sizeof(Held) == 8);
     // The place in the output that a held character's end stands for.
@@ -145,6 +166,7 @@ private:
     static constexpr std::size_t kNoBreak = SIZE_MAX;
     std::size_t BreakDue(std::size_t size, std::int64_t total) const;
     std::size_t ChooseBreak(std::size_t size, std::int64_t total) const;
+    std::size_t PhraseBreak(std::size_t size, std::int64_t total) const;
     bool MayEndBefore(std::size_t q, std::int64_t width, const BreakFacts& before, const BreakFacts& after) const;
     void WriteHeld(std::size_t n, std::uint32_t moveBy = 0);
     void EndLine(std::size_t n);
@@ -169,6 +191,8 @@ private:
     bool lineEndPending_ = false;  // a dropped-or-kept line end waits for the next line's start
     bool lineEndAfterEmpty_ = false;  // ... and it ended an empty line
     bool inputLineEmpty_ = true;
+    int phraseSlack_ = -1;  // lines do not end at phrases
+    std::uint32_t phraseStart_ = 0;  // Held::kPhraseStart when the character taken begins a phrase
 };
 
 }  // namespace tolvern::text

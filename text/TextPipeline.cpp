@@ -5,6 +5,7 @@
 
 #include "text/AsciiRun.h"
 #include "text/LineEnds.h"
+#include "text/PhraseModel.h"
 
 namespace tolvern::text {
 namespace {
@@ -22,9 +23,109 @@ TextPipeline::TextPipeline(const TextSettings& settings, TextReport& report)
       encoder_(settings.options.output, settings.options.newline, report),
       decoded_(std::make_unique_for_overwrite<char32_t[]>(kDecodedCapacity))
 {
-    if (settings.options.rules.Any())
+    const PhraseOptions& phrases = settings.options.phrases;
+    if (phrases.Any())
+        phrases_.emplace(phrases.model ? *phrases.model : BuiltInPhraseModel(), settings.fastPaths);
+    markOnly_ = phrases.mark.has_value();
+    if (markOnly_) {
+        // Written as the characters are: the command line refuses one without a form.
+        char bytes[4];
+        for (const char32_t cp : *phrases.mark) {
+            char* end = settings.options.output == OutputEncoding::Utf8
+                            ? WriteUtf8(bytes, cp)
+                            : WriteCp932OrQuestionMark(bytes, cp < 0x80 ? static_cast<std::uint16_t>(cp)
+                                                                        : LookUpChar(cp).code);
+            separator_.append(bytes, end);
+        }
+    } else if (settings.options.rules.Any() || phrases.wrap) {
         rules_.emplace(settings.wrap, settings.options.rules, settings.options.output, settings.options.anyLineEnd,
                        encoder_, settings.fastPaths);
+        if (phrases.wrap) rules_->BreakAtPhrases(phrases.slack);
+    }
+}
+
+// Characters wait in the phrase finder, each with a line end and a mark before it.
+std::size_t TextPipeline::PhraseRoom(std::size_t n) const
+{
+    constexpr std::size_t kWaiting = 4;
+    return (n + kWaiting) * separator_.size() +
+           kWaiting * (Encoder::kMaxCharacterBytes + 3 * Encoder::kMaxLineEndBytes);
+}
+
+void TextPipeline::TakePhrased(const Cluster& c)
+{
+    if (c.kind == CharKind::LineEnd)
+        TakePhrasedLineEnd();
+    else
+        phrases_->Take(c, [this](const PhraseFinder::Item& item, bool begins, int lineEnds) {
+            EmitPhrased(item, begins, lineEnds);
+        });
+}
+
+// Marked lines are texts of their own, and so are kept lines; dropped line ends join
+// the lines, and phrases are found on the joined text.
+void TextPipeline::TakePhrasedLineEnd()
+{
+    const auto lineEnd = markOnly_ || settings_.wrap.keepLineEnds ? PhraseFinder::LineEnd::EndsText
+                                                                   : phrases_->AddLineEnd();
+    if (lineEnd == PhraseFinder::LineEnd::Waits) return;
+    if (lineEnd == PhraseFinder::LineEnd::EndsText)
+        phrases_->EndText([this](const PhraseFinder::Item& item, bool begins, int lineEnds) {
+            EmitPhrased(item, begins, lineEnds);
+        });
+    PhrasedLineEnd();
+}
+
+// Singles for phrases: each character goes to the phrase finder.
+const char32_t* TextPipeline::PhrasedSingles(const char32_t* p, const char32_t* end)
+{
+    const CharInfo* const table = BmpCharTable();
+    const bool anyLineEnd = settings_.options.anyLineEnd;
+    InputPlace place = place_;
+    char32_t previous = previous_;
+    CharInfo previousInfo = previousInfo_;
+    auto emit = [this](const PhraseFinder::Item& item, bool begins, int lineEnds) {
+        EmitPhrased(item, begins, lineEnds);
+    };
+    const char32_t* const start = p;
+    while (p < end) {
+        SingleStep step(p, end, anyLineEnd, table, place);
+        if (!step.Ahead()) break;
+        const InputPlace at = place.Take();
+        if (previous == kInvalid) NoteIfInvalid(previous, at);
+        phrases_->TakeSingle(previous, previousInfo, at, emit);
+        while (step.PassLineEnd()) TakePhrasedLineEnd();
+        p = step.Open(previous, previousInfo);
+    }
+    if (p == start) return p;
+    ResumeAfterSingles(place, previous, previousInfo);
+    return p;
+}
+
+void TextPipeline::EmitPhrased(const PhraseFinder::Item& item, bool begins, int lineEnds)
+{
+    if (!markOnly_) {
+        if (item.single)
+            rules_->TakeSinglePhrased(item.cp, item.info, item.at, begins);
+        else
+            rules_->TakePhrased(item.cluster, begins);
+    } else {
+        if (begins)
+            for (const char b : separator_) encoder_.Byte(b);
+        if (item.single)
+            encoder_.Single(item.cp, item.info, item.at);
+        else
+            encoder_.Character(item.cluster);
+    }
+    for (int i = 0; i < lineEnds; ++i) PhrasedLineEnd();
+}
+
+void TextPipeline::PhrasedLineEnd()
+{
+    if (markOnly_)
+        encoder_.LineEnd();
+    else
+        rules_->TakeLineEnd();
 }
 
 char* TextPipeline::Feed(const unsigned char* data, std::size_t n, char* out)
@@ -81,6 +182,11 @@ char* TextPipeline::EndOutput()
 void TextPipeline::FinishBreaking()
 {
     if (open_.length > 0) Complete();
+    if (phrases_)
+        phrases_->EndText([this](const PhraseFinder::Item& item, bool begins, int lineEnds) {
+            EmitPhrased(item, begins, lineEnds);
+        });
+    if (markOnly_) return;
     if (rules_)
         rules_->Finish();
     else
@@ -95,7 +201,7 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
     }
     while (p < end) {
         if (settings_.fastPaths && open_.length == 1 && previousInfo_.simple()) {
-            p = rules_ ? RuledSingles(p, end) : Singles(p, end);
+            p = phrases_ ? PhrasedSingles(p, end) : rules_ ? RuledSingles(p, end) : Singles(p, end);
             if (p == end) break;
         }
         const char32_t cp = *p++;
@@ -290,7 +396,11 @@ void TextPipeline::CompleteSingle(char32_t cp, const CharInfo& info)
 {
     const InputPlace at = place_.Take();
     NoteIfInvalid(cp, at);
-    if (rules_)
+    if (phrases_)
+        phrases_->TakeSingle(cp, info, at, [this](const PhraseFinder::Item& item, bool begins, int lineEnds) {
+            EmitPhrased(item, begins, lineEnds);
+        });
+    else if (rules_)
         rules_->TakeSingle(cp, info, at);
     else
         BreakAt(breaker_, CharFacts{CharKind::Text, info.width, cp == 0x3002}, settings_.wrap,
@@ -314,7 +424,9 @@ void TextPipeline::Complete()
     Classify(c, settings_.options.anyLineEnd, settings_.options.output == OutputEncoding::Utf8);
     for (int i = 0; i < c.length; ++i) NoteIfInvalid(c.cps[i], c.place);
 
-    if (rules_)
+    if (phrases_)
+        TakePhrased(c);
+    else if (rules_)
         rules_->Take(c);
     else
         BreakAt(breaker_, CharFacts{c.kind, c.width, c.fullStop}, settings_.wrap, [&] { encoder_.Character(c); },

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "engine/BlockPipeline.h"
 #include "engine/WrapSettings.h"
@@ -13,6 +14,7 @@
 #include "text/Graphemes.h"
 #include "text/LineBreaker.h"
 #include "text/LineRules.h"
+#include "text/PhraseFinder.h"
 #include "text/RuleBreaker.h"
 #include "text/TextOptions.h"
 #include "text/TextReport.h"
@@ -75,7 +77,7 @@ public:
     // With line-breaking rules, the characters held back come on top.
     std::size_t MaxOutput(std::size_t n) const override
     {
-        return MaxOutputFor(n) + (rules_ ? RuleBreaker::kMaxHeldBytes : 0);
+        return MaxOutputFor(n) + (rules_ ? RuleBreaker::kMaxHeldBytes : 0) + (phrases_ ? PhraseRoom(n) : 0);
     }
 
     // Takes the next n bytes of the input; writes what is ready at `out`.
@@ -116,6 +118,13 @@ private:
     void CompleteSingle(char32_t cp, const CharInfo& info);
     void Complete();
     void NoteIfInvalid(char32_t cp, const InputPlace& at);
+    // With phrases: characters go through the phrase finder first.
+    std::size_t PhraseRoom(std::size_t n) const;
+    void TakePhrased(const Cluster& c);
+    void TakePhrasedLineEnd();
+    const char32_t* PhrasedSingles(const char32_t* p, const char32_t* end);
+    void EmitPhrased(const PhraseFinder::Item& item, bool begins, int lineEnds);
+    void PhrasedLineEnd();
 
     TextSettings settings_;
     TextReport& report_;
@@ -125,6 +134,9 @@ private:
     Encoder encoder_;
     BreakerState breaker_;
     std::optional<RuleBreaker> rules_;  // in place of breaker_ when rules are asked for
+    std::optional<PhraseFinder> phrases_;  // before rules_, or in place of any breaker
+    bool markOnly_ = false;  // phrases are marked, no line is broken
+    std::string separator_;  // the mark between phrases, encoded
 
     std::unique_ptr<char32_t[]> decoded_;
     // The character being gathered; it is whole once the next code point comes.

@@ -58,6 +58,8 @@ expect_line "tolvern-cli --output-encoding=u" "tolvern-cli --output-encoding=utf
 expect_line "tolvern-cli --output-encoding u" "tolvern-cli --output-encoding utf-8" Tab
 expect_line "tolvern-cli --newline=c" "tolvern-cli --newline=crlf" Tab
 expect_line "tolvern-cli --kinsoku=s" "tolvern-cli --kinsoku=strict" Tab
+expect_line "tolvern-cli --mark-p" "tolvern-cli --mark-phrases=" Tab
+expect_line "tolvern-cli --phrase-model=oth" "tolvern-cli --phrase-model=other.txt" Tab
 expect_line "tolvern-cli --kinsoku=l" "tolvern-cli --kinsoku=loose" Tab
 expect_line "tolvern-cli --new" "tolvern-cli --newline=lf" Tab l Tab
 expect_line "tolvern-cli --ke" "tolvern-cli --keep-line-ends" Tab

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "support/CodepageReference.h"
+#include "support/PhraseReference.h"
 #include "text/CharTable.h"
 #include "text/Graphemes.h"
 
@@ -40,8 +41,51 @@ std::string Utf8(const Line& line)
     return out;
 }
 
-// One piece filled into lines.
-std::vector<Line> Fill(const Line& piece, const ModelRules& r)
+// Whether a phrase begins at each character of the text (line ends left out), by
+// the built-in model. Kept line ends end a text; dropped ones join the lines, and a
+// blank line ends the text.
+std::vector<bool> PhraseStarts(const std::vector<Line>& inputLines, const ModelRules& r)
+{
+    static const reference::PlainPhraseModel model = reference::PlainBuiltInModel();
+    std::vector<bool> starts;
+    std::u32string text;
+    std::vector<std::size_t> firsts;  // the first code point of each character of `text`
+    auto endText = [&] {
+        const std::vector<std::size_t> found = reference::PlainPhraseStarts(model, text);
+        for (const std::size_t first : firsts)
+            starts.push_back(std::binary_search(found.begin(), found.end(), first));
+        text.clear();
+        firsts.clear();
+    };
+    for (std::size_t i = 0; i < inputLines.size(); ++i) {
+        if (i > 0 && (r.keepLineEnds || inputLines[i - 1].empty())) endText();
+        for (const Character& c : inputLines[i]) {
+            firsts.push_back(text.size());
+            text += c;
+        }
+    }
+    endText();
+    return starts;
+}
+
+// With phrases: the end of the line from s, the last phrase boundary where the line
+// may end, at least N - slack long; 0 if none.
+std::size_t PhraseEnd(const Line& piece, std::size_t s, const std::vector<bool>& starts, const ModelRules& r)
+{
+    std::size_t end = 0;
+    int width = 0;
+    for (std::size_t e = s + 1; e < piece.size(); ++e) {
+        const int m = Measure(piece[e - 1], r);
+        width += m;
+        const bool fits = width <= r.limit || (r.hang && Hanging(piece[e - 1]) && width - m <= r.limit);
+        if (!fits) break;
+        if (starts[e] && MayBreak(piece[e - 1], piece[e], r) && width >= r.limit - r.slack) end = e;
+    }
+    return end;
+}
+
+// One piece filled into lines; `starts`: whether a phrase begins at each character.
+std::vector<Line> Fill(const Line& piece, const ModelRules& r, const std::vector<bool>& starts)
 {
     std::vector<Line> lines;
     std::size_t s = 0;
@@ -55,6 +99,8 @@ std::vector<Line> Fill(const Line& piece, const ModelRules& r)
             if (!fits) break;
             if (e == piece.size() || MayBreak(piece[e - 1], piece[e], r)) best = e;
         }
+        if (r.phrases && best != piece.size())
+            if (const std::size_t end = PhraseEnd(piece, s, starts, r); end != 0) best = end;
         if (best == 0) {  // no legal break: as many as fit, at least one
             best = s;
             for (int w = 0; best < piece.size() && w + Measure(piece[best], r) <= r.limit; ++best)
@@ -168,11 +214,19 @@ std::string Model(std::string_view input, const ModelRules& r)
 {
     std::string text(input);
     if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-    std::vector<Line> pieces = Pieces(SplitLines(text), r);
+    const std::vector<Line> inputLines = SplitLines(text);
+    const std::vector<bool> starts = r.phrases ? PhraseStarts(inputLines, r) : std::vector<bool>();
+    std::vector<Line> pieces = Pieces(inputLines, r);
     if (r.fullStop) pieces = SplitAtFullStops(pieces, r);
     std::string out;
+    std::size_t first = 0;  // of the piece, among the text's characters
     for (std::size_t k = 0; k < pieces.size(); ++k) {
-        const std::vector<Line> lines = Fill(pieces[k], r);
+        std::vector<bool> pieceStarts;
+        if (r.phrases)
+            pieceStarts.assign(starts.begin() + static_cast<std::ptrdiff_t>(first),
+                               starts.begin() + static_cast<std::ptrdiff_t>(first + pieces[k].size()));
+        first += pieces[k].size();
+        const std::vector<Line> lines = Fill(pieces[k], r, pieceStarts);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             out += Utf8(lines[i]);
             if (i + 1 < lines.size()) out += '\n';

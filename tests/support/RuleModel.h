@@ -21,6 +21,10 @@ struct ModelRules {
     bool fullStop = false;
     bool halfWidth = false;
     int limit = 4;
+    // Lines end between phrases (the built-in model) where one is at most `slack`
+    // before the line's end; with kinsoku.
+    bool phrases = false;
+    int slack = 8;
 };
 
 // A user-perceived character: its code points.

@@ -43,6 +43,15 @@ text::TextSettings RandomSettings(std::mt19937& random)
         r.paragraphs = random() % 2 == 0;
         if (!r.Any()) r.wholeWords = true;
     }
+    // Phrases: lines ending between them, or marked.
+    const unsigned phrases = random() % 5;
+    if (phrases == 0) {
+        s.options.phrases.wrap = true;
+        s.options.phrases.slack = static_cast<int>(random() % 12);
+        s.options.rules.kinsoku = true;
+    } else if (phrases == 1) {
+        s.options.phrases.mark.emplace(1, U'|');
+    }
     return s;
 }
 
@@ -56,7 +65,9 @@ std::string Describe(const text::TextSettings& s)
            std::to_string(s.options.newline == text::Newline::Lf) + " anyLineEnd " +
            std::to_string(s.options.anyLineEnd) + " kinsoku " + std::to_string(r.kinsoku) + " level " +
            std::to_string(static_cast<int>(r.strictness)) + " hang " + std::to_string(r.hang) + " words " +
-           std::to_string(r.wholeWords) + " paragraphs " + std::to_string(r.paragraphs);
+           std::to_string(r.wholeWords) + " paragraphs " + std::to_string(r.paragraphs) + " phrases " +
+           std::to_string(s.options.phrases.wrap) + " slack " + std::to_string(s.options.phrases.slack) + " marks " +
+           std::to_string(s.options.phrases.mark.has_value());
 }
 
 void ExpectSamePlace(const text::TextPlace& got, const text::TextPlace& want, const std::string& what)

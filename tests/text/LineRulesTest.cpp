@@ -36,6 +36,8 @@ text::TextSettings SettingsFor(const ModelRules& r)
     s.options.rules.hang = r.hang;
     s.options.rules.wholeWords = r.words;
     s.options.rules.paragraphs = r.paragraphs;
+    s.options.phrases.wrap = r.phrases;
+    s.options.phrases.slack = r.slack;
     return s;
 }
 
@@ -54,6 +56,14 @@ ModelRules Kinsoku(int limit, Strictness level = Strictness::Normal)
 ModelRules With(ModelRules r, bool ModelRules::*flag)
 {
     r.*flag = true;
+    return r;
+}
+
+ModelRules Phrases(int limit, int slack = 8)
+{
+    ModelRules r = Kinsoku(limit);
+    r.phrases = true;
+    r.slack = slack;
     return r;
 }
 
@@ -90,6 +100,25 @@ const ShortCase kShortCases[] = {
      With(ModelRules{.limit = 10}, &ModelRules::paragraphs), "あいうえ\n\nおか\n　きく\n「け」こ\n"},
     {"a soft break inside a paragraph, wrapped", "　あいう\nえお\nか",
      With(Kinsoku(4), &ModelRules::paragraphs), "　あいう\nえおか"},
+    {"phrases: the line ends between them", "私はその人を常に先生と呼んでいた。", Phrases(10),
+     "私はその人を常に\n先生と呼んでいた。"},
+    {"phrases: none within the slack", "私はその人を常に先生と呼んでいた。", Phrases(10, 1),
+     "私はその人を常に先生\nと呼んでいた。"},
+    {"phrases: a boundary the rules forbid is passed over", "だんだんはっきりしてきました。",
+     ModelRules{.kinsoku = true, .level = Strictness::Strict, .limit = 6, .phrases = true},
+     "だんだんはっ\nきりしてきま\nした。"},
+    {"phrases: small kana may start a line when normal", "だんだんはっきりしてきました。", Phrases(6),
+     "だんだんは\nっきりしてき\nました。"},
+    {"phrases: 。 hangs before the boundary", "私はその人を常に先生と呼んでいた。だから",
+     With(Phrases(16), &ModelRules::hang), "私はその人を常に先生と呼んでいた。\nだから"},
+    {"phrases: 。 does not start a line", "私はその人を常に先生と呼んでいた。だから", Phrases(16),
+     "私はその人を常に先生と\n呼んでいた。だから"},
+    {"phrases: found on the joined lines", "私はその人を常に先\n生と呼んでいた。", Phrases(10),
+     "私はその人を常に\n先生と呼んでいた。"},
+    {"phrases: kept lines on their own", "私はその人を常に先\n生と呼んでいた。",
+     With(Phrases(10), &ModelRules::keepLineEnds), "私はその人を常に先\n生と呼んでいた。"},
+    {"phrases: in half-width units", "私はその人を常に先生と呼んでいた。", With(Phrases(20), &ModelRules::halfWidth),
+     "私はその人を常に\n先生と呼んでいた。"},
 };
 
 class ShortCases : public ::testing::TestWithParam<ShortCase> {};
@@ -229,6 +258,9 @@ ModelRules RandomRules(std::mt19937& random)
     r.halfWidth = random() % 3 == 0;
     r.limit = 1 + static_cast<int>(random() % (random() % 3 == 0 ? 200 : 14));
     if (!(r.kinsoku || r.hang || r.words || r.paragraphs)) r.kinsoku = true;
+    r.phrases = random() % 3 == 0;
+    r.slack = static_cast<int>(random() % 12);
+    if (r.phrases) r.kinsoku = true;
     return r;
 }
 
@@ -258,7 +290,7 @@ TEST(LineRulesAgainstModel, RandomTextsInRandomBlocks)
             FAIL() << "seed " << seed << " limit " << r.limit << " kinsoku " << r.kinsoku << " level "
                    << static_cast<int>(r.level) << " hang " << r.hang << " words " << r.words << " paragraphs "
                    << r.paragraphs << " keep " << r.keepLineEnds << " fullStop " << r.fullStop << " halfWidth "
-                   << r.halfWidth << "\n input: " << input << "\n got:  " << out.substr(from, 120) << "\n want: " << expected.substr(from, 120);
+                   << r.halfWidth << " phrases " << r.phrases << " slack " << r.slack << "\n input: " << input << "\n got:  " << out.substr(from, 120) << "\n want: " << expected.substr(from, 120);
         }
         // Once more in another output form: 932, CR LF, or both. A TAB is text in UTF-8
         // output only, so the 932 run has none.
@@ -271,7 +303,8 @@ TEST(LineRulesAgainstModel, RandomTextsInRandomBlocks)
                   InForm(Model(WithLfLineEnds(otherInput), r), other.options.output, other.options.newline))
             << "seed " << seed << " limit " << r.limit << " kinsoku " << r.kinsoku << " level "
             << static_cast<int>(r.level) << " hang " << r.hang << " words " << r.words << " paragraphs " << r.paragraphs
-            << " keep " << r.keepLineEnds << " fullStop " << r.fullStop << " halfWidth " << r.halfWidth << " in 932 "
+            << " keep " << r.keepLineEnds << " fullStop " << r.fullStop << " halfWidth " << r.halfWidth << " phrases "
+            << r.phrases << " slack " << r.slack << " in 932 "
             << (other.options.output == text::OutputEncoding::Cp932) << " with CR LF "
             << (other.options.newline == text::Newline::CrLf) << "\n input: " << input;
         if (!out.empty() && !r.keepLineEnds && !r.paragraphs && !r.fullStop) {
@@ -342,10 +375,13 @@ TEST(LineRulesOnRealText, EveryLineOfDebianReferenceKeepsTheRules)
 {
     const std::string text = DebianReferenceText();
     ASSERT_GT(text.size(), 500000u) << "the package debian-reference-ja is missing";
-    for (const Strictness level : {Strictness::Strict, Strictness::Normal}) {
+    // Strict; normal with hanging; normal with hanging and phrases.
+    for (const int mode : {0, 1, 2}) {
+        const Strictness level = mode == 0 ? Strictness::Strict : Strictness::Normal;
         ModelRules r = Kinsoku(40, level);
         r.hang = level == Strictness::Normal;
         r.words = true;
+        r.phrases = mode == 2;
         const std::string out = RunText(text, SettingsFor(r), 7).out;
         std::string joined;
         for (const char c : text)
@@ -354,7 +390,10 @@ TEST(LineRulesOnRealText, EveryLineOfDebianReferenceKeepsTheRules)
         for (const char c : out)
             if (c != '\n') unbroken += c;
         ASSERT_EQ(unbroken, joined) << "nothing is lost or added";
-        EXPECT_EQ(model::CheckLines(out, r), "") << static_cast<int>(level);
+        EXPECT_EQ(model::CheckLines(out, r), "") << mode;
+        if (r.phrases) {
+            EXPECT_TRUE(out == Model(text, r)) << "the phrases' lines are the model's";
+        }
     }
 }
 

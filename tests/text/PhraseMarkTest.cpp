@@ -1,0 +1,89 @@
+// Phrases marked by the second pipeline: the reference file that the npm package
+// budoux 0.9.2 wrote (tools/make_phrase_reference.js; U+001F between phrases) against
+// the pipeline's marks, fed whole and in blocks of random sizes, and the marks'
+// own cases.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "TextRun.h"
+
+namespace tolvern {
+namespace {
+
+using testing::RunText;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+text::TextSettings Marking(std::u32string separator)
+{
+    text::TextSettings s = testing::Utf8ToUtf8(0);
+    s.options.phrases.mark = std::move(separator);
+    return s;
+}
+
+TEST(PhraseMarks, AgreeWithTheReferenceOfBudoux)
+{
+    const std::string reference = ReadFile(TOLVERN_TEXT_DATA_DIR "/phrases-budoux.txt");
+    ASSERT_GT(reference.size(), 100000u);
+    std::string input = reference;
+    std::erase(input, '\x1f');
+    for (const unsigned seed : {0u, 5u, 6u})
+        for (const bool fast : {true, false}) {
+            text::TextSettings s = Marking(U"\x1f");
+            s.fastPaths = fast;
+            const std::string out = RunText(input, s, seed).out;
+            if (out == reference) continue;
+            std::size_t at = 0;
+            while (at < out.size() && out[at] == reference[at]) ++at;
+            const std::size_t from = reference.rfind('\n', at) + 1;
+            FAIL() << "seed " << seed << (fast ? "" : ", plain") << ", first difference in the line\n"
+                   << reference.substr(from, reference.find('\n', at) - from) << "\nwritten as\n"
+                   << out.substr(from, out.find('\n', at) - from);
+        }
+}
+
+struct MarkCase {
+    const char* what;
+    const char* input;
+    std::u32string separator;
+    bool anyLineEnd;
+    text::OutputEncoding output;
+    const char* expected;
+};
+
+const MarkCase kMarkCases[] = {
+    {"each line on its own, line ends kept", "今日は天気です。\r\n明日は雨です。\r\n", U"|", false,
+     text::OutputEncoding::Utf8, "今日は|天気です。\n明日は|雨です。\n"},
+    {"lone LF as a line end", "今日は天気です。\n\n明日は雨です。", U"<wbr>", true, text::OutputEncoding::Utf8,
+     "今日は<wbr>天気です。\n\n明日は<wbr>雨です。"},
+    {"U+200B", "今日は天気です。", U"\u200B", true, text::OutputEncoding::Utf8, "今日は\u200B天気です。"},
+    {"code page 932", "今日は天気です。", U"／", true, text::OutputEncoding::Cp932,
+     "\x8D\xA1\x93\xFA\x82\xCD\x81\x5E\x93\x56\x8B\x43\x82\xC5\x82\xB7\x81\x42"},
+    {"a character with a mark is never split", "今日はか\u3099ぎです。", U"|", true, text::OutputEncoding::Utf8,
+     "今日は|か\u3099ぎです。"},
+};
+
+class MarkCases : public ::testing::TestWithParam<MarkCase> {};
+
+TEST_P(MarkCases, WriteTheLinesWithMarks)
+{
+    const MarkCase& c = GetParam();
+    text::TextSettings s = Marking(c.separator);
+    s.options.anyLineEnd = c.anyLineEnd;
+    s.options.output = c.output;
+    EXPECT_EQ(RunText(c.input, s).out, c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(PhraseMarks, MarkCases, ::testing::ValuesIn(kMarkCases));
+
+}  // namespace
+}  // namespace tolvern

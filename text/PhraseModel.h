@@ -1,0 +1,113 @@
+// A phrase (文節) model in the format of BudouX: weights of features around each gap
+// between two characters. A feature is a string of one to three code points at a
+// fixed place around the gap, in one of 13 groups: single characters at six places
+// (UW1–UW6: three before the gap, three after), pairs at three (BW1–BW3) and triples
+// at four (TW1–TW4). A phrase begins after a gap when twice the sum of the weights of
+// its features exceeds the sum of every weight of the model.
+//
+// The table is built for speed: characters get dense ids, and each string the model
+// knows gets one record with its weight in every group, found through an array (one
+// character) or an open-addressing table (two or three).
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tolvern::text {
+
+constexpr int kPhraseGroupCount = 13;
+constexpr int kPhraseMaxKey = 3;  // the longest feature, in code points
+
+// The groups in the model's order, and where each one's string lies around the gap
+// before character i: from i + first (inclusive) to i + last (exclusive).
+struct PhraseGroupPlace {
+    std::string_view name;
+    int first;
+    int last;
+};
+extern const std::array<PhraseGroupPlace, kPhraseGroupCount> kPhraseGroups;
+// The group of that name, or -1.
+int PhraseGroupIndex(std::string_view name);
+
+// One weight of a model, as a reader or the built-in table gives it.
+struct PhraseFeature {
+    std::uint8_t group;
+    std::u32string_view key;
+    std::int32_t weight;
+};
+
+class PhraseModel {
+public:
+    using Weights = std::array<std::int32_t, kPhraseGroupCount>;
+    using Id = std::uint16_t;  // 0: a character the model does not know
+
+    // Each (group, key) once. Keys longer than three code points count in the sum of
+    // all weights but can match nothing. At most 65,535 distinct characters.
+    explicit PhraseModel(const std::vector<PhraseFeature>& features);
+    PhraseModel(const PhraseModel&) = delete;
+    PhraseModel& operator=(const PhraseModel&) = delete;
+
+    // The sum of every weight.
+    std::int64_t Total() const { return total_; }
+
+    Id IdOf(char32_t cp) const
+    {
+        if (cp < 0x10000) return bmpIds_[cp];
+        return AstralId(cp);
+    }
+    // The record of a string of ids (none 0; at most three), all zero when the model
+    // does not know it.
+    const Weights& Of(const Id* ids, int length) const;
+    // The zero record, and the same for one, two and three characters; an id of 0
+    // finds the zero record.
+    const Weights& None() const { return records_[0]; }
+    const Weights& One(Id a) const { return singles_[a]; }
+    const Weights& Two(Id a, Id b) const
+    {
+        return records_[a != 0 && b != 0 ? Find(KeyOf(a, b, 0, 2)) : 0];
+    }
+    const Weights& Three(Id a, Id b, Id c) const
+    {
+        return records_[a != 0 && b != 0 && c != 0 ? Find(KeyOf(a, b, c, 3)) : 0];
+    }
+
+private:
+    static std::uint64_t KeyOf(Id a, Id b, Id c, int length)
+    {
+        return std::uint64_t{a} | std::uint64_t{b} << 16 | std::uint64_t{c} << 32 |
+               static_cast<std::uint64_t>(length) << 48;
+    }
+    std::uint32_t Find(std::uint64_t key) const
+    {
+        for (std::size_t slot = Slot(key);; slot = (slot + 1) & mask_) {
+            if (keys_[slot] == key) return values_[slot];
+            if (keys_[slot] == 0) return 0;
+        }
+    }
+    std::size_t Slot(std::uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> shift_; }
+    Id AstralId(char32_t cp) const;
+    Id AssignId(char32_t cp);
+    std::uint32_t RecordFor(const Id* ids, int length);
+
+    std::unique_ptr<Id[]> bmpIds_;
+    std::vector<std::pair<char32_t, Id>> astralIds_;  // sorted
+    std::vector<Weights> records_;  // record 0: all zero
+    std::vector<std::uint32_t> single_;  // record of each id alone
+    std::vector<Weights> singles_;  // the same records, by id
+    std::uint32_t empty_ = 0;  // record of the empty string
+    std::vector<std::uint64_t> keys_;  // of two or three ids; 0: a free slot
+    std::vector<std::uint32_t> values_;
+    std::size_t mask_ = 0;
+    int shift_ = 64;
+    std::int64_t total_ = 0;
+};
+
+// The built-in Japanese model (the "ja" model of BudouX 0.9.2, Apache-2.0), built on
+// first use.
+const PhraseModel& BuiltInPhraseModel();
+
+}  // namespace tolvern::text
