@@ -11,11 +11,15 @@
 #              and the second pipeline: the same with --any-line-end (932 output), and
 #              with --output-encoding=utf-8 as well, and with the Japanese line-breaking
 #              rules (--kinsoku --hang --whole-words --paragraphs)
+#   both:      tolvern-cli's filter form (- into a file), where no durability applies
+#   many files: 2,000 files of 20 KB of the UTF-8 text in one call of tolvern-cli,
+#              against cp -r of the same files followed by sync
 # The commands run as whole processes, one after another in turn, RUNS rounds after
 # a warm-up round; each writes its output to a file beside the input (tolvern-cli
 # writes its "-J" file there itself). Prints the median times, the ratios, and the
 # peak memory of tolvern-cli on the 100 MB files and on 1 KB files, and exits
-# non-zero when a target is missed.
+# non-zero when a target is missed. With TOLVERN_CLI set, that program is measured
+# instead of one built from this tree (an earlier build, for a comparison).
 # Usage: bench/compare.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,9 +36,14 @@ for p in nkf time debian-reference-ja libc-bin; do
   }
 done
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$jobs" --target tolvern-cli >/dev/null
-cli="$build/bin/tolvern-cli"
+if [ -n "${TOLVERN_CLI:-}" ]; then
+  cli=$TOLVERN_CLI
+  mkdir -p "$build"
+else
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" -j"$jobs" --target tolvern-cli >/dev/null
+  cli="$build/bin/tolvern-cli"
+fi
 
 work="$build/compare"
 sjis="$work/ja-sjis.txt"
@@ -44,10 +53,20 @@ utf8="$work/ja-utf8.txt"
 first_kb() { LC_ALL=C awk '{ if (n + length($0) + 1 > 1024) exit; n += length($0) + 1; print }' "$1"; }
 first_kb "$utf8" >"$work/small-utf8.txt"
 first_kb "$sjis" >"$work/small-sjis.txt"
+# 2,000 files of whole lines, 20 KB at most each, twice: one set for tolvern-cli,
+# which writes beside them, and one that cp copies.
+if [ ! -d "$work/many-src" ]; then
+  mkdir -p "$work/many-src"
+  head -c 60000000 "$utf8" | split -C 20480 -a 4 -d --additional-suffix=.txt - "$work/many-src/f"
+  find "$work/many-src" -name 'f*.txt' | sort | tail -n +2001 | xargs -r rm -f
+  rm -rf "$work/many"
+  cp -r "$work/many-src" "$work/many"
+fi
+mapfile -t many < <(find "$work/many" -name 'f[0-9][0-9][0-9][0-9].txt' | sort)
 
 rules=(--kinsoku --hang --whole-words --paragraphs)
-labels=(cat durable nkf-sjis tolvern-sjis cat-utf8 durable-utf8 iconv nkf-utf8 tolvern-utf8 tolvern-text tolvern-text8
-  tolvern-rules)
+labels=(cat durable nkf-sjis tolvern-sjis filter-sjis cat-utf8 durable-utf8 iconv nkf-utf8 tolvern-utf8 filter-utf8
+  tolvern-text tolvern-text8 tolvern-rules cp-sync many-files)
 durable_copy() {  # input output [temporary copy first]
   local from=$1
   if [ -n "${3:-}" ]; then cat "$from" >"$work/.copy.tmp"; from="$work/.copy.tmp"; fi
@@ -68,12 +87,24 @@ run_command() {  # label -> runs it once, output beside the input
     tolvern-text) "$cli" --any-line-end --half-width --count=40 --yes "$utf8" 2>/dev/null ;;
     tolvern-text8) "$cli" --any-line-end --output-encoding=utf-8 --half-width --count=40 --yes "$utf8" 2>/dev/null ;;
     tolvern-rules) "$cli" "${rules[@]}" --any-line-end --half-width --count=40 --yes "$utf8" 2>/dev/null ;;
+    filter-sjis)  "$cli" --ansi --half-width --count=40 - <"$sjis" >"$work/out-filter-sjis.txt" 2>/dev/null ;;
+    filter-utf8)  "$cli" --half-width --count=40 - <"$utf8" >"$work/out-filter-utf8.txt" 2>/dev/null ;;
+    cp-sync)      cp -r "$work/many-src" "$work/many-copy" && sync ;;
+    many-files)   "$cli" --half-width --count=40 --yes "${many[@]}" 2>/dev/null ;;
+  esac
+}
+# What a command needs before it runs, outside its time.
+prepare_command() {
+  case $1 in
+    cp-sync) rm -rf "$work/many-copy"; sync ;;
+    many-files) sync ;;
   esac
 }
 
 declare -A times
 for ((round = 0; round <= runs; round++)); do  # round 0 warms the page cache
   for label in "${labels[@]}"; do
+    prepare_command "$label"
     start=$(date +%s%N)
     run_command "$label"
     end=$(date +%s%N)
@@ -89,7 +120,11 @@ printf '\n%-14s %12s %10s   (%d runs each, input %s / %s bytes)\n' command "medi
   "$(stat -c %s "$sjis")" "$(stat -c %s "$utf8")"
 for label in "${labels[@]}"; do
   median[$label]=$(median_us "${times[$label]}")
-  case $label in cat|durable|nkf-sjis|tolvern-sjis) size=$(stat -c %s "$sjis") ;; *) size=$(stat -c %s "$utf8") ;; esac
+  case $label in
+    cat|durable|nkf-sjis|tolvern-sjis|filter-sjis) size=$(stat -c %s "$sjis") ;;
+    cp-sync|many-files) size=$(du -cb "${many[@]}" | tail -1 | cut -f1) ;;
+    *) size=$(stat -c %s "$utf8") ;;
+  esac
   awk -v l="$label" -v us="${median[$label]}" -v b="$size" \
     'BEGIN { printf "%-14s %12.3f %10.0f\n", l, us / 1e6, b / us }'
 done
@@ -121,9 +156,14 @@ ratio "iconv -c / tolvern-cli (UTF-8)" iconv tolvern-utf8 1
 ratio "nkf -W -s -Lw -f40 / second pipeline (932 out)" nkf-utf8 tolvern-text 4
 ratio "nkf -W -s -Lw -f40 / second pipeline (UTF-8 out)" nkf-utf8 tolvern-text8 0
 ratio "nkf -W -s -Lw -f40 / second pipeline with the line-breaking rules" nkf-utf8 tolvern-rules 4
-ratio_at_most "tolvern-cli / cat (Shift_JIS)" tolvern-sjis cat 1.3
-ratio_at_most "tolvern-cli / cat (UTF-8)" tolvern-utf8 cat-utf8 2.0
+ratio_at_most "filter form / cat (Shift_JIS)" filter-sjis cat 1.3
+ratio_at_most "filter form / cat (UTF-8)" filter-utf8 cat-utf8 2.0
+ratio_at_most "file run / filter form (Shift_JIS)" tolvern-sjis filter-sjis 1.25
+ratio_at_most "file run / filter form (UTF-8)" tolvern-utf8 filter-utf8 1.25
+ratio_at_most "2,000 files of 20 KB / (cp -r + sync)" many-files cp-sync 2.0
 echo
+info "tolvern-cli / cat (Shift_JIS)" tolvern-sjis cat
+info "tolvern-cli / cat (UTF-8)" tolvern-utf8 cat-utf8
 info "durable copy / cat (Shift_JIS)" durable cat
 info "tolvern-cli / durable copy (Shift_JIS)" tolvern-sjis durable
 info "durable copy by a temporary / cat (UTF-8)" durable-utf8 cat-utf8
