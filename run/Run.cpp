@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -170,6 +171,14 @@ public:
     // Puts the written result on disk; nothing when it is there, otherwise how the run
     // ended.
     std::optional<RunOutcome> Sync();
+    // Syncs the whole file system the result is on; false when that failed.
+    bool SyncFileSystem() const { return syncfs(fileno(result_.get())) == 0; }
+    dev_t ResultDevice() const
+    {
+        struct stat info {};
+        fstat(fileno(result_.get()), &info);
+        return info.st_dev;
+    }
     RunOutcome NameResult();
     // Closes every file and removes the run's own, then shows the status that ends
     // the run, if any.
@@ -260,6 +269,20 @@ std::optional<RunOutcome> Run::Sync()
     // On disk before it is named, so that not even a power cut leaves a torn result.
     if (fdatasync(fileno(result_.get())) != 0) return Show(StatusId::WriteError, SystemError(errno, paths_.outputPath));
     return std::nullopt;
+}
+
+// Puts the written results of a group on disk. A file system that holds several of
+// them is synced once as a whole: one wait for the disk instead of one for each
+// result. Should that fail, each result is synced by itself.
+void SyncResults(const std::vector<std::unique_ptr<Run>>& group, std::vector<std::optional<RunOutcome>>& ended)
+{
+    std::map<dev_t, std::vector<std::size_t>> onDevice;
+    for (std::size_t i = 0; i < group.size(); ++i)
+        if (!ended[i]) onDevice[group[i]->ResultDevice()].push_back(i);
+    for (const auto& [device, runs] : onDevice) {
+        if (runs.size() > 1 && group[runs[0]]->SyncFileSystem()) continue;
+        for (const std::size_t i : runs) ended[i] = group[i]->Sync();
+    }
 }
 
 // What is at outputPath must be replaceable: a file or a link, not a folder and not
@@ -487,8 +510,7 @@ std::vector<RunOutcome> ExecuteRunGroup(const std::vector<GroupedRun>& runs)
         group.push_back(std::make_unique<Run>(*one.request, *one.host));
         ended.push_back(group.back()->Write());
     }
-    for (std::size_t i = 0; i < group.size(); ++i)
-        if (!ended[i]) ended[i] = group[i]->Sync();
+    SyncResults(group, ended);
     std::vector<RunOutcome> outcomes;
     for (std::size_t i = 0; i < group.size(); ++i) {
         const RunOutcome outcome = group[i]->Settle(ended[i] ? *ended[i] : group[i]->NameResult());

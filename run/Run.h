@@ -88,7 +88,8 @@ struct GroupedRun {
 constexpr std::size_t kMaxGroupRuns = 64;
 
 // Runs each as ExecuteRun does, but puts their results on disk together: every run
-// writes its result first, then each result is synced, then each run in turn names
+// writes its result first, then the results are synced (a file system that holds
+// several of them at once, as a whole), then each run in turn names
 // its result, settles its files and shows its status (RunSettled follows). No result
 // is named before it is on disk. Returns the outcomes in order. At most
 // kMaxGroupRuns runs.

@@ -513,19 +513,21 @@ TEST_F(FullDisk, GroupOfFilesFillsTheDisk)
 
 // SIGKILL in the middle of a group of files: while the results are synced, nothing
 // has changed yet; while they are named, those named so far are whole and have their
-// status line, the others are as they were. Nothing else is left in the folder.
+// status line, the others are as they were. A sync that fails names no result. Nothing
+// else is left in the folder.
 TEST_F(SafeReplace, KillInTheMiddleOfAGroup)
 {
     struct Case {
         const char* setting;
         int named;  // results named before the kill
+        bool killed;
     };
     const Case cases[] = {
-        {"TOLVERN_SHIM_KILL_AT_SYNC=1", 0},
-        {"TOLVERN_SHIM_KILL_AT_SYNC=4", 0},
-        {"TOLVERN_SHIM_KILL_AT_LINK=1", 0},
-        {"TOLVERN_SHIM_KILL_AT_LINK=3", 2},
-        {"TOLVERN_SHIM_KILL_AT_LINK=6", 5},
+        {"TOLVERN_SHIM_KILL_AT_SYNC=1", 0, true},
+        {"TOLVERN_SHIM_KILL_AT_LINK=1", 0, true},
+        {"TOLVERN_SHIM_KILL_AT_LINK=3", 2, true},
+        {"TOLVERN_SHIM_KILL_AT_LINK=6", 5, true},
+        {"TOLVERN_SHIM_SYNC_EIO=1", 0, false},
     };
     constexpr int kFiles = 6;
     for (bool ansi : {false, true}) {
@@ -547,9 +549,18 @@ TEST_F(SafeReplace, KillInTheMiddleOfAGroup)
             how.errPath = (log / "err").string();
             const int status = WaitFor(StartCli(args, how));
             const std::string err = ReadFile(log / "err");
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << row << "\n" << err;
             const std::vector<std::string> lines = Lines(err);
-            ASSERT_EQ(lines.size(), std::size_t(c.named)) << row << "\n" << err;
+            if (c.killed) {
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << row << "\n" << err;
+                ASSERT_EQ(lines.size(), std::size_t(c.named)) << row << "\n" << err;
+            } else {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << row << "\n" << err;
+                ASSERT_EQ(lines.size(), std::size_t{kFiles}) << row << "\n" << err;
+                for (int i = 0; i < kFiles; ++i)
+                    EXPECT_TRUE(lines[i].starts_with((dir / ("f" + std::to_string(i) + ".txt")).string() +
+                                                     ": 書き込み中にエラーが発生しました。 (input/output error)"))
+                        << row << "\n" << err;
+            }
             for (int i = 0; i < c.named; ++i) {
                 const std::string name = "f" + std::to_string(i);
                 EXPECT_TRUE(lines[i].starts_with((dir / (name + ".txt")).string() + ": 終了")) << row << "\n" << err;

@@ -5,8 +5,9 @@
  *   TOLVERN_SHIM_UNLINK_EIO=TEXT  unlink() of a path that contains TEXT fails with EIO;
  *   TOLVERN_SHIM_NO_RENAME_FLAGS=1 renameat2() with flags fails with EINVAL, as on a
  *                                 file system that cannot rename without replacing;
- *   TOLVERN_SHIM_KILL_AT_SYNC=N   the Nth fdatasync() ends the program with SIGKILL
- *                                 before it syncs;
+ *   TOLVERN_SHIM_KILL_AT_SYNC=N   the Nth fdatasync() or syncfs() ends the program
+ *                                 with SIGKILL before it syncs;
+ *   TOLVERN_SHIM_SYNC_EIO=1       fdatasync() and syncfs() fail with EIO;
  *   TOLVERN_SHIM_KILL_AT_LINK=N   the Nth linkat() ends the program with SIGKILL before
  *                                 it links.
  * Everything else goes to the C library. */
@@ -111,12 +112,28 @@ static void KillAtCall(const char* name, int* calls)
     if (at != NULL && ++*calls == atoi(at)) raise(SIGKILL);
 }
 
+static int syncCalls;
+
+/* The sync `name` of the C library, or an injected failure. */
+static int SyncThrough(const char* name, int fd)
+{
+    KillAtCall("TOLVERN_SHIM_KILL_AT_SYNC", &syncCalls);
+    if (IsSet("TOLVERN_SHIM_SYNC_EIO")) {
+        errno = EIO;
+        return -1;
+    }
+    const SyncCall next = (SyncCall)dlsym(RTLD_NEXT, name);
+    return next(fd);
+}
+
 int fdatasync(int fd)
 {
-    static int calls;
-    KillAtCall("TOLVERN_SHIM_KILL_AT_SYNC", &calls);
-    const SyncCall next = (SyncCall)dlsym(RTLD_NEXT, "fdatasync");
-    return next(fd);
+    return SyncThrough("fdatasync", fd);
+}
+
+int syncfs(int fd)
+{
+    return SyncThrough("syncfs", fd);
 }
 
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
