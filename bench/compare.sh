@@ -97,7 +97,7 @@ run_command() {  # label -> runs it once, output beside the input
 prepare_command() {
   case $1 in
     cp-sync) rm -rf "$work/many-copy"; sync ;;
-    many-files) sync ;;
+    many-files) find "$work/many" -name '*-J.txt' -delete; sync ;;  # new files, as cp -r makes
   esac
 }
 
