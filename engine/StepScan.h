@@ -59,9 +59,9 @@ inline std::uint64_t Bits(__m128i v, int chunk)
 // Per byte i of the window, from the byte and the one after it: a lead byte
 // followed by a trail byte (a pair can start here), a TAB or a CR followed by LF,
 // and, when asked for, 。 (81 42); and, for the count of lone line ends, every CR
-// and LF, and CR followed by LF.
+// and LF.
 struct PairMasks {
-    std::uint64_t canPair = 0, tabOrCrLf = 0, fullStop = 0, lineEnds = 0, crLf = 0;
+    std::uint64_t canPair = 0, tabOrCrLf = 0, fullStop = 0, lineEnds = 0;
 };
 
 // The plain classifier, byte by byte. Always compiled: it is the one to trust, and
@@ -75,7 +75,6 @@ inline PairMasks ClassifyPairsPortable(const unsigned char* p, bool fullStops)
         if (IsSjisLeadByte(b) && IsSjisTrailByte(next)) m.canPair |= bit;
         if (b == 0x09 || (b == 0x0D && next == 0x0A)) m.tabOrCrLf |= bit;
         if (b == 0x0D || b == 0x0A) m.lineEnds |= bit;
-        if (b == 0x0D && next == 0x0A) m.crLf |= bit;
         if (fullStops && b == 0x81 && next == 0x42) m.fullStop |= bit;
     }
     return m;
@@ -96,7 +95,6 @@ inline PairMasks ClassifyPairsSse2(const unsigned char* p, bool fullStops)
         const __m128i crLf = _mm_and_si128(cr, Equal(second, 0x0A));
         m.tabOrCrLf |= Bits(_mm_or_si128(Equal(first, 0x09), crLf), chunk);
         m.lineEnds |= Bits(_mm_or_si128(cr, Equal(first, 0x0A)), chunk);
-        m.crLf |= Bits(crLf, chunk);
         if (fullStops) m.fullStop |= Bits(_mm_and_si128(Equal(first, 0x81), Equal(second, 0x42)), chunk);
     }
     return m;
@@ -134,7 +132,6 @@ inline PairMasks ClassifyPairsSse2(const unsigned char* p, bool fullStops)
         const __m256i crLf = _mm256_and_si256(cr, Equal256(second, 0x0A));
         m.tabOrCrLf |= Bits256(_mm256_or_si256(Equal256(first, 0x09), crLf), half);
         m.lineEnds |= Bits256(_mm256_or_si256(cr, Equal256(first, 0x0A)), half);
-        m.crLf |= Bits256(crLf, half);
         if (fullStops) m.fullStop |= Bits256(_mm256_and_si256(Equal256(first, 0x81), Equal256(second, 0x42)), half);
     }
     return m;
@@ -212,7 +209,7 @@ template <ClassifyFunction Classify>
     s.starts = ~(s.pairs << 1);
     s.fullSteps = (m.tabOrCrLf & s.starts) | (m.fullStop & s.pairs);
     s.lineEndBytes = m.lineEnds;
-    s.crLfs = m.crLf;
+    s.crLfs = m.tabOrCrLf & m.lineEnds;  // a TAB is no line end
     return s;
 }
 

@@ -68,10 +68,9 @@ public:
         // one's steps still run.
         const std::uint64_t takesTwo = (m.pairs >> 63) | ((m.fullSteps >> 63) & (at[63] == kCR));
         const unsigned length = 64 + static_cast<unsigned>(takesTwo);
-        // Every CR and LF of the window, less both of each CR LF (one at 63 has its LF
-        // at 64, which the window takes too).
-        if (m.lineEndBytes != 0)
-            lone_ += steps::Count(m.lineEndBytes) + (m.crLfs >> 63) - 2 * std::uint64_t{steps::Count(m.crLfs)};
+        // The CRs and LFs of the window that are not part of a CR LF. An LF at 0 is
+        // alone: a CR before it would have taken it into its step.
+        if (const std::uint64_t lone = m.lineEndBytes & ~m.crLfs & ~(m.crLfs << 1)) lone_ += steps::Count(lone);
         unsigned pos = 0;
         while (pos < 64) {
             const std::uint64_t ahead = m.starts & (~std::uint64_t{0} << pos);

@@ -140,7 +140,6 @@ TEST(StepScan, ClassifiersAgreeWithThePlainOne)
                 ASSERT_EQ(other.tabOrCrLf, plain.tabOrCrLf) << context;
                 ASSERT_EQ(other.fullStop, plain.fullStop) << context;
                 ASSERT_EQ(other.lineEnds, plain.lineEnds) << context;
-                ASSERT_EQ(other.crLf, plain.crLf) << context;
             }
         }
     }
