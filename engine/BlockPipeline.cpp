@@ -142,7 +142,7 @@ public:
     }
 
 private:
-    static constexpr off_t kStep = 16 << 20;
+    static constexpr off_t kStep = 4 << 20;
     static constexpr off_t kLag = 64 << 10;
     int fd_;
     off_t started_;
