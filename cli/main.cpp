@@ -8,12 +8,14 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cli/CliOptions.h"
 #include "cli/Messages.h"
 #include "codepage/AnsiText.h"
+#include "platform/AnsiFile.h"
 #include "platform/PathName.h"
 #include "platform/SignalCleanup.h"
 #include "run/Filter.h"
@@ -239,21 +241,41 @@ bool RunStandardInput(const CliOptions& o)
     return finished;
 }
 
+// Where a path leads, whatever its spelling: its folder's device and inode, and its
+// name.
+std::string Place(const std::string& ansiPath)
+{
+    const PathParts parts = SplitPath(ansiPath);
+    const std::string folder = parts.drive + parts.directory;
+    struct stat info {};
+    if (!AnsiPathStat(folder.empty() ? "." : folder, info)) return ansiPath;
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + "/" + parts.name + parts.extension;
+}
+
 // Runs every file in the order given, in groups whose results go to the disk
-// together; standard input, and a name that cannot be run, between the groups.
+// together; standard input, and a name that cannot be run, between the groups. A file
+// that reads or writes an output of the group begins a new group, so that it finds
+// what the runs before it left, as one run after the other would.
 bool RunAll(const CliOptions& o)
 {
     bool allFinished = true;
     std::vector<std::unique_ptr<FileRun>> group;
+    std::set<std::string> outputs;  // of the group
     for (const std::string& file : o.files) {
         // The name as the system gives it; its 932 form turns back into the same bytes.
         const std::optional<std::string> ansiPath = file == "-" ? std::nullopt : DiskPathToAnsi(file);
         if (ansiPath) {
+            const std::string output = Place(MakeRunPaths(*ansiPath).outputPath);
+            if (group.size() == kMaxGroupRuns || outputs.contains(Place(*ansiPath)) || outputs.contains(output)) {
+                allFinished = RunGroup(group) && allFinished;
+                outputs.clear();
+            }
             group.push_back(MakeFileRun(o, file, *ansiPath));
-            if (group.size() == kMaxGroupRuns) allFinished = RunGroup(group) && allFinished;
+            outputs.insert(output);
             continue;
         }
         allFinished = RunGroup(group) && allFinished;
+        outputs.clear();
         allFinished = (file == "-" ? RunStandardInput(o) : NoCodeLeft(file)) && allFinished;
     }
     return RunGroup(group) && allFinished;

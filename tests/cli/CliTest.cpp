@@ -203,6 +203,25 @@ TEST(TolvernCli, ManyFilesKeepTheirOrder)
             << i;
 }
 
+// A file of the call that is the output of one before it, or that has the same
+// output, finds what the runs before it left, as if each file had its own call.
+TEST(TolvernCli, FilesSeeWhatTheFilesBeforeThemWrote)
+{
+    TempDir dir;
+    WriteFile(dir / "a.txt", "abcd");
+    const Result chained = RunCli({"--yes", "--count=2", (dir / "a.txt").string(), (dir / "a-J.txt").string()});
+    EXPECT_EQ(chained.status, 0) << chained.err;
+    EXPECT_EQ(ReadFile(dir / "a-J.txt"), "ab\r\ncd");
+    EXPECT_EQ(ReadFile(dir / "a-J-J.txt"), DialogRunOutput(dir / "a-J.txt", "2", InputMode::Utf8, false, false));
+
+    WriteFile(dir / "b.txt", "efgh");
+    const std::string sameFile = (dir / "." / "b.txt").string();
+    const Result twice = RunCli({"--count=2", (dir / "b.txt").string(), sameFile});
+    EXPECT_EQ(twice.status, 1) << twice.err;
+    EXPECT_NE(twice.err.find("b-J.txt exists already; not overwritten"), std::string::npos) << twice.err;
+    EXPECT_EQ(ReadFile(dir / "b-J.txt"), "ef\r\ngh");
+}
+
 TEST(TolvernCli, StatusesAndExitCodes)
 {
     struct Case {
