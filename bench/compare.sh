@@ -16,11 +16,15 @@
 #              budoux 0.9.2 under node (bench/budoux-mark.js) on the first 10 MB of the
 #              UTF-8 text, when node and npm are there (the package is installed into
 #              the build folder)
+#   both:      tolvern-cli's filter form (- into a file), where no durability applies
+#   many files: 2,000 files of 20 KB of the UTF-8 text in one call of tolvern-cli,
+#              against cp -r of the same files followed by sync
 # The commands run as whole processes, one after another in turn, RUNS rounds after
 # a warm-up round; each writes its output to a file beside the input (tolvern-cli
 # writes its "-J" file there itself). Prints the median times, the ratios, and the
 # peak memory of tolvern-cli on the 100 MB files and on 1 KB files, and exits
-# non-zero when a target is missed.
+# non-zero when a target is missed. With TOLVERN_CLI set, that program is measured
+# instead of one built from this tree (an earlier build, for a comparison).
 # Usage: bench/compare.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,9 +41,14 @@ for p in nkf time debian-reference-ja libc-bin; do
   }
 done
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$jobs" --target tolvern-cli >/dev/null
-cli="$build/bin/tolvern-cli"
+if [ -n "${TOLVERN_CLI:-}" ]; then
+  cli=$TOLVERN_CLI
+  mkdir -p "$build"
+else
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" -j"$jobs" --target tolvern-cli >/dev/null
+  cli="$build/bin/tolvern-cli"
+fi
 
 work="$build/compare"
 sjis="$work/ja-sjis.txt"
@@ -49,10 +58,20 @@ utf8="$work/ja-utf8.txt"
 first_kb() { LC_ALL=C awk '{ if (n + length($0) + 1 > 1024) exit; n += length($0) + 1; print }' "$1"; }
 first_kb "$utf8" >"$work/small-utf8.txt"
 first_kb "$sjis" >"$work/small-sjis.txt"
+# 2,000 files of whole lines, 20 KB at most each, twice: one set for tolvern-cli,
+# which writes beside them, and one that cp copies.
+if [ ! -d "$work/many-src" ]; then
+  mkdir -p "$work/many-src"
+  head -c 60000000 "$utf8" | split -C 20480 -a 4 -d --additional-suffix=.txt - "$work/many-src/f"
+  find "$work/many-src" -name 'f*.txt' | sort | tail -n +2001 | xargs -r rm -f
+  rm -rf "$work/many"
+  cp -r "$work/many-src" "$work/many"
+fi
+mapfile -t many < <(find "$work/many" -name 'f[0-9][0-9][0-9][0-9].txt' | sort)
 
 rules=(--kinsoku --hang --whole-words --paragraphs)
-labels=(cat durable nkf-sjis tolvern-sjis cat-utf8 durable-utf8 iconv nkf-utf8 tolvern-utf8 tolvern-text tolvern-text8
-  tolvern-rules tolvern-kinsoku-hang tolvern-phrases-hang tolvern-mark)
+labels=(cat durable nkf-sjis tolvern-sjis filter-sjis cat-utf8 durable-utf8 iconv nkf-utf8 tolvern-utf8 filter-utf8
+  tolvern-text tolvern-text8 tolvern-rules tolvern-kinsoku-hang tolvern-phrases-hang tolvern-mark cp-sync many-files)
 # Phrases marked by budoux under node, on a part of the text (node takes long).
 budoux="$work/npm/node_modules/budoux"
 if command -v node >/dev/null && command -v npm >/dev/null; then
@@ -88,12 +107,24 @@ run_command() {  # label -> runs it once, output beside the input
     tolvern-mark) "$cli" --mark-phrases=$'\u200b' --any-line-end --output-encoding=utf-8 - \
                     <"$marked" >"$work/out-mark.txt" 2>/dev/null ;;
     budoux-mark)  node bench/budoux-mark.js "$budoux" <"$marked" >"$work/out-budoux-mark.txt" ;;
+    filter-sjis)  "$cli" --ansi --half-width --count=40 - <"$sjis" >"$work/out-filter-sjis.txt" 2>/dev/null ;;
+    filter-utf8)  "$cli" --half-width --count=40 - <"$utf8" >"$work/out-filter-utf8.txt" 2>/dev/null ;;
+    cp-sync)      cp -r "$work/many-src" "$work/many-copy" && sync ;;
+    many-files)   "$cli" --half-width --count=40 --yes "${many[@]}" 2>/dev/null ;;
+  esac
+}
+# What a command needs before it runs, outside its time.
+prepare_command() {
+  case $1 in
+    cp-sync) rm -rf "$work/many-copy"; sync ;;
+    many-files) find "$work/many" -name '*-J.txt' -delete; sync ;;  # new files, as cp -r makes
   esac
 }
 
 declare -A times
 for ((round = 0; round <= runs; round++)); do  # round 0 warms the page cache
   for label in "${labels[@]}"; do
+    prepare_command "$label"
     start=$(date +%s%N)
     run_command "$label"
     end=$(date +%s%N)
@@ -110,8 +141,9 @@ printf '\n%-14s %12s %10s   (%d runs each, input %s / %s bytes)\n' command "medi
 for label in "${labels[@]}"; do
   median[$label]=$(median_us "${times[$label]}")
   case $label in
-    cat|durable|nkf-sjis|tolvern-sjis) size=$(stat -c %s "$sjis") ;;
+    cat|durable|nkf-sjis|tolvern-sjis|filter-sjis) size=$(stat -c %s "$sjis") ;;
     tolvern-mark|budoux-mark) size=$(stat -c %s "$marked") ;;
+    cp-sync|many-files) size=$(du -cb "${many[@]}" | tail -1 | cut -f1) ;;
     *) size=$(stat -c %s "$utf8") ;;
   esac
   awk -v l="$label" -v us="${median[$label]}" -v b="$size" \
@@ -151,9 +183,14 @@ if [ -n "${median[budoux-mark]:-}" ]; then
   cmp -s "$work/out-mark.txt" "$work/out-budoux-mark.txt" && echo "--mark-phrases gives what budoux gives, byte for byte" ||
     { echo "--mark-phrases differs from budoux: $work/out-mark.txt $work/out-budoux-mark.txt"; failed=1; }
 fi
-ratio_at_most "tolvern-cli / cat (Shift_JIS)" tolvern-sjis cat 1.3
-ratio_at_most "tolvern-cli / cat (UTF-8)" tolvern-utf8 cat-utf8 2.0
+ratio_at_most "filter form / cat (Shift_JIS)" filter-sjis cat 1.3
+ratio_at_most "filter form / cat (UTF-8)" filter-utf8 cat-utf8 2.0
+ratio_at_most "file run / filter form (Shift_JIS)" tolvern-sjis filter-sjis 1.25
+ratio_at_most "file run / filter form (UTF-8)" tolvern-utf8 filter-utf8 1.25
+ratio_at_most "2,000 files of 20 KB / (cp -r + sync)" many-files cp-sync 2.0
 echo
+info "tolvern-cli / cat (Shift_JIS)" tolvern-sjis cat
+info "tolvern-cli / cat (UTF-8)" tolvern-utf8 cat-utf8
 info "durable copy / cat (Shift_JIS)" durable cat
 info "tolvern-cli / durable copy (Shift_JIS)" tolvern-sjis durable
 info "durable copy by a temporary / cat (UTF-8)" durable-utf8 cat-utf8

@@ -6,12 +6,16 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "cli/CliOptions.h"
 #include "cli/Messages.h"
 #include "codepage/AnsiText.h"
+#include "platform/AnsiFile.h"
 #include "platform/PathName.h"
 #include "platform/SignalCleanup.h"
 #include "run/Filter.h"
@@ -22,6 +26,19 @@
 namespace tolvern::cli {
 namespace {
 
+// What the run could not write, or found wrong with its input, after the file's name.
+void PrintReport(const std::string& fileName, const text::TextReport& report)
+{
+    for (const std::string& line : text::ReportLines(report)) std::cerr << fileName << ": " << line << "\n";
+    if (report.loneLineEnds > 0)
+        std::cerr << fileName << ": "
+                  << FillIn(_("warning: %s line ends were a lone LF or CR, which count as characters here, as in "
+                              "the dialog; with --any-line-end they end lines"),
+                            {std::to_string(report.loneLineEnds)})
+                  << "\n";
+    std::cerr << std::flush;
+}
+
 // Reports each status on standard error after the file's name, in UTF-8 (a byte of a
 // name that is not UTF-8 shows as \xNN).
 class TerminalHost : public RunHost {
@@ -31,8 +48,12 @@ public:
     {
     }
 
+    // The report told after a finished run, if any.
+    void TellReport(const text::TextReport* report) { report_ = report; }
+
     void ShowStatus(StatusId id, const std::string& text, const RunError& why) override
     {
+        SayHeld();
         std::cerr << fileName_ << ": " << Wording(id, text) << Reason(why) << std::endl;
         if (why.notRemoved.empty()) return;
         leftBehind_ = true;
@@ -48,9 +69,7 @@ public:
     {
         if (alwaysYes_) return true;
         if (!isatty(STDIN_FILENO)) {
-            std::cerr << fileName_ << ": "
-                      << FillIn(_("%s exists already; not overwritten (--yes overwrites)"), {outputName_})
-                      << std::endl;
+            Hold(FillIn(_("%s exists already; not overwritten (--yes overwrites)"), {outputName_}));
             return false;
         }
         return Ask(question);
@@ -63,29 +82,43 @@ public:
         const bool appeared = why == OverwriteCase::AppearedDuringRun;
         if (appeared && alwaysYes_) return true;
         if (!isatty(STDIN_FILENO)) {
-            std::cerr << fileName_ << ": "
-                      << FillIn(appeared ? _("%s was created by someone else during the run; not overwritten "
-                                             "(--yes overwrites)")
-                                         : _("%s was replaced by another file during the run; not overwritten"),
-                                {outputName_})
-                      << std::endl;
+            Hold(FillIn(appeared ? _("%s was created by someone else during the run; not overwritten "
+                                     "(--yes overwrites)")
+                                 : _("%s was replaced by another file during the run; not overwritten"),
+                        {outputName_}));
             return false;
         }
-        std::cerr << fileName_ << ": "
-                  << FillIn(appeared ? _("%s was created by someone else during the run.")
-                                     : _("%s was replaced by another file during the run."),
-                            {outputName_})
-                  << std::endl;
+        Hold(FillIn(appeared ? _("%s was created by someone else during the run.")
+                             : _("%s was replaced by another file during the run."),
+                    {outputName_}));
         return Ask(question);
     }
 
-    // True when a file of the run's own was left behind.
-    bool LeftBehind() const { return leftBehind_; }
+    // What the run could not write, or found wrong with its input, follows the status
+    // of a finished run.
+    void RunSettled(RunOutcome outcome) override
+    {
+        SayHeld();
+        finished_ = outcome == RunOutcome::Finished;
+        if (finished_ && report_) PrintReport(fileName_, *report_);
+    }
+
+    // True when the run finished and left no file of its own behind.
+    bool Succeeded() const { return finished_ && !leftBehind_; }
 
 private:
+    // A line about the run, said with its status: the runs of a group settle in turn.
+    void Hold(const std::string& line) { held_ += fileName_ + ": " + line + "\n"; }
+    void SayHeld()
+    {
+        std::cerr << held_ << std::flush;
+        held_.clear();
+    }
+
     // A destructive question on a terminal defaults to No.
     bool Ask(const std::string& question)
     {
+        SayHeld();
         std::cerr << fileName_ << ": " << outputName_ << " " << AnsiToUtf8(question) << " [y/N] " << std::flush;
         std::string answer;
         if (!std::getline(std::cin, answer)) return false;
@@ -136,6 +169,9 @@ private:
     std::string outputName_;
     bool alwaysYes_;
     bool leftBehind_ = false;
+    bool finished_ = false;
+    const text::TextReport* report_ = nullptr;
+    std::string held_;
 };
 
 RunRequest MakeRequest(const CliOptions& o, const std::string& ansiPath)
@@ -151,38 +187,98 @@ RunRequest MakeRequest(const CliOptions& o, const std::string& ansiPath)
     return r;
 }
 
-// What the run could not write, or found wrong with its input, after the file's name.
-void PrintReport(const std::string& fileName, const text::TextReport& report)
+// A file of the call, with what its run is asked and who tells of it.
+struct FileRun {
+    RunRequest request;
+    text::TextReport report;
+    std::unique_ptr<TerminalHost> host;
+};
+
+// Says that `file` cannot be run: its name cannot be given in code page 932.
+bool NoCodeLeft(const std::string& file)
 {
-    for (const std::string& line : text::ReportLines(report)) std::cerr << fileName << ": " << line << "\n";
-    std::cerr << std::flush;
+    std::cerr << DiskPathToDisplay(file) << ": "
+              << _("no code is left for this name: this run has used up the 1,880 codes for names "
+                   "that code page 932 cannot write exactly; convert it in a run of its own.")
+              << std::endl;
+    return false;
 }
 
-bool RunOne(const CliOptions& o, const std::string& file)
+std::unique_ptr<FileRun> MakeFileRun(const CliOptions& o, const std::string& file, const std::string& ansiPath)
 {
-    // The name as the system gives it; its 932 form turns back into the same bytes.
-    const std::optional<std::string> ansiPath = DiskPathToAnsi(file);
-    if (!ansiPath) {
-        std::cerr << DiskPathToDisplay(file) << ": "
-                  << _("no code is left for this name: this run has used up the 1,880 codes for names "
-                       "that code page 932 cannot write exactly; convert it in a run of its own.")
-                  << std::endl;
-        return false;
-    }
-    RunRequest request = MakeRequest(o, *ansiPath);
+    auto run = std::make_unique<FileRun>();
+    run->request = MakeRequest(o, ansiPath);
+    run->request.report = &run->report;
+    run->host = std::make_unique<TerminalHost>(DiskPathToDisplay(file),
+                                               AnsiPathToDisplay(MakeRunPaths(ansiPath).outputPath), o.yes);
+    run->host->TellReport(&run->report);
+    return run;
+}
+
+// Runs the files gathered as one group and empties it; true when each run finished
+// and left nothing behind.
+bool RunGroup(std::vector<std::unique_ptr<FileRun>>& files)
+{
+    if (files.empty()) return true;
+    std::vector<GroupedRun> runs;
+    for (const auto& file : files) runs.push_back({&file->request, file->host.get()});
+    ExecuteRunGroup(runs);
+    bool all = true;
+    for (const auto& file : files) all = file->host->Succeeded() && all;
+    files.clear();
+    return all;
+}
+
+// Filters standard input to standard output.
+bool RunStandardInput(const CliOptions& o)
+{
+    RunRequest request = MakeRequest(o, "-");
     text::TextReport report;
     request.report = &report;
-    if (file == "-") {
-        TerminalHost host("-", _("(standard output)"), o.yes);
-        const bool finished = RunFilter(stdin, stdout, request, host) == RunOutcome::Finished;
-        if (finished) PrintReport(file, report);
-        return finished;
+    TerminalHost host("-", _("(standard output)"), o.yes);
+    const bool finished = RunFilter(stdin, stdout, request, host) == RunOutcome::Finished;
+    if (finished) PrintReport("-", report);
+    return finished;
+}
+
+// Where a path leads, whatever its spelling: its folder's device and inode, and its
+// name.
+std::string Place(const std::string& ansiPath)
+{
+    const PathParts parts = SplitPath(ansiPath);
+    const std::string folder = parts.drive + parts.directory;
+    struct stat info {};
+    if (!AnsiPathStat(folder.empty() ? "." : folder, info)) return ansiPath;
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + "/" + parts.name + parts.extension;
+}
+
+// Runs every file in the order given, in groups whose results go to the disk
+// together; standard input, and a name that cannot be run, between the groups. A file
+// that reads or writes an output of the group begins a new group, so that it finds
+// what the runs before it left, as one run after the other would.
+bool RunAll(const CliOptions& o)
+{
+    bool allFinished = true;
+    std::vector<std::unique_ptr<FileRun>> group;
+    std::set<std::string> outputs;  // of the group
+    for (const std::string& file : o.files) {
+        // The name as the system gives it; its 932 form turns back into the same bytes.
+        const std::optional<std::string> ansiPath = file == "-" ? std::nullopt : DiskPathToAnsi(file);
+        if (ansiPath) {
+            const std::string output = Place(MakeRunPaths(*ansiPath).outputPath);
+            if (group.size() == kMaxGroupRuns || outputs.contains(Place(*ansiPath)) || outputs.contains(output)) {
+                allFinished = RunGroup(group) && allFinished;
+                outputs.clear();
+            }
+            group.push_back(MakeFileRun(o, file, *ansiPath));
+            outputs.insert(output);
+            continue;
+        }
+        allFinished = RunGroup(group) && allFinished;
+        outputs.clear();
+        allFinished = (file == "-" ? RunStandardInput(o) : NoCodeLeft(file)) && allFinished;
     }
-    TerminalHost host(DiskPathToDisplay(file), AnsiPathToDisplay(MakeRunPaths(request.droppedPath).outputPath), o.yes);
-    const bool finished = ExecuteRun(request, host) == RunOutcome::Finished;
-    // What was written as "?" is told of a result that was written.
-    if (finished) PrintReport(DiskPathToDisplay(file), report);
-    return finished && !host.LeftBehind();
+    return RunGroup(group) && allFinished;
 }
 
 // After a usage error: a word before "--" that names an existing file but begins
@@ -215,8 +311,5 @@ int main(int argc, char** argv)
     }
     tolvern::InstallSignalCleanup();
 
-    bool allFinished = true;
-    for (const std::string& file : parsed.options->files)
-        allFinished = RunOne(*parsed.options, file) && allFinished;
-    return allFinished ? 0 : 1;
+    return RunAll(*parsed.options) ? 0 : 1;
 }

@@ -11,9 +11,20 @@
 
 namespace tolvern {
 
+// Told by the converter of each character it writes as "?", with its place: line
+// and character counted from 1, where a CR, an LF or a CR LF ends a line.
+class Utf8To932Losses {
+public:
+    virtual ~Utf8To932Losses() = default;
+    // `cp` is the code point, or utf8::kIllFormed for an ill-formed piece.
+    virtual void Lost(std::uint64_t line, std::uint64_t column, char32_t cp) = 0;
+};
+
 class Utf8To932Converter {
 public:
-    Utf8To932Converter();
+    // With `losses`, the converter keeps count of lines and characters as it goes and
+    // tells `losses` of each character written as "?".
+    explicit Utf8To932Converter(Utf8To932Losses* losses = nullptr);
 
     // Converts `n` bytes, writing at most MaxOutput(n) bytes at `out`; returns the end
     // of what was written. An incomplete sequence at the end of the block is kept and
@@ -28,11 +39,23 @@ public:
     // own length plus the kept bytes (at most three) of an incomplete sequence.
     static constexpr std::size_t MaxOutput(std::size_t n) { return n + 3; }
 
+    // Where the converter stands in the text when it keeps count.
+    struct Place {
+        std::uint64_t line = 1;
+        std::uint64_t column = 1;
+        bool afterCR = false;
+    };
+
 private:
-    char* Put(char32_t cp, char* out) const;
+    template <bool kCounts>
+    char* Convert(const unsigned char* in, std::size_t n, char* out);
+    template <bool kCounts>
+    char* Put(char32_t cp, char* out, Place& place) const;
 
     const std::uint16_t* table_;
     utf8::SplitSequence split_;
+    Utf8To932Losses* losses_;
+    Place place_;
 };
 
 }  // namespace tolvern

@@ -110,6 +110,15 @@ bool IsFileOnDisk(std::FILE* f)
     return fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// True when `f` is a file on disk with fewer than `limit` bytes left to read.
+bool SmallFile(std::FILE* f, std::size_t limit)
+{
+    struct stat info {};
+    if (limit == 0 || fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const off_t at = ftello(f);
+    return at >= 0 && info.st_size - at < static_cast<off_t>(limit);
+}
+
 // Starts writing a file's pages to the disk every few megabytes of output, without
 // waiting for them.
 class WriteBack {
@@ -133,7 +142,7 @@ public:
     }
 
 private:
-    static constexpr off_t kStep = 16 << 20;
+    static constexpr off_t kStep = 4 << 20;
     static constexpr off_t kLag = 64 << 10;
     int fd_;
     off_t started_;
@@ -335,6 +344,7 @@ StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_li
 StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages,
                               const PipelineOptions& options)
 {
+    if (SmallFile(in, options.threadsFrom)) return RunBlockPipelineInTurn(in, out, stages);
     StageChain chain(stages);
     ThreadedPass pass(in, out, chain, options);
     if (!pass.Start()) return RunBlockPipelineInTurn(in, out, stages);

@@ -52,6 +52,11 @@ constexpr std::size_t kStreamBlockSize = 256 * 1024;
 // send to the program's other threads.
 StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages);
 
+// Below this many bytes of input a pass starts no thread (PipelineOptions). Measured
+// on two shared cores: one thread took half the time up to 2 MB, and still less at
+// 8 MB; at 32 MB the two were even.
+constexpr std::size_t kThreadsFrom = 8 << 20;
+
 // What a caller may ask of a pass beyond its output.
 struct PipelineOptions {
     // When `out` is a file on disk, hand its pages to the disk while the pass runs,
@@ -63,6 +68,10 @@ struct PipelineOptions {
     // reading thread then reads half a block at a time, so that what those stages
     // make of it stays small.
     std::size_t stagesOnReader = 0;
+    // A file on disk with fewer bytes left than this is read on the calling thread
+    // alone: for a small input, starting and joining the threads costs more than
+    // they gain.
+    std::size_t threadsFrom = kThreadsFrom;
 };
 StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages,
                               const PipelineOptions& options);

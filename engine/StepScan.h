@@ -30,6 +30,8 @@ struct StepMasks {
     std::uint64_t starts;     // first bytes of steps
     std::uint64_t pairs;      // steps that take a double-byte character
     std::uint64_t fullSteps;  // steps that do more than copy and count: TAB, CR LF, 。
+    std::uint64_t lineEndBytes;  // every CR and every LF
+    std::uint64_t crLfs;         // CR followed by LF (the LF may be the byte after the window)
 };
 
 // Bytes a window reads: its own 64, the one after it, and the slack of CopySpan.
@@ -56,9 +58,10 @@ inline std::uint64_t Bits(__m128i v, int chunk)
 
 // Per byte i of the window, from the byte and the one after it: a lead byte
 // followed by a trail byte (a pair can start here), a TAB or a CR followed by LF,
-// and, when asked for, 。 (81 42).
+// and, when asked for, 。 (81 42); and, for the count of lone line ends, every CR
+// and LF.
 struct PairMasks {
-    std::uint64_t canPair = 0, tabOrCrLf = 0, fullStop = 0;
+    std::uint64_t canPair = 0, tabOrCrLf = 0, fullStop = 0, lineEnds = 0;
 };
 
 // The plain classifier, byte by byte. Always compiled: it is the one to trust, and
@@ -71,6 +74,7 @@ inline PairMasks ClassifyPairsPortable(const unsigned char* p, bool fullStops)
         const unsigned char b = p[i], next = p[i + 1];
         if (IsSjisLeadByte(b) && IsSjisTrailByte(next)) m.canPair |= bit;
         if (b == 0x09 || (b == 0x0D && next == 0x0A)) m.tabOrCrLf |= bit;
+        if (b == 0x0D || b == 0x0A) m.lineEnds |= bit;
         if (fullStops && b == 0x81 && next == 0x42) m.fullStop |= bit;
     }
     return m;
@@ -87,8 +91,10 @@ inline PairMasks ClassifyPairsSse2(const unsigned char* p, bool fullStops)
         const __m128i lead = InRange(_mm_xor_si128(first, _mm_set1_epi8(0x20)), 0xA1, 0xCF);
         const __m128i trail = _mm_andnot_si128(Equal(second, 0x7F), InRange(second, 0x40, 0xFC));
         m.canPair |= Bits(_mm_and_si128(lead, trail), chunk);
-        const __m128i crLf = _mm_and_si128(Equal(first, 0x0D), Equal(second, 0x0A));
+        const __m128i cr = Equal(first, 0x0D);
+        const __m128i crLf = _mm_and_si128(cr, Equal(second, 0x0A));
         m.tabOrCrLf |= Bits(_mm_or_si128(Equal(first, 0x09), crLf), chunk);
+        m.lineEnds |= Bits(_mm_or_si128(cr, Equal(first, 0x0A)), chunk);
         if (fullStops) m.fullStop |= Bits(_mm_and_si128(Equal(first, 0x81), Equal(second, 0x42)), chunk);
     }
     return m;
@@ -122,8 +128,10 @@ inline PairMasks ClassifyPairsSse2(const unsigned char* p, bool fullStops)
         const __m256i lead = InRange256(_mm256_xor_si256(first, _mm256_set1_epi8(0x20)), 0xA1, 0xCF);
         const __m256i trail = _mm256_andnot_si256(Equal256(second, 0x7F), InRange256(second, 0x40, 0xFC));
         m.canPair |= Bits256(_mm256_and_si256(lead, trail), half);
-        const __m256i crLf = _mm256_and_si256(Equal256(first, 0x0D), Equal256(second, 0x0A));
+        const __m256i cr = Equal256(first, 0x0D);
+        const __m256i crLf = _mm256_and_si256(cr, Equal256(second, 0x0A));
         m.tabOrCrLf |= Bits256(_mm256_or_si256(Equal256(first, 0x09), crLf), half);
+        m.lineEnds |= Bits256(_mm256_or_si256(cr, Equal256(first, 0x0A)), half);
         if (fullStops) m.fullStop |= Bits256(_mm256_and_si256(Equal256(first, 0x81), Equal256(second, 0x42)), half);
     }
     return m;
@@ -200,6 +208,8 @@ template <ClassifyFunction Classify>
     s.pairs = (evenRuns & kEven) | (oddRuns & kOdd);
     s.starts = ~(s.pairs << 1);
     s.fullSteps = (m.tabOrCrLf & s.starts) | (m.fullStop & s.pairs);
+    s.lineEndBytes = m.lineEnds;
+    s.crLfs = m.tabOrCrLf & m.lineEnds;  // a TAB is no line end
     return s;
 }
 

@@ -26,6 +26,15 @@ class Machine {
 public:
     Machine(const WrapSettings& settings, const WrapLineState& line) : s_(settings), line_(line) {}
     const WrapLineState& line() const { return line_; }
+    std::uint64_t loneLineEnds() const { return lone_; }
+
+    // Step, for a step taken on its own rather than inside a window: it also counts
+    // a CR without an LF after it, and an LF without a CR before it.
+    [[gnu::always_inline]] char* CountedStep(unsigned char first, int second, char* out)
+    {
+        lone_ += first == kLF || (first == kCR && second != kLF);
+        return Step(first, second, out);
+    }
 
     // One whole step for the pair (first, second); second is -1 at the end of the
     // input. Sets pairLast: whether both bytes were used up. Always inlined: a call
@@ -59,6 +68,9 @@ public:
         // one's steps still run.
         const std::uint64_t takesTwo = (m.pairs >> 63) | ((m.fullSteps >> 63) & (at[63] == kCR));
         const unsigned length = 64 + static_cast<unsigned>(takesTwo);
+        // The CRs and LFs of the window that are not part of a CR LF. An LF at 0 is
+        // alone: a CR before it would have taken it into its step.
+        if (const std::uint64_t lone = m.lineEndBytes & ~m.crLfs & ~(m.crLfs << 1)) lone_ += steps::Count(lone);
         unsigned pos = 0;
         while (pos < 64) {
             const std::uint64_t ahead = m.starts & (~std::uint64_t{0} << pos);
@@ -156,6 +168,7 @@ private:
 
     const WrapSettings s_;
     WrapLineState line_;
+    std::uint64_t lone_ = 0;
 };
 
 // Where the steps of one block leave the machine.
@@ -163,6 +176,7 @@ struct StepsRun {
     const unsigned char* at;
     char* out;
     WrapLineState line;
+    std::uint64_t loneLineEnds;
 };
 
 // Every step whose pair lies inside at..end, a step starting at `at`.
@@ -176,11 +190,11 @@ template <steps::ClassifyFunction Classify>
             out = settings.countHalfWidth ? machine.RunWindow<true, Classify>(at, out)
                                           : machine.RunWindow<false, Classify>(at, out);
         } else {
-            out = machine.Step(at[0], at[1], out);
+            out = machine.CountedStep(at[0], at[1], out);
             at += machine.line().pairLast ? 2 : 1;
         }
     }
-    return {at, out, machine.line()};
+    return {at, out, machine.line(), machine.loneLineEnds()};
 }
 
 // One copy of the loop per classifier, each compiled for the instructions it uses.
@@ -245,7 +259,7 @@ char* WrapCore::Feed(const unsigned char* in, std::size_t n, char* out)
         // The pair that spans the two blocks. After a single byte, in[0] is pending:
         // it is the first byte of the next pair.
         hasHeld_ = false;
-        out = machine.Step(held_, in[0], out);
+        out = machine.CountedStep(held_, in[0], out);
         if (machine.line().pairLast) ++at;
     }
     const StepsRun run = StepsFor(classifier_)(settings_, machine.line(), at, end, out);
@@ -254,6 +268,7 @@ char* WrapCore::Feed(const unsigned char* in, std::size_t n, char* out)
         hasHeld_ = true;
     }
     line_ = run.line;
+    loneLineEnds_ += machine.loneLineEnds() + run.loneLineEnds;
     return run.out;
 }
 
@@ -263,13 +278,15 @@ char* WrapCore::Finish(char* out)
     hasHeld_ = false;
     if (!line_.pairLast) {
         // The pending byte: written as it is, not counted, not tested.
+        loneLineEnds_ += held_ == kCR || held_ == kLF;
         *out++ = static_cast<char>(held_);
         return out;
     }
     // In state 0 the last byte still takes a step, with the end as its second.
     Machine machine(settings_, line_);
-    out = machine.Step(held_, -1, out);
+    out = machine.CountedStep(held_, -1, out);
     line_ = machine.line();
+    loneLineEnds_ += machine.loneLineEnds();
     return out;
 }
 

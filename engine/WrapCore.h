@@ -32,6 +32,10 @@ public:
     // Ends the input: flushes the held byte. The core is spent afterwards.
     char* Finish(char* out);
 
+    // The CRs without an LF after them and the LFs without a CR before them so far:
+    // the engine takes them for ordinary characters.
+    std::uint64_t LoneLineEnds() const { return loneLineEnds_; }
+
 private:
     WrapSettings settings_;
     steps::Classifier classifier_;
@@ -39,6 +43,7 @@ private:
     // The last byte of the previous block, the first of a pair not yet complete.
     bool hasHeld_ = false;
     unsigned char held_ = 0;
+    std::uint64_t loneLineEnds_ = 0;
 };
 
 }  // namespace tolvern

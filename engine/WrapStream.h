@@ -15,6 +15,7 @@ public:
     std::size_t MaxOutput(std::size_t n) const override { return WrapCore::MaxOutput(n); }
     char* Feed(const unsigned char* in, std::size_t n, char* out) override { return core_.Feed(in, n, out); }
     char* Finish(char* out) override { return core_.Finish(out); }
+    std::uint64_t LoneLineEnds() const { return core_.LoneLineEnds(); }
 
 private:
     WrapCore core_;

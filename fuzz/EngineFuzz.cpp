@@ -35,7 +35,7 @@ void CheckClassifiers(const std::string& text, bool fullStops)
         for (const steps::Classifier classifier : tolvern::testing::RunnableClassifiers()) {
             const steps::PairMasks other = steps::ClassifyPairsWith(classifier, window, fullStops);
             if (plain.canPair != other.canPair || plain.tabOrCrLf != other.tabOrCrLf ||
-                plain.fullStop != other.fullStop)
+                plain.fullStop != other.fullStop || plain.lineEnds != other.lineEnds)
                 tolvern::fuzz::Fail("classifiers differ", text.substr(at, 65), "");
         }
     }

@@ -27,13 +27,14 @@ void ForEachCleanupSignal(Each each)
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) each(s);
 }
 
-// A run has at most a few files of its own at a time; the table is fixed so the
-// handler reads nothing that may be half-built.
+// A run has at most a few files of its own at a time, and a group of runs (at most
+// 64) one result each until it is named; the table is fixed so the handler reads
+// nothing that may be half-built.
 struct Slot {
     volatile std::sig_atomic_t used = 0;
     char path[PATH_MAX] = {};
 };
-std::array<Slot, 8> g_slots;
+std::array<Slot, 72> g_slots;
 
 sigset_t CleanupSignals()
 {

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -163,7 +165,21 @@ constexpr int kNamingRounds = 5;
 class Run {
 public:
     Run(const RunRequest& request, RunHost& host) : request_(request), host_(host) {}
-    RunOutcome Execute();
+    // Everything up to a complete result that is not yet on disk; nothing when the run
+    // got there, otherwise how it ended.
+    std::optional<RunOutcome> Write();
+    // Puts the written result on disk; nothing when it is there, otherwise how the run
+    // ended.
+    std::optional<RunOutcome> Sync();
+    // Syncs the whole file system the result is on; false when that failed.
+    bool SyncFileSystem() const { return syncfs(fileno(result_.get())) == 0; }
+    dev_t ResultDevice() const
+    {
+        struct stat info {};
+        fstat(fileno(result_.get()), &info);
+        return info.st_dev;
+    }
+    RunOutcome NameResult();
     // Closes every file and removes the run's own, then shows the status that ends
     // the run, if any.
     RunOutcome Settle(RunOutcome outcome);
@@ -197,8 +213,7 @@ private:
     bool CreateResultFile();
     bool ConvertToTemp(RunOutcome& failure);
     bool CreateTempFile();
-    RunOutcome WrapIntoResult();
-    RunOutcome NameResult();
+    std::optional<RunOutcome> WrapIntoResult();
     bool AgreedToReplace(const struct stat& now, RunOutcome& stop);
     bool GiveResultItsMode(const struct stat* replaced);
     void NoteLeft(const std::string& name, int error);
@@ -224,7 +239,7 @@ private:
     RunError left_;  // a file of the run's own that it could not remove
 };
 
-RunOutcome Run::Execute()
+std::optional<RunOutcome> Run::Write()
 {
     parts_ = SplitPath(request_.droppedPath);
     paths_ = MakeRunPaths(parts_);
@@ -247,6 +262,27 @@ RunOutcome Run::Execute()
 
     if (ConvertsFirst() && !ConvertToTemp(failure)) return failure;
     return WrapIntoResult();
+}
+
+std::optional<RunOutcome> Run::Sync()
+{
+    // On disk before it is named, so that not even a power cut leaves a torn result.
+    if (fdatasync(fileno(result_.get())) != 0) return Show(StatusId::WriteError, SystemError(errno, paths_.outputPath));
+    return std::nullopt;
+}
+
+// Puts the written results of a group on disk. A file system that holds several of
+// them is synced once as a whole: one wait for the disk instead of one for each
+// result. Should that fail, each result is synced by itself.
+void SyncResults(const std::vector<std::unique_ptr<Run>>& group, std::vector<std::optional<RunOutcome>>& ended)
+{
+    std::map<dev_t, std::vector<std::size_t>> onDevice;
+    for (std::size_t i = 0; i < group.size(); ++i)
+        if (!ended[i]) onDevice[group[i]->ResultDevice()].push_back(i);
+    for (const auto& [device, runs] : onDevice) {
+        if (runs.size() > 1 && group[runs[0]]->SyncFileSystem()) continue;
+        for (const std::size_t i : runs) ended[i] = group[i]->Sync();
+    }
 }
 
 // What is at outputPath must be replaceable: a file or a link, not a folder and not
@@ -350,7 +386,7 @@ bool Run::ConvertToTemp(RunOutcome& failure)
     return true;
 }
 
-RunOutcome Run::WrapIntoResult()
+std::optional<RunOutcome> Run::WrapIntoResult()
 {
     std::FILE* input = ConvertsFirst() ? temp_.get() : dropped_.get();
     const WrapSettings settings{ParseCountText(request_.countText), request_.breakAtFullStop,
@@ -365,10 +401,11 @@ RunOutcome Run::WrapIntoResult()
     }
     if (wrapped.status == StreamStatus::WriteError)
         return Show(StatusId::WriteError, SystemError(wrapped.systemError, paths_.outputPath));
-    // On disk before it is named, so that not even a power cut leaves a torn result.
-    if (std::fflush(result_.get()) != 0 || fdatasync(fileno(result_.get())) != 0)
-        return Show(StatusId::WriteError, SystemError(errno, paths_.outputPath));
-    return NameResult();
+    if (std::fflush(result_.get()) != 0) return Show(StatusId::WriteError, SystemError(errno, paths_.outputPath));
+    // The input and its converted copy are done with: only the result stays open.
+    dropped_.Close();
+    temp_.Close();
+    return std::nullopt;
 }
 
 // Gives the complete result the output's name. Where nothing is, it never replaces
@@ -462,8 +499,26 @@ RunOutcome ShowOutcome(RunHost& host, StatusId id, const std::string& text, cons
 
 RunOutcome ExecuteRun(const RunRequest& request, RunHost& host)
 {
-    Run run(request, host);
-    return run.Settle(run.Execute());
+    return ExecuteRunGroup({{&request, &host}}).front();
+}
+
+std::vector<RunOutcome> ExecuteRunGroup(const std::vector<GroupedRun>& runs)
+{
+    std::vector<std::unique_ptr<Run>> group;
+    std::vector<std::optional<RunOutcome>> ended;
+    for (const GroupedRun& one : runs) {
+        group.push_back(std::make_unique<Run>(*one.request, *one.host));
+        ended.push_back(group.back()->Write());
+    }
+    SyncResults(group, ended);
+    std::vector<RunOutcome> outcomes;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        const RunOutcome outcome = group[i]->Settle(ended[i] ? *ended[i] : group[i]->NameResult());
+        group[i].reset();
+        runs[i].host->RunSettled(outcome);
+        outcomes.push_back(outcome);
+    }
+    return outcomes;
 }
 
 }  // namespace tolvern

@@ -2,7 +2,9 @@
 // The dialog and tolvern-cli both drive it through a RunHost.
 #pragma once
 #include <optional>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "run/StatusTexts.h"
 #include "text/TextOptions.h"
@@ -27,6 +29,12 @@ enum class OverwriteCase {
     ReplacedDuringRun,  // the file agreed to was replaced by another while the run worked
 };
 
+enum class RunOutcome {
+    Finished,  // the output was written; the status says 終了
+    Declined,  // the overwrite question was answered No; nothing changed
+    Failed,    // the status names the failure
+};
+
 // What the run needs from whoever started it. All texts are code page 932.
 class RunHost {
 public:
@@ -40,6 +48,8 @@ public:
     // Asks again when, at the end, another file stands at the output than the one
     // the answer was about; the dialog asks its one question.
     virtual bool ConfirmOverwriteAgain(const std::string& question, OverwriteCase) { return ConfirmOverwrite(question); }
+    // The run has ended: its files are settled and its status, if any, is shown.
+    virtual void RunSettled(RunOutcome) {}
 };
 
 enum class InputMode { Utf8, Ansi };
@@ -59,12 +69,6 @@ struct RunRequest {
     text::TextReport* report = nullptr;
 };
 
-enum class RunOutcome {
-    Finished,  // the output was written; the status says 終了
-    Declined,  // the overwrite question was answered No; nothing changed
-    Failed,    // the status names the failure
-};
-
 // Writes the result into a file without a name (or, where the file system has no
 // such files, a hidden one) beside the output and gives it the output's name only
 // when it is complete, so an old output stays as it was after any failure or
@@ -73,6 +77,23 @@ enum class RunOutcome {
 // the run worked brings the question again. The status is shown after the run's
 // own files are closed and removed.
 RunOutcome ExecuteRun(const RunRequest& request, RunHost& host);
+
+// One run of a group: what it is asked, and who is told.
+struct GroupedRun {
+    const RunRequest* request;
+    RunHost* host;
+};
+
+// The most runs one group holds: each keeps its result open until the group is named.
+constexpr std::size_t kMaxGroupRuns = 64;
+
+// Runs each as ExecuteRun does, but puts their results on disk together: every run
+// writes its result first, then the results are synced (a file system that holds
+// several of them at once, as a whole), then each run in turn names
+// its result, settles its files and shows its status (RunSettled follows). No result
+// is named before it is on disk. Returns the outcomes in order. At most
+// kMaxGroupRuns runs.
+std::vector<RunOutcome> ExecuteRunGroup(const std::vector<GroupedRun>& runs);
 
 // Shows the status that ends a run and returns the outcome it stands for.
 RunOutcome ShowOutcome(RunHost& host, StatusId id, const std::string& text, const RunError& why = {});

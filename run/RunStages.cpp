@@ -38,28 +38,32 @@ StreamResult RewrapForRequest(std::FILE* in, std::FILE* out, const RunRequest& r
     }
 
     WrapStage wrap(settings);
-    if (input == RunInput::Converted) return RunBlockPipeline(in, out, {&wrap}, options);  // watched while converted
-    const bool utf8 = request.mode == InputMode::Utf8;
-    ByteOrderMarkStage mark;
-    Utf8To932Stage convert;
-    text::InputWatchStage watch(report, utf8);
-    // In UTF-8 mode the conversion (and the watch) on the reading thread, the engine on
-    // this one. The Shift_JIS watch takes next to nothing: all on this thread.
-    if (!request.report)
-        return utf8 ? RunBlockPipeline(in, out, {&mark, &convert, &wrap}, WithStagesOnReader(options, 2))
-                    : RunBlockPipeline(in, out, {&wrap}, options);
-    return utf8 ? RunBlockPipeline(in, out, {&watch, &mark, &convert, &wrap}, WithStagesOnReader(options, 3))
-                : RunBlockPipeline(in, out, {&watch, &wrap}, options);
+    StreamResult result;
+    if (input == RunInput::Converted) {
+        result = RunBlockPipeline(in, out, {&wrap}, options);  // the report was gathered while converting
+    } else if (request.mode == InputMode::Ansi) {
+        text::InputWatchStage watch(report);
+        result = RunBlockPipeline(in, out, {&watch, &wrap}, options);
+    } else {
+        // The conversion (and the watch) on the reading thread, the engine on this one.
+        text::InputWatchStage watch(report);
+        ByteOrderMarkStage mark;
+        text::ConversionLosses losses(report);
+        Utf8To932Stage convert(request.report ? &losses : nullptr);
+        result = RunBlockPipeline(in, out, {&watch, &mark, &convert, &wrap}, WithStagesOnReader(options, 3));
+    }
+    report.loneLineEnds += wrap.LoneLineEnds();
+    return result;
 }
 
 StreamResult ConvertForRequest(std::FILE* in, std::FILE* out, const RunRequest& request)
 {
     if (!request.report) return ConvertUtf8Stream(in, out);
-    text::InputWatchStage watch(*request.report, true);
+    text::InputWatchStage watch(*request.report);
     ByteOrderMarkStage mark;
-    Utf8To932Stage convert;
-    // The watch looks on the reading thread while this one converts.
-    StreamResult result = RunBlockPipeline(in, out, {&watch, &mark, &convert}, {.stagesOnReader = 2});
+    text::ConversionLosses losses(*request.report);
+    Utf8To932Stage convert(&losses);
+    StreamResult result = RunBlockPipeline(in, out, {&watch, &mark, &convert});
     if (result.ok() && std::fflush(out) != 0) result = {StreamStatus::WriteError, errno};
     return result;
 }

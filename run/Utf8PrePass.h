@@ -32,9 +32,11 @@ private:
     bool decided_ = false;
 };
 
-// The fast UTF-8 to 932 converter as a stage.
+// The fast UTF-8 to 932 converter as a stage; with `losses`, told of what it writes
+// as "?".
 class Utf8To932Stage final : public BlockStage {
 public:
+    explicit Utf8To932Stage(Utf8To932Losses* losses = nullptr) : converter_(losses) {}
     std::size_t MaxOutput(std::size_t n) const override { return Utf8To932Converter::MaxOutput(n); }
     char* Feed(const unsigned char* in, std::size_t n, char* out) override { return converter_.Feed(in, n, out); }
     char* Finish(char* out) override { return converter_.Finish(out); }

@@ -8,8 +8,15 @@
 
 namespace tolvern::text {
 
+void ConversionLosses::Lost(std::uint64_t line, std::uint64_t column, char32_t cp)
+{
+    if (cp == kInvalid) report_.NoteInvalid(line, column);
+    const char32_t shown = cp == kInvalid ? 0xFFFD : cp;
+    report_.NoteUnwritable(line, column, &shown, 1);
+}
+
 Utf8LossScanner::Utf8LossScanner(TextReport& report, bool fastPaths)
-    : report_(report), table_(cp932::EncodeTable()), fastPaths_(fastPaths)
+    : losses_(report), table_(cp932::EncodeTable()), fastPaths_(fastPaths)
 {
 }
 
@@ -32,15 +39,8 @@ void Utf8LossScanner::Ascii(unsigned char b)
         first_ = false;
         if (cp == 0xFEFF) return;  // the byte-order mark, which the conversion drops
     }
-    if (cp >= 0x10000 || table_[cp] == cp932::kNoMapping) Lost(cp);
+    if (cp >= 0x10000 || table_[cp] == cp932::kNoMapping) losses_.Lost(line_, column_, cp);
     ++column_;
-}
-
-void Utf8LossScanner::Lost(char32_t cp)
-{
-    if (cp == kInvalid) report_.NoteInvalid(line_, column_);
-    const char32_t shown = cp == kInvalid ? 0xFFFD : cp;
-    report_.NoteUnwritable(line_, column_, &shown, 1);
 }
 
 // The common case, with the count in a register: ASCII other than CR and LF, and
@@ -100,12 +100,6 @@ void Utf8LossScanner::Finish()
     if (split_.Finish()) NonAscii(kInvalid);  // a well-formed start cut short by the end
 }
 
-void InputWatchStage::Watch(const unsigned char* in, std::size_t n)
-{
-    sniffer_.Feed(in, n);
-    if (scanner_) scanner_->Feed(in, n);
-}
-
 char* InputWatchStage::Feed(const unsigned char* in, std::size_t n, char* out)
 {
     Watch(in, n);
@@ -115,7 +109,6 @@ char* InputWatchStage::Feed(const unsigned char* in, std::size_t n, char* out)
 
 char* InputWatchStage::Finish(char* out)
 {
-    if (scanner_) scanner_->Finish();
     report_.utf16 = sniffer_.Verdict();
     return out;
 }

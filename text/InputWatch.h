@@ -1,22 +1,32 @@
-// The report of the default run, gathered by watching its input as it streams: the
-// default run uses it without the second pipeline.
+// The report of the default run: what its conversion to 932 could not carry over,
+// and the signs of UTF-16 in its input.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 #include "codepage/Utf8.h"
+#include "codepage/Utf8To932.h"
 #include "engine/BlockPipeline.h"
 #include "text/TextReport.h"
 
 namespace tolvern::text {
 
-// Gathers the report of the default pipeline in UTF-8 mode from the input as it
-// streams: the code points that the conversion to 932 writes as "?" (no form in the
-// code page, best fit included) and the ill-formed pieces, by line and code point.
+// Notes in the report what the conversion to 932 writes as "?", as the converter
+// tells it.
+class ConversionLosses final : public Utf8To932Losses {
+public:
+    explicit ConversionLosses(TextReport& report) : report_(report) {}
+    void Lost(std::uint64_t line, std::uint64_t column, char32_t cp) override;
+
+private:
+    TextReport& report_;
+};
+
+// The plain twin of ConversionLosses: the same report from a scan of the UTF-8
+// input of its own, without the conversion (for tests).
 class Utf8LossScanner {
 public:
-    // Without `fastPaths` every character goes through the general step (for tests).
+    // Without `fastPaths` every character goes through the general step.
     explicit Utf8LossScanner(TextReport& report, bool fastPaths = true);
     void Feed(const unsigned char* data, std::size_t n);
     void Finish();
@@ -24,10 +34,9 @@ public:
 private:
     void Ascii(unsigned char b);
     void NonAscii(char32_t cp);
-    void Lost(char32_t cp);
     const unsigned char* Plain(const unsigned char* p, const unsigned char* end);
 
-    TextReport& report_;
+    ConversionLosses losses_;
     const std::uint16_t* table_;
     std::uint64_t line_ = 1, column_ = 1;
     bool afterCR_ = false;
@@ -36,25 +45,20 @@ private:
     utf8::SplitSequence split_;
 };
 
-// Watches the input of the default pipeline for the report, passing it on as it
-// is: the signs of UTF-16 always, and with `utf8` what the conversion to 932 will
-// write as "?".
+// Looks at the first bytes of the default pipeline's input for the signs of UTF-16,
+// passing the input on as it is.
 class InputWatchStage final : public BlockStage {
 public:
-    InputWatchStage(TextReport& report, bool utf8) : report_(report)
-    {
-        if (utf8) scanner_.emplace(report);
-    }
+    explicit InputWatchStage(TextReport& report) : report_(report) {}
     std::size_t MaxOutput(std::size_t n) const override { return n; }
     char* Feed(const unsigned char* in, std::size_t n, char* out) override;
     char* Finish(char* out) override;
     bool PassesThrough() const override { return true; }
-    void Watch(const unsigned char* in, std::size_t n) override;
+    void Watch(const unsigned char* in, std::size_t n) override { sniffer_.Feed(in, n); }
 
 private:
     TextReport& report_;
     Utf16Sniffer sniffer_;
-    std::optional<Utf8LossScanner> scanner_;
 };
 
 }  // namespace tolvern::text

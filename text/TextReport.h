@@ -28,6 +28,9 @@ struct TextReport {
     std::uint64_t invalid = 0;            // ill-formed UTF-8 pieces (UTF-8 input only)
     TextPlace firstInvalid;
     Utf16Sign utf16 = Utf16Sign::None;
+    // Default run: CRs without an LF after them and LFs without a CR before them,
+    // which it takes for ordinary characters.
+    std::uint64_t loneLineEnds = 0;
 
     void NoteUnwritable(std::uint64_t line, std::uint64_t column, const char32_t* cps, int length);
     void NoteInvalid(std::uint64_t line, std::uint64_t column);

@@ -158,6 +158,70 @@ TEST(TolvernCli, FilterMode)
     EXPECT_EQ(Listing(dir.path()), "") << "a filter creates no file";
 }
 
+// Many files in one call, more than one group of them: each file's lines come in the
+// order of the files, a failure or a declined file stops none of the others, standard
+// input is filtered in its place, and the exit status tells of the failure.
+TEST(TolvernCli, ManyFilesKeepTheirOrder)
+{
+    TempDir dir;
+    std::vector<std::string> args{"--count=2"};
+    std::vector<std::string> expected;  // the start of each line on standard error
+    for (int i = 0; i < 150; ++i) {
+        const fs::path input = dir / ("n" + std::to_string(i) + ".txt");
+        if (i == 100) {
+            args.push_back("-");
+            expected.push_back("-: 終了");
+            continue;
+        }
+        args.push_back(input.string());
+        if (i == 70) {
+            expected.push_back(input.string() + ": 入力ファイルを開けません。 (no such file or folder)");
+            continue;
+        }
+        WriteFile(input, "ab" + std::to_string(i));
+        if (i == 130) {
+            WriteFile(dir / "n130-J.txt", "kept");
+            expected.push_back(input.string() + ": " + (dir / "n130-J.txt").string() + " exists already");
+            continue;
+        }
+        expected.push_back(input.string() + ": 終了");
+    }
+    const Result r = RunCli(args, "xyz");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "xy\r\nz");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; at < r.err.size(); at = end + 1) {
+        end = r.err.find('\n', at);
+        lines.push_back(r.err.substr(at, end - at));
+    }
+    ASSERT_EQ(lines.size(), expected.size()) << r.err;
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_TRUE(lines[i].starts_with(expected[i])) << lines[i];
+    EXPECT_EQ(ReadFile(dir / "n130-J.txt"), "kept");
+    for (int i : {0, 63, 64, 65, 99, 101, 149})
+        EXPECT_EQ(ReadFile(dir / ("n" + std::to_string(i) + "-J.txt")),
+                  DialogRunOutput(dir / ("n" + std::to_string(i) + ".txt"), "2", InputMode::Utf8, false, false))
+            << i;
+}
+
+// A file of the call that is the output of one before it, or that has the same
+// output, finds what the runs before it left, as if each file had its own call.
+TEST(TolvernCli, FilesSeeWhatTheFilesBeforeThemWrote)
+{
+    TempDir dir;
+    WriteFile(dir / "a.txt", "abcd");
+    const Result chained = RunCli({"--yes", "--count=2", (dir / "a.txt").string(), (dir / "a-J.txt").string()});
+    EXPECT_EQ(chained.status, 0) << chained.err;
+    EXPECT_EQ(ReadFile(dir / "a-J.txt"), "ab\r\ncd");
+    EXPECT_EQ(ReadFile(dir / "a-J-J.txt"), DialogRunOutput(dir / "a-J.txt", "2", InputMode::Utf8, false, false));
+
+    WriteFile(dir / "b.txt", "efgh");
+    const std::string sameFile = (dir / "." / "b.txt").string();
+    const Result twice = RunCli({"--count=2", (dir / "b.txt").string(), sameFile});
+    EXPECT_EQ(twice.status, 1) << twice.err;
+    EXPECT_NE(twice.err.find("b-J.txt exists already; not overwritten"), std::string::npos) << twice.err;
+    EXPECT_EQ(ReadFile(dir / "b-J.txt"), "ef\r\ngh");
+}
+
 TEST(TolvernCli, StatusesAndExitCodes)
 {
     struct Case {

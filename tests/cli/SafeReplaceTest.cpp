@@ -279,13 +279,27 @@ bool WaitForWork(const fs::path& dir, pid_t pid)
     return false;
 }
 
-// What a run writes for a text of `n` "x" at one character per line.
-std::string OnePerLine(std::size_t n)
+// What a run writes for a text of `n` times `c` at one character per line.
+std::string OnePerLine(std::size_t n, char c = 'x')
 {
     std::string out;
     out.reserve(3 * n);
-    for (std::size_t i = 0; i < n; ++i) out += i + 1 < n ? "x\r\n" : "x";
+    for (std::size_t i = 0; i < n; ++i) {
+        out += c;
+        if (i + 1 < n) out += "\r\n";
+    }
     return out;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+    }
+    return lines;
 }
 
 TEST_F(SafeReplace, InterruptedRunLeavesTheOldResult)
@@ -444,6 +458,116 @@ TEST_F(SafeReplace, FileSizeLimitIsAWriteError)
         EXPECT_NE(err.find("書き込み中にエラーが発生しました。 (file too large)"), std::string::npos) << err;
         EXPECT_EQ(err.find("「?」"), std::string::npos) << err;
         EXPECT_EQ(Take(dir.path()), before) << (ansi ? "ANSI" : "UTF-8");
+    }
+}
+
+// Many files in one call are written first and named together: a disk that fills up
+// in the middle of them leaves each result either named whole or not at all, every
+// old output that was not replaced as it was, and no other file; each file has its
+// status line, in the order of the files.
+TEST_F(FullDisk, GroupOfFilesFillsTheDisk)
+{
+    constexpr int kFiles = 8;
+    for (bool ansi : {false, true}) {
+        for (Naming naming : {Naming::Unnamed, Naming::Hidden}) {
+            const std::string row = std::string(ansi ? "ANSI" : "UTF-8") + NamingName(naming);
+            for (const auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
+            std::vector<std::string> args{"--yes", "--count=1"};
+            if (ansi) args.push_back("--ansi");
+            for (int i = 0; i < kFiles; ++i) {
+                const fs::path input = dir_ / ("f" + std::to_string(i) + ".txt");
+                WriteFile(input, std::string(4096, static_cast<char>('a' + i)));  // 12 KB out
+                args.push_back(input.string());
+            }
+            WriteFile(dir_ / "f1-J.txt", "old 1");
+            WriteFile(dir_ / "f6-J.txt", "old 6");
+            const Snapshot before = Take(dir_.path());
+            TempDir log;
+            Child how;
+            how.env = NamingEnv(naming);
+            how.errPath = (log / "err").string();
+            const int status = WaitFor(StartCli(args, how));
+            const std::string err = ReadFile(log / "err");
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << row << "\n" << err;
+
+            const std::vector<std::string> lines = Lines(err);
+            ASSERT_EQ(lines.size(), std::size_t{kFiles}) << row << "\n" << err;
+            Snapshot expected = before;
+            int finished = 0;
+            for (int i = 0; i < kFiles; ++i) {
+                const std::string name = "f" + std::to_string(i);
+                EXPECT_TRUE(lines[i].starts_with((dir_ / (name + ".txt")).string() + ": ")) << row << "\n" << err;
+                if (lines[i].find("終了") != std::string::npos) {
+                    expected[name + "-J.txt"] = "0644 " + OnePerLine(4096, static_cast<char>('a' + i));
+                    ++finished;
+                } else {
+                    EXPECT_NE(lines[i].find("(no space left)"), std::string::npos) << row << "\n" << err;
+                }
+            }
+            EXPECT_GT(finished, 0) << row << "\n" << err;
+            EXPECT_LT(finished, kFiles) << row << "\n" << err;
+            EXPECT_TRUE(Take(dir_.path()) == expected) << row << "\n" << err;
+        }
+    }
+}
+
+// SIGKILL in the middle of a group of files: while the results are synced, nothing
+// has changed yet; while they are named, those named so far are whole and have their
+// status line, the others are as they were. A sync that fails names no result. Nothing
+// else is left in the folder.
+TEST_F(SafeReplace, KillInTheMiddleOfAGroup)
+{
+    struct Case {
+        const char* setting;
+        int named;  // results named before the kill
+        bool killed;
+    };
+    const Case cases[] = {
+        {"TOLVERN_SHIM_KILL_AT_SYNC=1", 0, true},
+        {"TOLVERN_SHIM_KILL_AT_LINK=1", 0, true},
+        {"TOLVERN_SHIM_KILL_AT_LINK=3", 2, true},
+        {"TOLVERN_SHIM_KILL_AT_LINK=6", 5, true},
+        {"TOLVERN_SHIM_SYNC_EIO=1", 0, false},
+    };
+    constexpr int kFiles = 6;
+    for (bool ansi : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string row = std::string(ansi ? "ANSI, " : "UTF-8, ") + c.setting;
+            TempDir dir, log;
+            std::vector<std::string> args{"--yes", "--count=1"};
+            if (ansi) args.push_back("--ansi");
+            for (int i = 0; i < kFiles; ++i) {
+                const fs::path input = dir / ("f" + std::to_string(i) + ".txt");
+                WriteFile(input, std::string(3000, static_cast<char>('a' + i)));
+                args.push_back(input.string());
+            }
+            WriteFile(dir / "f1-J.txt", "old 1");
+            WriteFile(dir / "f4-J.txt", "old 4");
+            Snapshot expected = Take(dir.path());
+            Child how;
+            how.env = ShimEnv(c.setting);
+            how.errPath = (log / "err").string();
+            const int status = WaitFor(StartCli(args, how));
+            const std::string err = ReadFile(log / "err");
+            const std::vector<std::string> lines = Lines(err);
+            if (c.killed) {
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << row << "\n" << err;
+                ASSERT_EQ(lines.size(), std::size_t(c.named)) << row << "\n" << err;
+            } else {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << row << "\n" << err;
+                ASSERT_EQ(lines.size(), std::size_t{kFiles}) << row << "\n" << err;
+                for (int i = 0; i < kFiles; ++i)
+                    EXPECT_TRUE(lines[i].starts_with((dir / ("f" + std::to_string(i) + ".txt")).string() +
+                                                     ": 書き込み中にエラーが発生しました。 (input/output error)"))
+                        << row << "\n" << err;
+            }
+            for (int i = 0; i < c.named; ++i) {
+                const std::string name = "f" + std::to_string(i);
+                EXPECT_TRUE(lines[i].starts_with((dir / (name + ".txt")).string() + ": 終了")) << row << "\n" << err;
+                expected[name + "-J.txt"] = "0644 " + OnePerLine(3000, static_cast<char>('a' + i));
+            }
+            EXPECT_TRUE(Take(dir.path()) == expected) << row;
+        }
     }
 }
 

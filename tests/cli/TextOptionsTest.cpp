@@ -32,7 +32,7 @@ testing::CliRun Cli(const std::vector<std::string>& args, const std::string& inp
 }
 
 // The default run's result for a file, with no report asked for.
-std::string RunWithoutReport(const fs::path& input, InputMode mode)
+std::string RunWithoutReport(const fs::path& input, InputMode mode, const std::string& count = "5")
 {
     struct Host : RunHost {
         void ShowStatus(StatusId, const std::string&, const RunError&) override {}
@@ -42,7 +42,7 @@ std::string RunWithoutReport(const fs::path& input, InputMode mode)
     fs::copy_file(input, copy / "in.txt");
     RunRequest r;
     r.droppedPath = Utf8ToAnsiText((copy / "in.txt").string());
-    r.countText = "5";
+    r.countText = count;
     r.mode = mode;
     EXPECT_EQ(ExecuteRun(r, host), RunOutcome::Finished);
     return ReadFile(copy / "in-J.txt");
@@ -128,6 +128,49 @@ TEST(TolvernCliText, ReportsOnStandardErrorInEveryMode)
 
     const testing::CliRun clean = Cli({"--count=5", "-"}, "吾輩は猫である。\r\n");
     EXPECT_EQ(clean.err.find("警告"), std::string::npos) << clean.err;
+}
+
+// The default run takes a lone LF or CR for a character, as the dialog does, and
+// says how many it met and which option ends lines there; its output and exit status
+// stay the same.
+TEST(TolvernCliText, DefaultRunTellsOfLoneLineEnds)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> options;
+        int lone;  // 0: no warning
+    };
+    const std::vector<Case> cases = {
+        {"LF only", "あいうえお\nかきくけこ\n", {}, 2},
+        {"CR alone, CR LF, LF alone, CR at the end", "a\rb\r\nc\n\r", {}, 3},
+        {"Shift_JIS", Utf8ToAnsi("あいうえお\nかきくけこ\r\n"), {"--ansi"}, 1},
+        {"CR LF only", "あいうえお\r\nかきくけこ\r\n", {}, 0},
+        {"second pipeline", "あいうえお\nかきくけこ\n", {"--any-line-end"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir / "in.txt", c.bytes);
+        std::vector<std::string> args = {"--count=4"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back((dir / "in.txt").string());
+        const testing::CliRun file = Cli(args);
+        args.back() = "-";
+        const testing::CliRun piped = Cli(args, c.bytes);
+        for (const testing::CliRun* r : {&file, &piped}) {
+            EXPECT_EQ(r->exitCode, 0) << r->err;
+            const std::string warning = "warning: " + std::to_string(c.lone) + " line ends were a lone LF or CR";
+            EXPECT_EQ(r->err.find(warning) != std::string::npos, c.lone > 0) << r->err;
+            EXPECT_EQ(r->err.find("--any-line-end") != std::string::npos, c.lone > 0) << r->err;
+        }
+        if (c.options.empty() || c.options[0] == "--ansi") {
+            const InputMode mode = c.options.empty() ? InputMode::Utf8 : InputMode::Ansi;
+            const std::string expected = RunWithoutReport(dir / "in.txt", mode, "4");
+            EXPECT_EQ(ReadFile(dir / "in-J.txt"), expected);
+            EXPECT_EQ(piped.out, expected);
+        }
+    }
 }
 
 #if !defined(__SANITIZE_ADDRESS__)

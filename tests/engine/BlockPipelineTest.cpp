@@ -72,18 +72,24 @@ struct Mode {
     const char* name;
     PassFunction run;
 };
+// The threaded modes start their threads whatever the size of the input.
+StreamResult Threaded(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages)
+{
+    return RunBlockPipeline(in, out, stages, {.threadsFrom = 0});
+}
 StreamResult OneStageOnReader(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages)
 {
-    return RunBlockPipeline(in, out, stages, {.stagesOnReader = 1});
+    return RunBlockPipeline(in, out, stages, {.stagesOnReader = 1, .threadsFrom = 0});
 }
 StreamResult TwoStagesOnReader(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages)
 {
-    return RunBlockPipeline(in, out, stages, {.stagesOnReader = 2});
+    return RunBlockPipeline(in, out, stages, {.stagesOnReader = 2, .threadsFrom = 0});
 }
-const Mode kModes[] = {{"threaded", RunBlockPipeline},
+const Mode kModes[] = {{"threaded", Threaded},
                        {"in turn", RunBlockPipelineInTurn},
                        {"one stage on the reader", OneStageOnReader},
-                       {"two stages on the reader", TwoStagesOnReader}};
+                       {"two stages on the reader", TwoStagesOnReader},
+                       {"threads by the input's size", RunBlockPipeline}};
 
 // A stage that only looks: it sums what it sees, and must never be asked to copy.
 class SumWatch final : public BlockStage {
@@ -352,7 +358,7 @@ TEST(BlockPipeline, SignalsToTheProgramAreLeftToItsThreads)
     std::FILE* in = FileWith(std::string(4 * kStreamBlockSize, 'a'));
     std::FILE* out = std::tmpfile();
     Signaller signaller;
-    EXPECT_TRUE(RunBlockPipeline(in, out, {&signaller}).ok());
+    EXPECT_TRUE(RunBlockPipeline(in, out, {&signaller}, {.threadsFrom = 0}).ok());
     EXPECT_TRUE(pthread_equal(signalledThread.load(), pthread_self()));
     sigaction(SIGUSR1, &old, nullptr);
     std::fclose(in);

@@ -69,7 +69,10 @@ TEST(WrapWindows, LongRandomInputsMatchTheModel)
         std::sort(cuts.begin(), cuts.end());
         const std::string expected = ReferenceWrap(input, s);
         for (const steps::Classifier classifier : testing::RunnableClassifiers()) {
-            const std::string actual = WrapInBlocks(input, s, cuts, classifier);
+            std::uint64_t lone = 0;
+            const std::string actual = WrapInBlocks(input, s, cuts, classifier, &lone);
+            EXPECT_EQ(lone, testing::PlainLoneLineEnds(input)) << "case " << i << ", classifier "
+                                                               << static_cast<int>(classifier);
             if (actual != expected) {
                 ++failures;
                 ADD_FAILURE() << "case " << i << ", " << Describe(s) << ", classifier "
@@ -96,8 +99,10 @@ TEST(WrapWindows, EverySpecialAtEveryOffset)
         for (std::size_t at = 0; at <= base.size(); ++at) {
             const std::string input = base.substr(0, at) + special + base.substr(at);
             for (const WrapSettings& s : settings) {
-                ASSERT_EQ(Hex(WrapInBlocks(input, s)), Hex(ReferenceWrap(input, s)))
+                std::uint64_t lone = 0;
+                ASSERT_EQ(Hex(WrapInBlocks(input, s, {}, steps::BestClassifier(), &lone)), Hex(ReferenceWrap(input, s)))
                     << "special " << Hex(special) << " at " << at << ", " << Describe(s);
+                ASSERT_EQ(lone, testing::PlainLoneLineEnds(input)) << "special " << Hex(special) << " at " << at;
             }
         }
     }
@@ -134,6 +139,7 @@ TEST(StepScan, ClassifiersAgreeWithThePlainOne)
                 ASSERT_EQ(other.canPair, plain.canPair) << context;
                 ASSERT_EQ(other.tabOrCrLf, plain.tabOrCrLf) << context;
                 ASSERT_EQ(other.fullStop, plain.fullStop) << context;
+                ASSERT_EQ(other.lineEnds, plain.lineEnds) << context;
             }
         }
     }

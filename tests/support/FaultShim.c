@@ -4,12 +4,18 @@
  *                                 with EOPNOTSUPP, as on a file system without them;
  *   TOLVERN_SHIM_UNLINK_EIO=TEXT  unlink() of a path that contains TEXT fails with EIO;
  *   TOLVERN_SHIM_NO_RENAME_FLAGS=1 renameat2() with flags fails with EINVAL, as on a
- *                                 file system that cannot rename without replacing.
+ *                                 file system that cannot rename without replacing;
+ *   TOLVERN_SHIM_KILL_AT_SYNC=N   the Nth fdatasync() or syncfs() ends the program
+ *                                 with SIGKILL before it syncs;
+ *   TOLVERN_SHIM_SYNC_EIO=1       fdatasync() and syncfs() fail with EIO;
+ *   TOLVERN_SHIM_KILL_AT_LINK=N   the Nth linkat() ends the program with SIGKILL before
+ *                                 it links.
  * Everything else goes to the C library. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
@@ -19,6 +25,8 @@ typedef int (*OpenCall)(const char*, int, ...);
 typedef int (*UnlinkCall)(const char*);
 typedef int (*UnlinkAtCall)(int, const char*, int);
 typedef int (*RenameAt2Call)(int, const char*, int, const char*, unsigned int);
+typedef int (*SyncCall)(int);
+typedef int (*LinkAtCall)(int, const char*, int, const char*, int);
 
 static int IsSet(const char* name)
 {
@@ -94,5 +102,44 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
         return -1;
     }
     const RenameAt2Call next = (RenameAt2Call)dlsym(RTLD_NEXT, "renameat2");
+    return next(fromFolder, from, toFolder, to, flags);
+}
+
+/* Ends the program when this is the call `name` counts to. */
+static void KillAtCall(const char* name, int* calls)
+{
+    const char* at = getenv(name);
+    if (at != NULL && ++*calls == atoi(at)) raise(SIGKILL);
+}
+
+static int syncCalls;
+
+/* The sync `name` of the C library, or an injected failure. */
+static int SyncThrough(const char* name, int fd)
+{
+    KillAtCall("TOLVERN_SHIM_KILL_AT_SYNC", &syncCalls);
+    if (IsSet("TOLVERN_SHIM_SYNC_EIO")) {
+        errno = EIO;
+        return -1;
+    }
+    const SyncCall next = (SyncCall)dlsym(RTLD_NEXT, name);
+    return next(fd);
+}
+
+int fdatasync(int fd)
+{
+    return SyncThrough("fdatasync", fd);
+}
+
+int syncfs(int fd)
+{
+    return SyncThrough("syncfs", fd);
+}
+
+int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
+{
+    static int calls;
+    KillAtCall("TOLVERN_SHIM_KILL_AT_LINK", &calls);
+    const LinkAtCall next = (LinkAtCall)dlsym(RTLD_NEXT, "linkat");
     return next(fromFolder, from, toFolder, to, flags);
 }

@@ -11,6 +11,7 @@
 
 #include "support/BreakerText.h"
 #include "support/Hex.h"
+#include "run/Utf8PrePass.h"
 #include "text/InputWatch.h"
 #include "text/LineBreaker.h"
 #include "TextRun.h"
@@ -144,6 +145,47 @@ TEST(FastPaths, DefaultRunReportAgreesWithTheSecondPipeline)
         EXPECT_EQ(fast.invalid, second.invalid);
         EXPECT_EQ(fast.firstInvalid.line, second.firstInvalid.line);
         EXPECT_EQ(fast.firstInvalid.column, second.firstInvalid.column);
+        if (::testing::Test::HasFailure()) FAIL() << "seed " << seed << " input " << testing::Hex(input);
+    }
+}
+
+// The default run notes what it cannot write while it converts; its plain twin, the
+// scan of the input on its own, finds the same, and counting changes no byte of the
+// conversion.
+TEST(FastPaths, ConversionFindsWhatTheScanFinds)
+{
+    for (unsigned seed = 1; seed <= 1500; ++seed) {
+        testing::BreakerText texts(seed);
+        const std::string input = texts.Make(seed % 50 == 0 ? 2000 : 200);
+        const auto* data = reinterpret_cast<const unsigned char*>(input.data());
+        const std::size_t block = 1 + texts.Below(seed % 3 == 0 ? 9 : 300);
+
+        text::TextReport counted;
+        text::ConversionLosses losses(counted);
+        ByteOrderMarkStage mark;
+        Utf8To932Stage convert(&losses);
+        std::string out;
+        for (std::size_t at = 0; at <= input.size(); at += block) {
+            const std::size_t n = std::min(block, input.size() - at);
+            std::string unmarked(mark.MaxOutput(n), '\0');
+            unmarked.resize(static_cast<std::size_t>(
+                (at + n == input.size() ? mark.Finish(mark.Feed(data + at, n, unmarked.data()))
+                                        : mark.Feed(data + at, n, unmarked.data())) -
+                unmarked.data()));
+            std::string piece(convert.MaxOutput(unmarked.size()) + convert.MaxOutput(0), '\0');
+            char* end = convert.Feed(reinterpret_cast<const unsigned char*>(unmarked.data()), unmarked.size(),
+                                     piece.data());
+            if (at + n == input.size()) end = convert.Finish(end);
+            out.append(piece.data(), end);
+        }
+
+        text::TextReport scanned;
+        text::Utf8LossScanner scanner(scanned, seed % 2 == 0);
+        scanner.Feed(data, input.size());
+        scanner.Finish();
+        ExpectSameReport(counted, scanned);
+        const bool marked = input.rfind("\xEF\xBB\xBF", 0) == 0;
+        EXPECT_EQ(testing::Hex(out), testing::Hex(Utf8ToAnsi(std::string_view(input).substr(marked ? 3 : 0))));
         if (::testing::Test::HasFailure()) FAIL() << "seed " << seed << " input " << testing::Hex(input);
     }
 }
