@@ -2,6 +2,9 @@
 // the run and the command line need to name them, without the pipeline itself.
 #pragma once
 
+#include <optional>
+
+#include "text/Decoders.h"
 #include "text/LineRules.h"
 
 namespace tolvern::text {
@@ -14,6 +17,7 @@ struct TextOptions {
     Newline newline = Newline::CrLf;
     bool anyLineEnd = false;  // a lone LF or CR ends a line as CR LF does
     LineRules rules;          // Japanese line-breaking rules; none: the plain breaker
+    std::optional<InputEncoding> input;  // in place of the run's UTF-8 or ANSI mode
 };
 
 }  // namespace tolvern::text
