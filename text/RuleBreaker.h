@@ -147,6 +147,9 @@ private:
     std::size_t ChooseBreak(std::size_t size, std::int64_t total) const;
     bool MayEndBefore(std::size_t q, std::int64_t width, const BreakFacts& before, const BreakFacts& after) const;
     void WriteHeld(std::size_t n, std::uint32_t moveBy = 0);
+    void BreakLine(std::size_t n);
+    void EraseHeld(std::size_t from, std::size_t to);
+    bool IsSpace(const Held& h) const { return (h.bits & (Held::kCodePoint | Held::kSeveral)) == U' '; }
     void EndLine(std::size_t n);
     void EndLineAmongHeld(std::size_t n);
     void HardBreak();
@@ -169,6 +172,11 @@ private:
     bool lineEndPending_ = false;  // a dropped-or-kept line end waits for the next line's start
     bool lineEndAfterEmpty_ = false;  // ... and it ended an empty line
     bool inputLineEmpty_ = true;
+    // --whole-words joins lines as a reader does: a dropped line end after a letter,
+    // digit or sentence punctuation waits for the next character (joinAfter_), and
+    // spaces that follow a break the breaker chose are dropped (dropSpaces_).
+    bool joinAfter_ = false;
+    bool dropSpaces_ = false;
 };
 
 }  // namespace tolvern::text

@@ -32,6 +32,26 @@ bool WordPart(const Character& c)
     return c.size() == 1 && ((c[0] < 0x80 && std::isalnum(static_cast<int>(c[0]))) || In(kWordPunctuation, c[0]));
 }
 
+// Joining lines with --whole-words: a line end dropped between a half-width letter,
+// digit or sentence punctuation and a half-width letter, digit or opening bracket
+// or quote becomes a space.
+bool LatinLetterOrDigit(char32_t cp)
+{
+    return (cp < 0x80 && std::isalnum(static_cast<int>(cp))) || (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7);
+}
+bool EndsWord(const Character& c)
+{
+    return c.size() == 1 && (LatinLetterOrDigit(c[0]) || In(U".,;:!?)]}\"'%", c[0]));
+}
+bool StartsWord(char32_t cp)
+{
+    return LatinLetterOrDigit(cp) || In(U"([{\"'", cp);
+}
+bool IsSpace(const Character& c)
+{
+    return c == U" ";
+}
+
 std::string Utf8(const Line& line)
 {
     std::string out;
@@ -40,11 +60,14 @@ std::string Utf8(const Line& line)
     return out;
 }
 
-// One piece filled into lines.
-std::vector<Line> Fill(const Line& piece, const ModelRules& r)
+// One piece filled into lines. With --whole-words the spaces at each break are
+// dropped (those before it unless the line is nothing else); when that leaves
+// nothing after the last break, `brokeLast` says the piece ends with its line end.
+std::vector<Line> Fill(const Line& piece, const ModelRules& r, bool& brokeLast)
 {
     std::vector<Line> lines;
     std::size_t s = 0;
+    brokeLast = false;
     while (s < piece.size()) {
         std::size_t best = 0;
         int width = 0;
@@ -61,9 +84,18 @@ std::vector<Line> Fill(const Line& piece, const ModelRules& r)
                 w += Measure(piece[best], r);
             best = std::max(best, s + 1);
         }
+        std::size_t last = best;
+        if (r.words && best < piece.size()) {
+            while (last > s && IsSpace(piece[last - 1])) --last;
+            if (last == s) last = best;
+        }
         lines.emplace_back(piece.begin() + static_cast<std::ptrdiff_t>(s),
-                           piece.begin() + static_cast<std::ptrdiff_t>(best));
+                           piece.begin() + static_cast<std::ptrdiff_t>(last));
         s = best;
+        if (r.words && s < piece.size()) {
+            while (s < piece.size() && IsSpace(piece[s])) ++s;
+            brokeLast = s == piece.size();
+        }
     }
     return lines;
 }
@@ -72,13 +104,23 @@ std::vector<Line> Fill(const Line& piece, const ModelRules& r)
 std::vector<Line> Pieces(const std::vector<Line>& inputLines, const ModelRules& r)
 {
     std::vector<Line> pieces(1);
+    bool joining = false;  // a line end was dropped after what may end a word
     for (std::size_t i = 0; i < inputLines.size(); ++i) {
-        pieces.back().insert(pieces.back().end(), inputLines[i].begin(), inputLines[i].end());
+        const Line& line = inputLines[i];
+        Line& piece = pieces.back();
+        if (joining && !line.empty() && StartsWord(line[0][0])) piece.push_back(U" ");
+        if (!line.empty()) joining = false;
+        piece.insert(piece.end(), line.begin(), line.end());
         if (i + 1 == inputLines.size()) break;
         const Line& next = inputLines[i + 1];
-        const bool kept = r.keepLineEnds || (r.paragraphs && (inputLines[i].empty() || next.empty() ||
+        const bool kept = r.keepLineEnds || (r.paragraphs && (line.empty() || next.empty() ||
                                                               In(kParagraphStarts, next[0][0])));
-        if (kept) pieces.emplace_back();
+        if (kept) {
+            pieces.emplace_back();
+            joining = false;
+        } else if (r.words && !piece.empty() && EndsWord(piece.back())) {
+            joining = true;
+        }
     }
     return pieces;
 }
@@ -172,12 +214,13 @@ std::string Model(std::string_view input, const ModelRules& r)
     if (r.fullStop) pieces = SplitAtFullStops(pieces, r);
     std::string out;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
-        const std::vector<Line> lines = Fill(pieces[k], r);
+        bool brokeLast = false;
+        const std::vector<Line> lines = Fill(pieces[k], r, brokeLast);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             out += Utf8(lines[i]);
             if (i + 1 < lines.size()) out += '\n';
         }
-        if (k + 1 < pieces.size()) out += '\n';
+        if (k + 1 < pieces.size() || brokeLast) out += '\n';
     }
     return out;
 }
@@ -194,6 +237,9 @@ std::string CheckLines(std::string_view out, const ModelRules& r)
         const bool hangs = r.hang && Hanging(line.back()) && width - Measure(line.back(), r) <= r.limit;
         if (!(width <= r.limit || hangs || line.size() == 1)) return at + " is too long";
         if (i + 1 == lines.size() || MayBreak(line.back(), lines[i + 1][0], r)) continue;
+        // With --whole-words the spaces dropped at a break hide where it fell: the
+        // comparison with Model checks those lines.
+        if (r.words) continue;
         for (std::size_t q = 1; q < line.size(); ++q)
             if (MayBreak(line[q - 1], line[q], r))
                 return at + " breaks a rule it could have kept at " + std::to_string(q);
