@@ -118,7 +118,8 @@ ParseResult ParseCommandLine(int argc, char** argv)
                                       " (。、，．)");
     auto* wordsFlag = app.add_flag("--whole-words", wholeWords,
                                    _("move a half-width word, number or URL (5,000 https://example.com) "
-                                     "to the next line whole unless it is longer than a line"));
+                                     "to the next line whole unless it is longer than a line; a dropped line "
+                                     "end between two such words becomes a space, and a break drops its spaces"));
     auto* paragraphsFlag = app.add_flag("--paragraphs", paragraphs,
                                         std::string(_("when line ends are dropped, keep those before a blank line "
                                                       "and before a line that starts with an ideographic space or "
