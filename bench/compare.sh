@@ -11,6 +11,10 @@
 #              and the second pipeline: the same with --any-line-end (932 output), and
 #              with --output-encoding=utf-8 as well, and with the Japanese line-breaking
 #              rules (--kinsoku --hang --whole-words --paragraphs)
+#   EUC-JP:    nkf -E -s -f40, and the second pipeline (--any-line-end) on the same text
+#              in EUC-JP, ISO-2022-JP, UTF-16LE and UTF-16BE (each named by
+#              --input-encoding), and in EUC-JP guessed by --input-encoding=auto: each at
+#              most 1.2 times as long as the second pipeline on the UTF-8 text
 # The commands run as whole processes, one after another in turn, RUNS rounds after
 # a warm-up round; each writes its output to a file beside the input (tolvern-cli
 # writes its "-J" file there itself). Prints the median times, the ratios, and the
@@ -39,7 +43,8 @@ cli="$build/bin/tolvern-cli"
 work="$build/compare"
 sjis="$work/ja-sjis.txt"
 utf8="$work/ja-utf8.txt"
-[ -s "$sjis" ] && [ -s "$utf8" ] || bench/make-inputs.sh "$work" 100000000
+encoded() { echo "$work/ja-$1.txt"; }
+[ -s "$sjis" ] && [ -s "$utf8" ] && [ -s "$(encoded utf16be)" ] || bench/make-inputs.sh "$work" 100000000
 # 1 KB inputs: whole lines from the start of the big files.
 first_kb() { LC_ALL=C awk '{ if (n + length($0) + 1 > 1024) exit; n += length($0) + 1; print }' "$1"; }
 first_kb "$utf8" >"$work/small-utf8.txt"
@@ -47,13 +52,15 @@ first_kb "$sjis" >"$work/small-sjis.txt"
 
 rules=(--kinsoku --hang --whole-words --paragraphs)
 labels=(cat durable nkf-sjis tolvern-sjis cat-utf8 durable-utf8 iconv nkf-utf8 tolvern-utf8 tolvern-text tolvern-text8
-  tolvern-rules)
+  tolvern-rules nkf-eucjp tolvern-eucjp tolvern-iso2022jp tolvern-utf16le tolvern-utf16be tolvern-auto)
 durable_copy() {  # input output [temporary copy first]
   local from=$1
   if [ -n "${3:-}" ]; then cat "$from" >"$work/.copy.tmp"; from="$work/.copy.tmp"; fi
   cat "$from" >"$work/.durable.tmp" && sync -d "$work/.durable.tmp" && mv -f "$work/.durable.tmp" "$2"
   rm -f "$work/.copy.tmp"
 }
+encoding_named() { case $1 in eucjp) echo euc-jp ;; iso2022jp) echo iso-2022-jp ;; utf16le) echo utf-16le ;;
+                                utf16be) echo utf-16be ;; esac; }
 run_command() {  # label -> runs it once, output beside the input
   case $1 in
     cat)          cat "$sjis" >"$work/out-cat.txt" ;;
@@ -68,6 +75,11 @@ run_command() {  # label -> runs it once, output beside the input
     tolvern-text) "$cli" --any-line-end --half-width --count=40 --yes "$utf8" 2>/dev/null ;;
     tolvern-text8) "$cli" --any-line-end --output-encoding=utf-8 --half-width --count=40 --yes "$utf8" 2>/dev/null ;;
     tolvern-rules) "$cli" "${rules[@]}" --any-line-end --half-width --count=40 --yes "$utf8" 2>/dev/null ;;
+    nkf-eucjp)    nkf -E -s -f40 "$(encoded eucjp)" >"$work/out-nkf-eucjp.txt" ;;
+    tolvern-auto) "$cli" --input-encoding=auto --any-line-end --half-width --count=40 --yes "$(encoded eucjp)" \
+                    2>/dev/null ;;
+    tolvern-*)    "$cli" --input-encoding="$(encoding_named "${1#tolvern-}")" --any-line-end --half-width \
+                    --count=40 --yes "$(encoded "${1#tolvern-}")" 2>/dev/null ;;
   esac
 }
 
@@ -89,7 +101,12 @@ printf '\n%-14s %12s %10s   (%d runs each, input %s / %s bytes)\n' command "medi
   "$(stat -c %s "$sjis")" "$(stat -c %s "$utf8")"
 for label in "${labels[@]}"; do
   median[$label]=$(median_us "${times[$label]}")
-  case $label in cat|durable|nkf-sjis|tolvern-sjis) size=$(stat -c %s "$sjis") ;; *) size=$(stat -c %s "$utf8") ;; esac
+  case $label in
+    cat|durable|nkf-sjis|tolvern-sjis) size=$(stat -c %s "$sjis") ;;
+    nkf-eucjp|tolvern-auto) size=$(stat -c %s "$(encoded eucjp)") ;;
+    tolvern-eucjp|tolvern-iso2022jp|tolvern-utf16le|tolvern-utf16be) size=$(stat -c %s "$(encoded "${label#tolvern-}")") ;;
+    *) size=$(stat -c %s "$utf8") ;;
+  esac
   awk -v l="$label" -v us="${median[$label]}" -v b="$size" \
     'BEGIN { printf "%-14s %12.3f %10.0f\n", l, us / 1e6, b / us }'
 done
@@ -123,6 +140,10 @@ ratio "nkf -W -s -Lw -f40 / second pipeline (UTF-8 out)" nkf-utf8 tolvern-text8 
 ratio "nkf -W -s -Lw -f40 / second pipeline with the line-breaking rules" nkf-utf8 tolvern-rules 4
 ratio_at_most "tolvern-cli / cat (Shift_JIS)" tolvern-sjis cat 1.3
 ratio_at_most "tolvern-cli / cat (UTF-8)" tolvern-utf8 cat-utf8 2.0
+info "nkf -E -s -f40 / second pipeline (EUC-JP)" nkf-eucjp tolvern-eucjp
+for encoding in eucjp iso2022jp utf16le utf16be auto; do
+  ratio_at_most "second pipeline, $encoding / UTF-8 input" "tolvern-$encoding" tolvern-text 1.2
+done
 echo
 info "durable copy / cat (Shift_JIS)" durable cat
 info "tolvern-cli / durable copy (Shift_JIS)" tolvern-sjis durable

@@ -54,7 +54,7 @@ std::string Bytes(const std::u32string& cps)
 // The C library's reading where it reads the bytes, with what the decoder does
 // differently on purpose left out: a byte-order mark it follows, and escapes of
 // ISO-2022-JP that the C library's converter of that name passes on as text.
-void CompareWithGlibc(const std::string& text, const std::u32string& actual, bool bigEndian)
+void CompareWithGlibc(const std::string& text, const std::u32string& actual, [[maybe_unused]] bool bigEndian)
 {
 #if TOLVERN_DECODER == 1
     const char* name = "EUC-JP";
