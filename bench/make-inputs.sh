@@ -2,8 +2,9 @@
 # Builds benchmark inputs from the Japanese text edition of debian-reference-ja:
 #   OUTDIR/ja-utf8.txt  UTF-8, CR LF line ends
 #   OUTDIR/ja-sjis.txt  the same text in code page 932 (what iconv cannot map is left out)
-#   OUTDIR/ja-eucjp.txt, ja-iso2022jp.txt, ja-utf16le.txt, ja-utf16be.txt  the same in
-#                       EUC-JP, ISO-2022-JP and UTF-16 (no byte-order mark)
+#   OUTDIR/ja-eucjp.txt, ja-iso2022jp.txt, ja-utf16le.txt, ja-utf16be.txt  ja-utf8.txt
+#                       itself in EUC-JP, ISO-2022-JP and UTF-16 (no byte-order mark): the
+#                       same text, so their sizes differ
 # Each file is the whole text repeated until it holds at least MIN_BYTES bytes
 # (0, the default, gives one copy).
 # Usage: bench/make-inputs.sh OUTDIR [MIN_BYTES]
@@ -22,10 +23,6 @@ mkdir -p "$out"
 gzip -dc "$source_text" | sed 's/$/\r/' >"$out/one-utf8.tmp"
 iconv -f UTF-8 -t CP932 -c "$out/one-utf8.tmp" >"$out/one-sjis.tmp" || true
 [ -s "$out/one-sjis.tmp" ] || { echo "make-inputs: iconv gave no output" >&2; exit 1; }
-others=(eucjp:EUC-JP iso2022jp:ISO-2022-JP utf16le:UTF-16LE utf16be:UTF-16BE)
-for other in "${others[@]}"; do
-  iconv -f UTF-8 -t "${other#*:}" -c "$out/one-utf8.tmp" >"$out/one-${other%%:*}.tmp" || true
-done
 
 # Whole copies only, so no character is cut at the end.
 repeat_to_size() {
@@ -39,8 +36,8 @@ repeat_to_size() {
 }
 repeat_to_size "$out/one-utf8.tmp" "$out/ja-utf8.txt"
 repeat_to_size "$out/one-sjis.tmp" "$out/ja-sjis.txt"
-for other in "${others[@]}"; do
-  repeat_to_size "$out/one-${other%%:*}.tmp" "$out/ja-${other%%:*}.txt"
-  rm -f "$out/one-${other%%:*}.tmp"
+for other in eucjp:EUC-JP iso2022jp:ISO-2022-JP utf16le:UTF-16LE utf16be:UTF-16BE; do
+  iconv -f UTF-8 -t "${other#*:}" -c "$out/ja-utf8.txt" >"$out/ja-${other%%:*}.tmp" || true
+  mv "$out/ja-${other%%:*}.tmp" "$out/ja-${other%%:*}.txt"
 done
 rm -f "$out/one-utf8.tmp" "$out/one-sjis.tmp"

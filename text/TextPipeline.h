@@ -1,6 +1,7 @@
-// The second pipeline: input bytes (UTF-8 or code page 932) are decoded to code
-// points, grouped into user-perceived characters, re-broken by the line breaker and
-// encoded (code page 932 or UTF-8), block after block with flat memory.
+// The second pipeline: input bytes (UTF-8, code page 932, EUC-JP, ISO-2022-JP or
+// UTF-16, named or guessed) are decoded to code points, grouped into user-perceived
+// characters, re-broken by the line breaker and encoded (code page 932 or UTF-8),
+// block after block with flat memory.
 #pragma once
 #include <cstddef>
 #include <memory>
