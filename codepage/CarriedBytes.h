@@ -26,6 +26,14 @@ public:
     template <typename Read>
     char32_t* Decode(const unsigned char* in, const unsigned char* end, char32_t* out, Read&& read)
     {
+        return Decode(in, end, out, read, [](const unsigned char* p, const unsigned char*, char32_t*&) { return p; });
+    }
+    // The same with a fast path: `run` takes as many whole sequences of the common
+    // kinds at p as it finds (writing their code points at `out` and advancing it)
+    // and returns where it stopped; `read` takes the one there.
+    template <typename Read, typename Run>
+    char32_t* Decode(const unsigned char* in, const unsigned char* end, char32_t* out, Read&& read, Run&& run)
+    {
         while (length_ > 0 && in < end) {
             unsigned char joined[2 * kLongest];
             const std::size_t had = length_;
@@ -46,6 +54,8 @@ public:
             }
         }
         while (in < end) {
+            in = run(in, end, out);
+            if (in == end) break;
             const std::size_t used = read(in, end, out);
             if (used == 0) {
                 std::memcpy(bytes_, in, end - in);

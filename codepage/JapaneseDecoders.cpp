@@ -1,5 +1,6 @@
 #include "codepage/JapaneseDecoders.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "codepage/JisTables.h"
@@ -50,6 +51,48 @@ std::size_t ReadEucJp(const unsigned char* p, const unsigned char* end, char32_t
     return 3;
 }
 
+// Printable ASCII and controls, eight bytes at a time where none has the high bit.
+[[gnu::always_inline]] inline const unsigned char* RunAscii(const unsigned char* p, const unsigned char* end,
+                                                            char32_t*& out)
+{
+    for (std::uint64_t word; end - p >= 8; p += 8, out += 8) {
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080u) break;
+        for (int i = 0; i < 8; ++i) out[i] = p[i];
+    }
+    while (p < end && *p < 0x80) *out++ = *p++;
+    return p;
+}
+
+// EUC-JP's common sequences: ASCII, and JIS X 0208 codes with a mapping.
+const unsigned char* RunEucJp(const unsigned char* p, const unsigned char* end, char32_t*& out)
+{
+    while (p < end) {
+        if (*p < 0x80) {
+            p = RunAscii(p, end, out);
+            continue;
+        }
+        if (end - p < 2 || !IsEucByte(p[0]) || !IsEucByte(p[1])) break;
+        const std::uint16_t cp = jis::Look(jis::kJis0208, p[0] & 0x7F, p[1] & 0x7F);
+        if (cp == jis::kNoMapping) break;
+        *out++ = cp;
+        p += 2;
+    }
+    return p;
+}
+
+// UTF-16 code units outside the surrogates.
+template <bool kBigEndian>
+const unsigned char* RunUtf16(const unsigned char* p, const unsigned char* end, char32_t*& out)
+{
+    for (; end - p >= 2; p += 2) {
+        const char32_t unit = kBigEndian ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]);
+        if (unit - 0xD800u < 0x800u) break;
+        *out++ = unit;
+    }
+    return p;
+}
+
 struct EscapeSequence {
     const char* bytes;  // after ESC
     Iso2022JpDecoder::Set set;
@@ -66,7 +109,8 @@ constexpr EscapeSequence kEscapes[] = {
 
 char32_t* EucJpDecoder::Feed(const unsigned char* in, std::size_t n, char32_t* out)
 {
-    return carried_.Decode(in, in + n, out, ReadEucJp);
+    if (!fastPaths_) return carried_.Decode(in, in + n, out, ReadEucJp);
+    return carried_.Decode(in, in + n, out, ReadEucJp, RunEucJp);
 }
 
 char32_t* EucJpDecoder::Finish(char32_t* out)
@@ -122,9 +166,27 @@ std::size_t Iso2022JpDecoder::Read(const unsigned char* p, const unsigned char* 
     return 2;
 }
 
+// The common sequences in the set chosen: ASCII up to an escape, or JIS X 0208 codes
+// with a mapping.
+const unsigned char* Iso2022JpDecoder::Run(const unsigned char* p, const unsigned char* end, char32_t*& out) const
+{
+    if (set_ == Set::Ascii) {
+        while (p < end && *p < 0x80 && *p != kEsc) *out++ = *p++;
+    } else if (set_ == Set::Jis0208) {
+        for (; end - p >= 2 && jis::IsCodeByte(p[0]) && jis::IsCodeByte(p[1]); p += 2) {
+            const std::uint16_t cp = jis::Look(jis::kJis0208, p[0], p[1]);
+            if (cp == jis::kNoMapping) break;
+            *out++ = cp;
+        }
+    }
+    return p;
+}
+
 char32_t* Iso2022JpDecoder::Feed(const unsigned char* in, std::size_t n, char32_t* out)
 {
-    return carried_.Decode(in, in + n, out, [this](auto p, auto end, char32_t*& o) { return Read(p, end, o); });
+    auto read = [this](auto p, auto end, char32_t*& o) { return Read(p, end, o); };
+    if (!fastPaths_) return carried_.Decode(in, in + n, out, read);
+    return carried_.Decode(in, in + n, out, read, [this](auto p, auto end, char32_t*& o) { return Run(p, end, o); });
 }
 
 char32_t* Iso2022JpDecoder::Finish(char32_t* out)
@@ -166,9 +228,18 @@ std::size_t Utf16Decoder::Read(const unsigned char* p, const unsigned char* end,
     return 4;
 }
 
+// Code units outside the surrogates, once the start (and its mark) is past.
+const unsigned char* Utf16Decoder::Run(const unsigned char* p, const unsigned char* end, char32_t*& out) const
+{
+    if (!started_) return p;
+    return bigEndian_ ? RunUtf16<true>(p, end, out) : RunUtf16<false>(p, end, out);
+}
+
 char32_t* Utf16Decoder::Feed(const unsigned char* in, std::size_t n, char32_t* out)
 {
-    return carried_.Decode(in, in + n, out, [this](auto p, auto end, char32_t*& o) { return Read(p, end, o); });
+    auto read = [this](auto p, auto end, char32_t*& o) { return Read(p, end, o); };
+    if (!fastPaths_) return carried_.Decode(in, in + n, out, read);
+    return carried_.Decode(in, in + n, out, read, [this](auto p, auto end, char32_t*& o) { return Run(p, end, o); });
 }
 
 char32_t* Utf16Decoder::Finish(char32_t* out)

@@ -2,6 +2,8 @@
 // takes bytes and writes code points, at most one per byte. An ill-formed piece (a
 // byte that starts no sequence, a sequence with no mapping, a lone surrogate, a
 // sequence the end of the text cuts short) reads as utf8::kIllFormed, as in UTF-8.
+// Each has a fast path for the common sequences; without `fastPaths` every sequence
+// is read one at a time by the general step (for tests).
 #pragma once
 #include <cstddef>
 
@@ -13,10 +15,12 @@ namespace tolvern::codepage {
 // JIS X 0212 after 8F; the C1 controls 80-8D and 90-9F read as themselves.
 class EucJpDecoder {
 public:
+    explicit EucJpDecoder(bool fastPaths = true) : fastPaths_(fastPaths) {}
     char32_t* Feed(const unsigned char* in, std::size_t n, char32_t* out);
     char32_t* Finish(char32_t* out);
 
 private:
+    bool fastPaths_;
     CarriedBytes<3> carried_;
 };
 
@@ -28,6 +32,7 @@ class Iso2022JpDecoder {
 public:
     enum class Set { Ascii, Roman, Kana, Jis0208, Jis0212 };
 
+    explicit Iso2022JpDecoder(bool fastPaths = true) : fastPaths_(fastPaths) {}
     char32_t* Feed(const unsigned char* in, std::size_t n, char32_t* out);
     char32_t* Finish(char32_t* out);
     Set set() const { return set_; }
@@ -35,7 +40,9 @@ public:
 private:
     std::size_t Read(const unsigned char* p, const unsigned char* end, char32_t*& out);
     std::size_t Escape(const unsigned char* p, const unsigned char* end, char32_t*& out);
+    const unsigned char* Run(const unsigned char* p, const unsigned char* end, char32_t*& out) const;
 
+    bool fastPaths_;
     Set set_ = Set::Ascii;
     CarriedBytes<4> carried_;
 };
@@ -44,14 +51,16 @@ private:
 // (the mark itself is left out); a surrogate pair is one code point.
 class Utf16Decoder {
 public:
-    explicit Utf16Decoder(bool bigEndian) : bigEndian_(bigEndian) {}
+    explicit Utf16Decoder(bool bigEndian, bool fastPaths = true) : bigEndian_(bigEndian), fastPaths_(fastPaths) {}
     char32_t* Feed(const unsigned char* in, std::size_t n, char32_t* out);
     char32_t* Finish(char32_t* out);
 
 private:
     std::size_t Read(const unsigned char* p, const unsigned char* end, char32_t*& out);
+    const unsigned char* Run(const unsigned char* p, const unsigned char* end, char32_t*& out) const;
 
     bool bigEndian_;
+    bool fastPaths_;
     bool started_ = false;
     CarriedBytes<4> carried_;
 };

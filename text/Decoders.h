@@ -23,10 +23,15 @@ const char* EncodingName(InputEncoding encoding);
 
 class Decoder {
 public:
-    // Without `fastPaths` each code point is read by utf8::Read (for tests). Not for
+    // Without `fastPaths` each code point is read by the general step of its encoding,
+    // utf8::Read for UTF-8 (for tests). Not for
     // Auto: the encoding is known by the time a decoder is made.
     explicit Decoder(InputEncoding encoding, bool fastPaths = true)
-        : encoding_(encoding), fastPaths_(fastPaths), utf16_(encoding == InputEncoding::Utf16Be)
+        : encoding_(encoding),
+          fastPaths_(fastPaths),
+          eucJp_(fastPaths),
+          iso2022Jp_(fastPaths),
+          utf16_(encoding == InputEncoding::Utf16Be, fastPaths)
     {
     }
     InputEncoding encoding() const { return encoding_; }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,14 @@ constexpr char32_t kIll = utf8::kIllFormed;
 
 enum class Kind { EucJp, Iso2022Jp, Utf16Le, Utf16Be };
 
-// Decodes `bytes` in blocks that end at each of `cuts` (ascending), then finishes.
-std::u32string Decode(Kind kind, std::string_view bytes, const std::vector<std::size_t>& cuts = {})
+// Decodes `bytes` in blocks that end at each of `cuts` (ascending), then finishes;
+// without `fastPaths` by the general step alone.
+std::u32string Decode(Kind kind, std::string_view bytes, const std::vector<std::size_t>& cuts = {},
+                      bool fastPaths = true)
 {
-    EucJpDecoder euc;
-    Iso2022JpDecoder iso;
-    Utf16Decoder utf16(kind == Kind::Utf16Be);
+    EucJpDecoder euc(fastPaths);
+    Iso2022JpDecoder iso(fastPaths);
+    Utf16Decoder utf16(kind == Kind::Utf16Be, fastPaths);
     std::u32string out(bytes.size() + 8, U'\0');
     char32_t* at = out.data();
     std::size_t start = 0;
@@ -170,6 +173,34 @@ TEST(JapaneseDecoders, ReadAlikeWhereverBlocksEnd)
                                                                               << i << " and " << j;
         }
         EXPECT_EQ(Show(Decode(t.kind, t.bytes, everyByte)), Show(whole)) << testing::Hex(t.bytes);
+    }
+}
+
+// The fast paths against the general step: random texts of every kind of piece,
+// valid or not, in random blocks (fixed seeds).
+TEST(JapaneseDecoders, FastPathsReadAsThePlainStep)
+{
+    const std::vector<std::string> eucPieces = {"a", "\n", "abcdefghij", "\xA4\xA2", "\xB0\xA1", "\xA9\xA1",
+                                                "\x8E\xB1", "\x8F\xB0\xA1", "\x85", "\xA4", "\xFF", "\x8F"};
+    const std::vector<std::string> isoPieces = {"a", "\r\n", "abcdefghij", "\x1B$B", "\x1B(B", "\x1B(J", "\x1B(I",
+                                                "\x1B$(D", "\x24\x22", "\x30\x21", "\x22\x2F", "\x5C",
+                                                "\x1B", "\xA4", "\x24"};
+    const std::vector<std::string> utf16Pieces = {std::string("A\0", 2), std::string("\0A", 2), "\x42\x30",
+                                                  "\x30\x42", "\xFF\xFE", "\xFE\xFF",
+                                                  std::string("\x3D\xD8\x00\xDE", 4), std::string("\x00\xD8", 2),
+                                                  std::string("\x00\xDC", 2), "x"};
+    for (const Kind kind : {Kind::EucJp, Kind::Iso2022Jp, Kind::Utf16Le, Kind::Utf16Be}) {
+        const auto& pieces = kind == Kind::EucJp ? eucPieces : kind == Kind::Iso2022Jp ? isoPieces : utf16Pieces;
+        for (unsigned seed = 1; seed <= 400; ++seed) {
+            std::mt19937 random(seed);
+            std::string text;
+            for (int i = static_cast<int>(random() % 60); i > 0; --i) text += pieces[random() % pieces.size()];
+            std::vector<std::size_t> cuts;
+            for (std::size_t at = 0; at < text.size(); at += 1 + random() % 9) cuts.push_back(at);
+            const std::u32string plain = Decode(kind, text, {}, false);
+            ASSERT_EQ(Show(Decode(kind, text)), Show(plain)) << "seed " << seed << " " << testing::Hex(text);
+            ASSERT_EQ(Show(Decode(kind, text, cuts)), Show(plain)) << "seed " << seed << " " << testing::Hex(text);
+        }
     }
 }
 
