@@ -156,6 +156,8 @@ memory "peak memory, second pipeline, 100 MB UTF-8" \
   "$(peak_kb "$cli" --any-line-end --half-width --count=40 --yes "$utf8")"
 memory "peak memory, line-breaking rules, 100 MB UTF-8" \
   "$(peak_kb "$cli" "${rules[@]}" --any-line-end --half-width --count=40 --yes "$utf8")"
+memory "peak memory, guessed encoding, 100 MB EUC-JP" \
+  "$(peak_kb "$cli" --input-encoding=auto --any-line-end --half-width --count=40 --yes "$(encoded eucjp)")"
 memory "peak memory, tolvern-cli, 1 KB Shift_JIS" \
   "$(peak_kb "$cli" --ansi --half-width --count=40 --yes "$work/small-sjis.txt")"
 memory "peak memory, tolvern-cli, 1 KB UTF-8" "$(peak_kb "$cli" --half-width --count=40 --yes "$work/small-utf8.txt")"
