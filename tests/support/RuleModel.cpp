@@ -227,7 +227,9 @@ std::string Model(std::string_view input, const ModelRules& r)
 
 std::string CheckLines(std::string_view out, const ModelRules& r)
 {
-    const std::vector<Line> lines = SplitLines(out);
+    std::vector<Line> lines = SplitLines(out);
+    // A line end at the very end (a break whose spaces were dropped) starts no line.
+    if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& line = lines[i];
         const std::string at = "line " + std::to_string(i + 1) + " (" + Utf8(line) + ")";
