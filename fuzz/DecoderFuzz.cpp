@@ -1,8 +1,9 @@
 // A decoder of codepage/JapaneseDecoders.h, chosen when the target is built
 // (TOLVERN_DECODER: 1 EUC-JP, 2 ISO-2022-JP, 3 UTF-16): fed in blocks cut at places
-// the input chooses it reads as it reads the whole; it writes no more code points
-// than bytes (plus one), each a Unicode scalar value or an ill-formed piece; and
-// where the C library's converter reads the bytes, it reads them alike.
+// the input chooses it reads as it reads the whole, and as its general step alone
+// reads (its fast path off); it writes no more code points than bytes (plus one),
+// each a Unicode scalar value or an ill-formed piece; and where the C library's
+// converter reads the bytes, it reads them alike.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,18 +20,19 @@ constexpr char32_t kIll = tolvern::utf8::kIllFormed;
 
 #if TOLVERN_DECODER == 1
 using Decoder = tolvern::codepage::EucJpDecoder;
-Decoder Make(bool) { return {}; }
+Decoder Make(bool, bool fastPaths) { return Decoder(fastPaths); }
 #elif TOLVERN_DECODER == 2
 using Decoder = tolvern::codepage::Iso2022JpDecoder;
-Decoder Make(bool) { return {}; }
+Decoder Make(bool, bool fastPaths) { return Decoder(fastPaths); }
 #else
 using Decoder = tolvern::codepage::Utf16Decoder;
-Decoder Make(bool bigEndian) { return Decoder(bigEndian); }
+Decoder Make(bool bigEndian, bool fastPaths) { return Decoder(bigEndian, fastPaths); }
 #endif
 
-std::u32string Decode(const std::string& text, const std::vector<std::size_t>& cuts, bool bigEndian)
+std::u32string Decode(const std::string& text, const std::vector<std::size_t>& cuts, bool bigEndian,
+                      bool fastPaths = true)
 {
-    Decoder decoder = Make(bigEndian);
+    Decoder decoder = Make(bigEndian, fastPaths);
     std::u32string out(text.size() + 1, U'\0');
     char32_t* at = out.data();
     std::size_t start = 0;
@@ -87,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::u32string whole = Decode(text, {}, bigEndian);
     const std::u32string cut = Decode(text, cuts, bigEndian);
     if (cut != whole) Fail("blocks read otherwise than the whole", Bytes(whole), Bytes(cut));
+    const std::u32string plain = Decode(text, cuts, bigEndian, false);
+    if (plain != whole) Fail("the fast path reads otherwise than the general step", Bytes(plain), Bytes(whole));
     for (const char32_t cp : whole)
         if (cp != kIll && (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
             Fail("not a scalar value", "", Bytes(whole));

@@ -12,7 +12,6 @@ namespace {
 
 // Input is decoded in chunks of this size, so the code points stay in the cache.
 constexpr std::size_t kChunk = 16 * 1024;
-constexpr std::size_t kDecodedCapacity = TextDecodeStage::MaxPoints(kChunk);
 
 }  // namespace
 
@@ -66,7 +65,8 @@ TextPipeline::TextPipeline(const TextSettings& settings, TextReport& report)
       report_(report),
       decode_(settings.input, report, settings.fastPaths),
       encoder_(settings.options.output, settings.options.newline, report),
-      decoded_(std::make_unique_for_overwrite<char32_t[]>(kDecodedCapacity))
+      decoded_(std::make_unique_for_overwrite<char32_t[]>(
+          TextDecodeStage::MaxPoints(kChunk, settings.input == InputEncoding::Auto)))
 {
     if (settings.options.rules.Any())
         rules_.emplace(settings.wrap, settings.options.rules, settings.options.output, settings.options.anyLineEnd,

@@ -41,9 +41,12 @@ public:
 
     TextDecodeStage(InputEncoding input, TextReport& report, bool fastPaths = true);
 
-    // Code points for n bytes, and for the bytes held while guessing.
-    static constexpr std::size_t MaxPoints(std::size_t n) { return Decoder::MaxOutput(n + kGuessBytes); }
-    std::size_t MaxOutput(std::size_t n) const override { return MaxPoints(n) * sizeof(char32_t); }
+    // Code points for n bytes, with the bytes held while guessing.
+    static constexpr std::size_t MaxPoints(std::size_t n, bool guessing)
+    {
+        return Decoder::MaxOutput(guessing ? n + kGuessBytes : n);
+    }
+    std::size_t MaxOutput(std::size_t n) const override { return MaxPoints(n, guessing_) * sizeof(char32_t); }
     char* Feed(const unsigned char* data, std::size_t n, char* out) override
     {
         return reinterpret_cast<char*>(Decode(data, n, reinterpret_cast<char32_t*>(out)));
