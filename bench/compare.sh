@@ -19,6 +19,10 @@
 #   both:      tolvern-cli's filter form (- into a file), where no durability applies
 #   many files: 2,000 files of 20 KB of the UTF-8 text in one call of tolvern-cli,
 #              against cp -r of the same files followed by sync
+#   EUC-JP:    nkf -E -s -f40, and the second pipeline (--any-line-end) on the same text
+#              in EUC-JP, ISO-2022-JP, UTF-16LE and UTF-16BE (each named by
+#              --input-encoding), and in EUC-JP guessed by --input-encoding=auto: each at
+#              most 1.2 times as long as the second pipeline on the UTF-8 text
 # The commands run as whole processes, one after another in turn, RUNS rounds after
 # a warm-up round; each writes its output to a file beside the input (tolvern-cli
 # writes its "-J" file there itself). Prints the median times, the ratios, and the
@@ -53,7 +57,8 @@ fi
 work="$build/compare"
 sjis="$work/ja-sjis.txt"
 utf8="$work/ja-utf8.txt"
-[ -s "$sjis" ] && [ -s "$utf8" ] || bench/make-inputs.sh "$work" 100000000
+encoded() { echo "$work/ja-$1.txt"; }
+[ -s "$sjis" ] && [ -s "$utf8" ] && [ -s "$(encoded utf16be)" ] || bench/make-inputs.sh "$work" 100000000
 # 1 KB inputs: whole lines from the start of the big files.
 first_kb() { LC_ALL=C awk '{ if (n + length($0) + 1 > 1024) exit; n += length($0) + 1; print }' "$1"; }
 first_kb "$utf8" >"$work/small-utf8.txt"
@@ -71,7 +76,8 @@ mapfile -t many < <(find "$work/many" -name 'f[0-9][0-9][0-9][0-9].txt' | sort)
 
 rules=(--kinsoku --hang --whole-words --paragraphs)
 labels=(cat durable nkf-sjis tolvern-sjis filter-sjis cat-utf8 durable-utf8 iconv nkf-utf8 tolvern-utf8 filter-utf8
-  tolvern-text tolvern-text8 tolvern-rules tolvern-kinsoku-hang tolvern-phrases-hang tolvern-mark cp-sync many-files)
+  tolvern-text tolvern-text8 tolvern-rules tolvern-kinsoku-hang tolvern-phrases-hang tolvern-mark cp-sync many-files
+  nkf-eucjp tolvern-eucjp tolvern-iso2022jp tolvern-utf16le tolvern-utf16be tolvern-auto)
 # Phrases marked by budoux under node, on a part of the text (node takes long).
 budoux="$work/npm/node_modules/budoux"
 if command -v node >/dev/null && command -v npm >/dev/null; then
@@ -86,6 +92,8 @@ durable_copy() {  # input output [temporary copy first]
   cat "$from" >"$work/.durable.tmp" && sync -d "$work/.durable.tmp" && mv -f "$work/.durable.tmp" "$2"
   rm -f "$work/.copy.tmp"
 }
+encoding_named() { case $1 in eucjp) echo euc-jp ;; iso2022jp) echo iso-2022-jp ;; utf16le) echo utf-16le ;;
+                                utf16be) echo utf-16be ;; esac; }
 run_command() {  # label -> runs it once, output beside the input
   case $1 in
     cat)          cat "$sjis" >"$work/out-cat.txt" ;;
@@ -111,6 +119,11 @@ run_command() {  # label -> runs it once, output beside the input
     filter-utf8)  "$cli" --half-width --count=40 - <"$utf8" >"$work/out-filter-utf8.txt" 2>/dev/null ;;
     cp-sync)      cp -r "$work/many-src" "$work/many-copy" && sync ;;
     many-files)   "$cli" --half-width --count=40 --yes "${many[@]}" 2>/dev/null ;;
+    nkf-eucjp)    nkf -E -s -f40 "$(encoded eucjp)" >"$work/out-nkf-eucjp.txt" ;;
+    tolvern-auto) "$cli" --input-encoding=auto --any-line-end --half-width --count=40 --yes "$(encoded eucjp)" \
+                    2>/dev/null ;;
+    tolvern-*)    "$cli" --input-encoding="$(encoding_named "${1#tolvern-}")" --any-line-end --half-width \
+                    --count=40 --yes "$(encoded "${1#tolvern-}")" 2>/dev/null ;;
   esac
 }
 # What a command needs before it runs, outside its time.
@@ -144,6 +157,8 @@ for label in "${labels[@]}"; do
     cat|durable|nkf-sjis|tolvern-sjis|filter-sjis) size=$(stat -c %s "$sjis") ;;
     tolvern-mark|budoux-mark) size=$(stat -c %s "$marked") ;;
     cp-sync|many-files) size=$(du -cb "${many[@]}" | tail -1 | cut -f1) ;;
+    nkf-eucjp|tolvern-auto) size=$(stat -c %s "$(encoded eucjp)") ;;
+    tolvern-eucjp|tolvern-iso2022jp|tolvern-utf16le|tolvern-utf16be) size=$(stat -c %s "$(encoded "${label#tolvern-}")") ;;
     *) size=$(stat -c %s "$utf8") ;;
   esac
   awk -v l="$label" -v us="${median[$label]}" -v b="$size" \
@@ -188,6 +203,10 @@ ratio_at_most "filter form / cat (UTF-8)" filter-utf8 cat-utf8 2.0
 ratio_at_most "file run / filter form (Shift_JIS)" tolvern-sjis filter-sjis 1.25
 ratio_at_most "file run / filter form (UTF-8)" tolvern-utf8 filter-utf8 1.25
 ratio_at_most "2,000 files of 20 KB / (cp -r + sync)" many-files cp-sync 2.0
+info "nkf -E -s -f40 / second pipeline (EUC-JP)" nkf-eucjp tolvern-eucjp
+for encoding in eucjp iso2022jp utf16le utf16be auto; do
+  ratio_at_most "second pipeline, $encoding / UTF-8 input" "tolvern-$encoding" tolvern-text 1.2
+done
 echo
 info "tolvern-cli / cat (Shift_JIS)" tolvern-sjis cat
 info "tolvern-cli / cat (UTF-8)" tolvern-utf8 cat-utf8
@@ -206,6 +225,8 @@ memory "peak memory, --phrases --hang, 100 MB UTF-8" \
   "$(peak_kb "$cli" --phrases --hang --any-line-end --count=40 --yes "$utf8")"
 memory "peak memory, --mark-phrases, 100 MB UTF-8" \
   "$(peak_kb "$cli" --mark-phrases=/ --any-line-end --yes "$utf8")"
+memory "peak memory, guessed encoding, 100 MB EUC-JP" \
+  "$(peak_kb "$cli" --input-encoding=auto --any-line-end --half-width --count=40 --yes "$(encoded eucjp)")"
 memory "peak memory, tolvern-cli, 1 KB Shift_JIS" \
   "$(peak_kb "$cli" --ansi --half-width --count=40 --yes "$work/small-sjis.txt")"
 memory "peak memory, tolvern-cli, 1 KB UTF-8" "$(peak_kb "$cli" --half-width --count=40 --yes "$work/small-utf8.txt")"

@@ -2,6 +2,9 @@
 # Builds benchmark inputs from the Japanese text edition of debian-reference-ja:
 #   OUTDIR/ja-utf8.txt  UTF-8, CR LF line ends
 #   OUTDIR/ja-sjis.txt  the same text in code page 932 (what iconv cannot map is left out)
+#   OUTDIR/ja-eucjp.txt, ja-iso2022jp.txt, ja-utf16le.txt, ja-utf16be.txt  ja-utf8.txt
+#                       itself in EUC-JP, ISO-2022-JP and UTF-16 (no byte-order mark): the
+#                       same text, so their sizes differ
 # Each file is the whole text repeated until it holds at least MIN_BYTES bytes
 # (0, the default, gives one copy).
 # Usage: bench/make-inputs.sh OUTDIR [MIN_BYTES]
@@ -33,4 +36,8 @@ repeat_to_size() {
 }
 repeat_to_size "$out/one-utf8.tmp" "$out/ja-utf8.txt"
 repeat_to_size "$out/one-sjis.tmp" "$out/ja-sjis.txt"
+for other in eucjp:EUC-JP iso2022jp:ISO-2022-JP utf16le:UTF-16LE utf16be:UTF-16BE; do
+  iconv -f UTF-8 -t "${other#*:}" -c "$out/ja-utf8.txt" >"$out/ja-${other%%:*}.tmp" || true
+  mv "$out/ja-${other%%:*}.tmp" "$out/ja-${other%%:*}.txt"
+done
 rm -f "$out/one-utf8.tmp" "$out/one-sjis.tmp"

@@ -36,6 +36,19 @@ std::string CheckCount(const std::string& typed)
     return FillIn(_("\"%s\" is not a whole number; give the line length in digits, such as 40"), {typed});
 }
 
+const std::vector<std::string> kInputEncodings = {"utf-8",    "cp932",    "euc-jp", "iso-2022-jp",
+                                                   "utf-16le", "utf-16be", "auto"};
+
+text::InputEncoding InputEncodingNamed(const std::string& name)
+{
+    using text::InputEncoding;
+    constexpr InputEncoding kInOrder[] = {InputEncoding::Utf8,    InputEncoding::Cp932,   InputEncoding::EucJp,
+                                          InputEncoding::Iso2022Jp, InputEncoding::Utf16Le, InputEncoding::Utf16Be,
+                                          InputEncoding::Auto};
+    const auto at = std::find(kInputEncodings.begin(), kInputEncodings.end(), name);
+    return kInOrder[at - kInputEncodings.begin()];
+}
+
 }  // namespace
 
 ParseResult ParseCommandLine(int argc, char** argv)
@@ -45,7 +58,7 @@ ParseResult ParseCommandLine(int argc, char** argv)
                    "Each FILE is written beside itself with \"-J\" before its extension, in "
                    "code page 932 (Shift_JIS) with CR LF line ends unless --output-encoding or "
                    "--newline say otherwise. FILE \"-\" filters standard input to standard output.\n"
-                   "--any-line-end, --output-encoding, --newline and the line-breaking rules "
+                   "--any-line-end, --input-encoding, --output-encoding, --newline and the line-breaking rules "
                    "(--kinsoku, --hang, --whole-words, --paragraphs) run the text through a second "
                    "pipeline that breaks between whole characters (a base with its marks, emoji "
                    "sequences) by the same rules. What is written as \"?\", input that is not "
@@ -63,7 +76,16 @@ ParseResult ParseCommandLine(int argc, char** argv)
     app.add_flag("--keep-line-ends", o.keepLineEnds, _("keep the input's CR LF line ends"));
     app.add_flag("--half-width", o.halfWidth, _("count in half-width units"));
     auto* utf8Flag = app.add_flag("--utf8", utf8, _("the input is UTF-8 (the default)"));
-    app.add_flag("--ansi", ansi, _("the input is code page 932 (Shift_JIS)"))->excludes(utf8Flag);
+    auto* ansiFlag = app.add_flag("--ansi", ansi, _("the input is code page 932 (Shift_JIS)"))->excludes(utf8Flag);
+    std::string inputEncoding;
+    auto* inputOption =
+        app.add_option("--input-encoding", inputEncoding,
+                       _("the input's encoding, in place of --utf8 and --ansi: utf-8, cp932, euc-jp, "
+                         "iso-2022-jp, utf-16le, utf-16be (a byte-order mark decides the order), or auto: "
+                         "guessed from the first 64 KB, the guess said on standard error (UTF-8 when it "
+                         "cannot tell)"))
+            ->check(CLI::IsMember(kInputEncodings))
+            ->option_text("=ENCODING");
     app.add_flag("--yes", o.yes, _("overwrite existing outputs without asking"));
     bool anyLineEnd = false;
     std::string outputEncoding, newline;
@@ -97,7 +119,8 @@ ParseResult ParseCommandLine(int argc, char** argv)
                                       " (。、，．)");
     auto* wordsFlag = app.add_flag("--whole-words", wholeWords,
                                    _("move a half-width word, number or URL (5,000 https://example.com) "
-                                     "to the next line whole unless it is longer than a line"));
+                                     "to the next line whole unless it is longer than a line; a dropped line "
+                                     "end between two such words becomes a space, and a break drops its spaces"));
     auto* paragraphsFlag = app.add_flag("--paragraphs", paragraphs,
                                         std::string(_("when line ends are dropped, keep those before a blank line "
                                                       "and before a line that starts with an ideographic space or "
@@ -140,6 +163,10 @@ ParseResult ParseCommandLine(int argc, char** argv)
 
     try {
         app.parse(args);
+        // Checked here, not by CLI11, so that the usage line keeps [--utf8|--ansi] short.
+        for (const CLI::Option* mode : {utf8Flag, ansiFlag})
+            if (inputOption->count() > 0 && mode->count() > 0)
+                throw CLI::ExcludesError(inputOption->get_name(), mode->get_name());
     } catch (const CLI::CallForHelp& e) {
         return {std::nullopt, app.exit(e)};
     } catch (const CLI::CallForVersion& e) {
@@ -153,7 +180,7 @@ ParseResult ParseCommandLine(int argc, char** argv)
     o.mode = ansi ? InputMode::Ansi : InputMode::Utf8;
     const std::size_t ruleFlags =
         kinsokuFlag->count() + hangFlag->count() + wordsFlag->count() + paragraphsFlag->count();
-    if (anyFlag->count() + encodingOption->count() + newlineOption->count() + ruleFlags > 0 ||
+    if (anyFlag->count() + encodingOption->count() + newlineOption->count() + inputOption->count() + ruleFlags > 0 ||
         phraseArguments.Given()) {
         text::TextOptions t;
         t.rules.kinsoku = kinsokuFlag->count() + hangFlag->count() > 0;
@@ -167,6 +194,7 @@ ParseResult ParseCommandLine(int argc, char** argv)
         t.output = outputEncoding == "utf-8" ? text::OutputEncoding::Utf8 : text::OutputEncoding::Cp932;
         t.newline = newline == "lf" ? text::Newline::Lf : text::Newline::CrLf;
         if (!phraseArguments.Apply(t)) return {std::nullopt, 2};
+        if (inputOption->count() > 0) t.input = InputEncodingNamed(inputEncoding);
         o.text = t;
     }
     return {o, 0};

@@ -16,7 +16,7 @@ struct CliOptions {
     bool halfWidth = false;
     InputMode mode = InputMode::Utf8;
     bool yes = false;
-    // Set when --any-line-end, --output-encoding, --newline or a line-breaking rule
+    // Set when --any-line-end, --input-encoding, --output-encoding, --newline or a line-breaking rule
     // (--kinsoku, --hang, --whole-words, --paragraphs) is given: the text
     // then goes through the second pipeline.
     std::optional<text::TextOptions> text;

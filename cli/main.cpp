@@ -29,6 +29,16 @@ namespace {
 // What the run could not write, or found wrong with its input, after the file's name.
 void PrintReport(const std::string& fileName, const text::TextReport& report)
 {
+    if (report.guessed) {
+        const std::string name = text::EncodingName(report.readAs);
+        std::cerr << fileName << ": "
+                  << (report.guessFellBack
+                          ? FillIn(_("the encoding could not be told (too little text, or it reads alike in "
+                                     "several); read as %s"),
+                                   {name})
+                          : FillIn(_("read as %s (guessed)"), {name}))
+                  << "\n";
+    }
     for (const std::string& line : text::ReportLines(report)) std::cerr << fileName << ": " << line << "\n";
     if (report.loneLineEnds > 0)
         std::cerr << fileName << ": "

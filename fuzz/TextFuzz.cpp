@@ -23,7 +23,9 @@ tolvern::text::TextSettings ConsumeSettings(FuzzedDataProvider& data)
     s.wrap.breakAtFullStop = flags & 1;
     s.wrap.keepLineEnds = flags & 2;
     s.wrap.countHalfWidth = flags & 4;
-    s.input = (flags & 8) ? InputEncoding::Cp932 : InputEncoding::Utf8;
+    constexpr InputEncoding kOthers[] = {InputEncoding::Cp932,   InputEncoding::EucJp,   InputEncoding::Iso2022Jp,
+                                         InputEncoding::Utf16Le, InputEncoding::Utf16Be, InputEncoding::Auto};
+    s.input = (flags & 8) ? kOthers[data.ConsumeIntegral<std::uint8_t>() % 6] : InputEncoding::Utf8;
     s.options.output = (flags & 16) ? OutputEncoding::Utf8 : OutputEncoding::Cp932;
     s.options.newline = (flags & 32) ? Newline::Lf : Newline::CrLf;
     s.options.anyLineEnd = flags & 64;
@@ -152,7 +154,7 @@ void CheckLines(const std::string& text, tolvern::text::TextSettings settings)
                              " kinsoku " + std::to_string(r.kinsoku) + " level " +
                              std::to_string(static_cast<int>(r.level)) + " hang " + std::to_string(r.hang) +
                              " words " + std::to_string(r.words) + " halfWidth " + std::to_string(r.halfWidth) +
-                             " 932 input " + std::to_string(settings.input == text::InputEncoding::Cp932) + ")";
+                             " input " + text::EncodingName(settings.input) + ")";
     fuzz::Fail(what.c_str(), text, out);
 }
 

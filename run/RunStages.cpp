@@ -13,8 +13,9 @@ namespace {
 
 text::TextSettings TextSettingsFor(const RunRequest& request, const WrapSettings& wrap)
 {
-    return {wrap, request.mode == InputMode::Ansi ? text::InputEncoding::Cp932 : text::InputEncoding::Utf8,
-            *request.text};
+    const text::InputEncoding byMode =
+        request.mode == InputMode::Ansi ? text::InputEncoding::Cp932 : text::InputEncoding::Utf8;
+    return {wrap, request.text->input.value_or(byMode), *request.text};
 }
 
 // The options with the first `count` stages on the reading thread.

@@ -82,10 +82,31 @@ char32_t* Decoder::Feed932(const unsigned char* p, const unsigned char* end, cha
     return out;
 }
 
+const char* EncodingName(InputEncoding encoding)
+{
+    switch (encoding) {
+    case InputEncoding::Utf8: return "UTF-8";
+    case InputEncoding::Cp932: return "CP932";
+    case InputEncoding::EucJp: return "EUC-JP";
+    case InputEncoding::Iso2022Jp: return "ISO-2022-JP";
+    case InputEncoding::Utf16Le: return "UTF-16LE";
+    case InputEncoding::Utf16Be: return "UTF-16BE";
+    case InputEncoding::Auto: break;
+    }
+    return "auto";
+}
+
 char32_t* Decoder::Feed(const unsigned char* in, std::size_t n, char32_t* out)
 {
     const unsigned char* const end = in + n;
-    if (encoding_ == InputEncoding::Cp932) return Feed932(in, end, out);
+    switch (encoding_) {
+    case InputEncoding::Cp932: return Feed932(in, end, out);
+    case InputEncoding::EucJp: return eucJp_.Feed(in, n, out);
+    case InputEncoding::Iso2022Jp: return iso2022Jp_.Feed(in, n, out);
+    case InputEncoding::Utf16Le:
+    case InputEncoding::Utf16Be: return utf16_.Feed(in, n, out);
+    default: break;
+    }
     for (char32_t cp; !split_.empty() && in < end;)
         if (split_.Complete(in, end, cp)) *out++ = cp;
     return fastPaths_ ? FeedUtf8(in, end, out) : FeedUtf8Plain(in, end, out);
@@ -93,6 +114,13 @@ char32_t* Decoder::Feed(const unsigned char* in, std::size_t n, char32_t* out)
 
 char32_t* Decoder::Finish(char32_t* out)
 {
+    switch (encoding_) {
+    case InputEncoding::EucJp: return eucJp_.Finish(out);
+    case InputEncoding::Iso2022Jp: return iso2022Jp_.Finish(out);
+    case InputEncoding::Utf16Le:
+    case InputEncoding::Utf16Be: return utf16_.Finish(out);
+    default: break;
+    }
     // What is kept is a well-formed start cut short (UTF-8) or a lone lead byte (932).
     if (split_.Finish() || leadByte_ >= 0) *out++ = kInvalid;
     leadByte_ = -1;

@@ -15,6 +15,7 @@ constexpr const char* kUnwritableMore = "  ほかに %llu 文字";
 constexpr const char* kInvalidUtf8 =
     "警告: 入力は正しい UTF-8 ではありません (%llu か所、最初は %llu 行 %llu 文字目)。"
     "Shift_JIS (コードページ 932) のファイルなら --ansi を付けてください。";
+constexpr const char* kInvalidInput = "警告: 入力は正しい %s ではありません (%llu か所、最初は %llu 行 %llu 文字目)。";
 constexpr const char* kUtf16Mark =
     "警告: 入力は UTF-16 のようです (UTF-16 のバイト順マークで始まっています)。"
     "UTF-8 か Shift_JIS に直してから変換してください。";
@@ -59,8 +60,11 @@ std::vector<std::string> ReportLines(const TextReport& r)
         lines.push_back(r.utf16 == Utf16Sign::ByteOrderMark ? kUtf16Mark
                         : r.utf16 == Utf16Sign::ZeroBytes   ? kUtf16Zeros
                                                             : kUtf16Pattern);
-    else if (r.invalid > 0)
+    else if (r.invalid > 0 && r.readAs == InputEncoding::Utf8)
         lines.push_back(Format(kInvalidUtf8, ull{r.invalid}, ull{r.firstInvalid.line}, ull{r.firstInvalid.column}));
+    else if (r.invalid > 0)
+        lines.push_back(Format(kInvalidInput, EncodingName(r.readAs), ull{r.invalid}, ull{r.firstInvalid.line},
+                               ull{r.firstInvalid.column}));
 
     if (r.unwritable > 0) {
         lines.push_back(Format(kUnwritable, ull{r.unwritable}));

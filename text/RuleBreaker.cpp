@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "engine/WrapRules.h"
 #include "text/AsciiRun.h"
@@ -27,6 +28,22 @@ constexpr std::uint16_t InfoCode(std::uint32_t info)
 {
     constexpr std::uint32_t kAll = std::bit_cast<std::uint32_t>(CharInfo{0xFFFF, 0, 0});
     return static_cast<std::uint16_t>((info & kAll) >> std::countr_zero(kAll));
+}
+
+// Joining lines: a dropped line end between a character that may end a word or a
+// sentence and one that may start a word becomes a space. Both are half-width.
+constexpr bool IsLatinLetterOrDigit(char32_t cp)
+{
+    return (cp < 0x80 && ((cp | 0x20) - 'a' < 26 || cp - '0' < 10)) ||
+           (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7);
+}
+constexpr bool JoinsAfter(char32_t cp)
+{
+    return IsLatinLetterOrDigit(cp) || std::u32string_view(U".,;:!?)]}\"'%").find(cp) != std::u32string_view::npos;
+}
+constexpr bool JoinsBefore(char32_t cp)
+{
+    return IsLatinLetterOrDigit(cp) || std::u32string_view(U"([{\"'").find(cp) != std::u32string_view::npos;
 }
 
 }  // namespace
@@ -79,7 +96,9 @@ void RuleBreaker::TakeSingle(char32_t cp, const CharInfo& info, const InputPlace
 const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous,
                                           CharInfo& previousInfo, InputPlace& place)
 {
-    if (!fastPaths_ || lineEndPending_ || fullStopBreak_ || wrap_.limit <= 0 || previous >= 0x10000) return p;
+    if (!fastPaths_ || lineEndPending_ || fullStopBreak_ || joinAfter_ || dropSpaces_ || wrap_.limit <= 0 ||
+        previous >= 0x10000)
+        return p;
     const CharInfo* const table = BmpCharTable();
     for (;;) {
         // What keeps a character out of the run: 。 when a break follows it, and no 932
@@ -108,8 +127,9 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
         p = step.Open(previous, previousInfo);
         SettleLineEnd(previous);
         // An astral or ill-formed one goes to the pipeline's loop, and so does the
-        // character after 。 where a break may follow it.
-        if (previous >= 0x10000 || fullStopBreak_) return p;
+        // character after 。 where a break may follow it, or after a break whose
+        // spaces are dropped.
+        if (previous >= 0x10000 || fullStopBreak_ || dropSpaces_) return p;
     }
 }
 
@@ -176,26 +196,30 @@ public:
         left -= static_cast<std::int64_t>(n);
     }
     // Takes `cp`, which does not fit on the line: the line ends where the breaker's
-    // BreakDue chooses, with `cp` held after the others.
+    // BreakDue chooses, with `cp` held after the others (unless it is a space the
+    // break drops). True when spaces after the break are still to be dropped.
     template <bool kUtf8Out>
-    [[gnu::always_inline]] void TakeOverLimit(char32_t cp, std::uint32_t info, std::int32_t measure)
+    [[gnu::always_inline]] bool TakeOverLimit(char32_t cp, std::uint32_t info, std::int32_t measure)
     {
         *held_ = Held{Held::Pack(cp, false, measure), 0};  // its end is not needed to choose
         const auto size = static_cast<std::size_t>(held_ - &b_.held_[0]);
         const std::size_t n = b_.BreakDue(size + 1, b_.wrap_.limit - left + measure);
-        if (n == size) EndLine(n);  // before `cp`
+        if (n == size) BreakLine(n);  // before `cp`
+        if (b_.dropSpaces_ && cp == U' ') return true;
+        b_.dropSpaces_ = false;
         Take<kUtf8Out>(cp, info, measure);
         if (n != size && n != kNoBreak) {
             Store();
-            b_.EndLine(n);
+            b_.BreakLine(n);
             b_.Fit();
             Load();
         }
+        return b_.dropSpaces_;
     }
-    [[gnu::always_inline]] void EndLine(std::size_t n)
+    [[gnu::always_inline]] void BreakLine(std::size_t n)
     {
         Store();
-        b_.EndLine(n);
+        b_.BreakLine(n);
         Load();
     }
     // The line ends from p, after the character just taken and before one of one code
@@ -254,18 +278,27 @@ void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& 
         if (lineEnds && LineEndsBeforeASingle(p, end, anyLineEnd_, table) == p) [[unlikely]]
             break;
         const std::int32_t measure = kHalfWidth ? InfoWidth(doneInfo) : 1;
+        bool dropping = false;  // spaces after a break: TakeText drops them
         if (measure > line.left) [[unlikely]]
-            line.TakeOverLimit<kUtf8Out>(done, doneInfo, measure);
+            dropping = line.TakeOverLimit<kUtf8Out>(done, doneInfo, measure);
         else
             line.Take<kUtf8Out>(done, doneInfo, measure);
         if (lineEnds) [[unlikely]] {
             p = line.PassLineEnds(p, end, e);
             done = *p;  // the loop goes on after them
             doneInfo = std::bit_cast<std::uint32_t>(table[done]);
+            if (dropSpaces_) {
+                ++p;
+                break;
+            }
             continue;
         }
         done = cp;
         doneInfo = info;
+        if (dropping) [[unlikely]] {
+            ++p;
+            break;
+        }
     }
     line.Store();
     previous = done;
@@ -341,11 +374,14 @@ void RuleBreaker::TakeLineEnd()
         HardBreak();
         return;
     }
-    if (!rules_.paragraphs) return;
-    if (lineEndPending_) HardBreak();  // the next line is blank
-    lineEndPending_ = true;
-    lineEndAfterEmpty_ = inputLineEmpty_;
-    inputLineEmpty_ = true;
+    if (rules_.paragraphs) {
+        if (lineEndPending_) HardBreak();  // the next line is blank
+        lineEndPending_ = true;
+        lineEndAfterEmpty_ = inputLineEmpty_;
+        inputLineEmpty_ = true;
+    }
+    if (rules_.wholeWords && !held_.empty() && !held_.back().several() && JoinsAfter(held_.back().cp()))
+        joinAfter_ = true;
 }
 
 // A character that may have to wait for a decision before it: the breaks waiting
@@ -355,6 +391,10 @@ void RuleBreaker::TakeText(char32_t first, bool several, std::int32_t measure, W
 {
     SettleLineEnd(first);
     inputLineEmpty_ = false;
+    if (dropSpaces_) {
+        if (first == U' ' && !several) return;
+        dropSpaces_ = false;
+    }
     if (fullStopBreak_) {
         const BreakFacts last = held_.empty() ? lastWritten_ : FactsAt(held_.size() - 1);
         if (breaks_.May(last, FactsOf(breakBits_, first, !several))) HardBreak();
@@ -368,18 +408,23 @@ void RuleBreaker::TakeText(char32_t first, bool several, std::int32_t measure, W
 }
 
 // A line end waits for the first character of the next line: it ends a paragraph
-// after an empty line, or before 　 or an opening bracket.
+// after an empty line, or before 　 or an opening bracket; or, dropped between two
+// words, it becomes a space.
 void RuleBreaker::SettleLineEnd(char32_t first)
 {
-    if (!lineEndPending_) return;
-    lineEndPending_ = false;
-    if (lineEndAfterEmpty_ || StartsParagraph(first)) HardBreak();
+    if (lineEndPending_) {
+        lineEndPending_ = false;
+        if (lineEndAfterEmpty_ || StartsParagraph(first)) HardBreak();
+    }
+    if (!joinAfter_) return;
+    joinAfter_ = false;
+    if (JoinsBefore(first)) TakeText(U' ', false, Measure(1, wrap_), [this] { encoder_.Byte(' '); });
 }
 
 // Ends lines while the held characters do not fit.
 [[gnu::always_inline]] inline void RuleBreaker::Fit()
 {
-    for (std::size_t n; (n = BreakDue(held_.size(), written_ + heldMeasure_)) != kNoBreak;) EndLine(n);
+    for (std::size_t n; (n = BreakDue(held_.size(), written_ + heldMeasure_)) != kNoBreak;) BreakLine(n);
 }
 
 // May the line end between `before` and `after` = held_[q], its measure up to there
@@ -476,6 +521,42 @@ void RuleBreaker::WriteHeld(std::size_t n, std::uint32_t moveBy)
     heldMeasure_ = kept;
 }
 
+// A break the breaker chose, after the first n held characters. With --whole-words
+// the spaces there go: those before it (unless the line is nothing else) and those
+// after it, and any that come while the next line has nothing else.
+void RuleBreaker::BreakLine(std::size_t n)
+{
+    if (!rules_.wholeWords) {
+        EndLine(n);
+        return;
+    }
+    std::size_t last = n;
+    while (last > 0 && IsSpace(held_[last - 1])) --last;
+    if (last < n && (last > 0 || written_ > 0)) {
+        EraseHeld(last, n);
+        n = last;
+    }
+    EndLine(n);
+    std::size_t spaces = 0;
+    while (spaces < held_.size() && IsSpace(held_[spaces])) ++spaces;
+    if (spaces > 0) EraseHeld(0, spaces);
+    dropSpaces_ = held_.empty();
+}
+
+// Takes the held characters [from, to) out of the line and out of the output.
+void RuleBreaker::EraseHeld(std::size_t from, std::size_t to)
+{
+    char* const start = from == 0 ? lineStart_ : At(held_[from - 1].end);
+    char* const stop = At(held_[to - 1].end);
+    char* const end = encoder_.cursor();
+    const auto removed = static_cast<std::uint32_t>(stop - start);
+    std::memmove(start, stop, static_cast<std::size_t>(end - stop));
+    encoder_.Start(end - removed);
+    for (std::size_t i = from; i < to; ++i) heldMeasure_ -= MeasureAt(i);
+    for (std::size_t i = to; i < held_.size(); ++i) held_[i - (to - from)] = Held{held_[i].bits, held_[i].end - removed};
+    held_.Resize(held_.size() - (to - from));
+}
+
 // Ends the line after the first n held characters: their line end goes in before the
 // bytes of those after them.
 [[gnu::always_inline]] inline void RuleBreaker::EndLine(std::size_t n)
@@ -515,8 +596,11 @@ void RuleBreaker::MoveHeldEnds(std::uint32_t by)
 
 void RuleBreaker::HardBreak()
 {
-    EndLine(held_.size());
+    // Only dropped spaces since the breaker's own break: that break ended the line.
+    if (!(dropSpaces_ && held_.empty() && written_ == 0)) EndLine(held_.size());
     fullStopBreak_ = false;
+    joinAfter_ = false;
+    dropSpaces_ = false;
 }
 
 }  // namespace tolvern::text

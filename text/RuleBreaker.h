@@ -169,6 +169,9 @@ private:
     std::size_t PhraseBreak(std::size_t size, std::int64_t total) const;
     bool MayEndBefore(std::size_t q, std::int64_t width, const BreakFacts& before, const BreakFacts& after) const;
     void WriteHeld(std::size_t n, std::uint32_t moveBy = 0);
+    void BreakLine(std::size_t n);
+    void EraseHeld(std::size_t from, std::size_t to);
+    bool IsSpace(const Held& h) const { return (h.bits & (Held::kCodePoint | Held::kSeveral)) == U' '; }
     void EndLine(std::size_t n);
     void EndLineAmongHeld(std::size_t n);
     void HardBreak();
@@ -193,6 +196,11 @@ private:
     bool inputLineEmpty_ = true;
     int phraseSlack_ = -1;  // lines do not end at phrases
     std::uint32_t phraseStart_ = 0;  // Held::kPhraseStart when the character taken begins a phrase
+    // --whole-words joins lines as a reader does: a dropped line end after a letter,
+    // digit or sentence punctuation waits for the next character (joinAfter_), and
+    // spaces that follow a break the breaker chose are dropped (dropSpaces_).
+    bool joinAfter_ = false;
+    bool dropSpaces_ = false;
 };
 
 }  // namespace tolvern::text

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "text/Decoders.h"
 #include "text/LineRules.h"
 
 namespace tolvern::text {
@@ -32,6 +33,7 @@ struct TextOptions {
     bool anyLineEnd = false;  // a lone LF or CR ends a line as CR LF does
     LineRules rules;          // Japanese line-breaking rules; none: the plain breaker
     PhraseOptions phrases;
+    std::optional<InputEncoding> input;  // in place of the run's UTF-8 or ANSI mode
 };
 
 }  // namespace tolvern::text

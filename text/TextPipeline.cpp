@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "text/AsciiRun.h"
+#include "text/EncodingGuess.h"
 #include "text/LineEnds.h"
 #include "text/PhraseModel.h"
 
@@ -12,16 +13,61 @@ namespace {
 
 // Input is decoded in chunks of this size, so the code points stay in the cache.
 constexpr std::size_t kChunk = 16 * 1024;
-constexpr std::size_t kDecodedCapacity = Decoder::MaxOutput(kChunk);
 
 }  // namespace
+
+TextDecodeStage::TextDecodeStage(InputEncoding input, TextReport& report, bool fastPaths)
+    : decoder_(input == InputEncoding::Auto ? InputEncoding::Utf8 : input, fastPaths),
+      guessing_(input == InputEncoding::Auto),
+      fastPaths_(fastPaths),
+      report_(report)
+{
+    if (input == InputEncoding::Utf8 || input == InputEncoding::Cp932) sniffer_.emplace();
+    report_.readAs = decoder_.encoding();
+}
+
+char32_t* TextDecodeStage::Decode(const unsigned char* data, std::size_t n, char32_t* out)
+{
+    if (sniffer_) sniffer_->Feed(data, n);
+    if (guessing_) {
+        const std::size_t take = std::min(n, kGuessBytes - held_.size());
+        held_.insert(held_.end(), data, data + take);
+        data += take;
+        n -= take;
+        if (held_.size() < kGuessBytes) return out;
+        out = Guess(out);
+    }
+    return decoder_.Feed(data, n, out);
+}
+
+char32_t* TextDecodeStage::DecodeRest(char32_t* out)
+{
+    if (guessing_) out = Guess(out);
+    if (sniffer_) report_.utf16 = sniffer_->Verdict();
+    return decoder_.Finish(out);
+}
+
+// The first bytes are all here (or all there are): guess, then decode them.
+char32_t* TextDecodeStage::Guess(char32_t* out)
+{
+    const EncodingGuess guess = GuessEncoding(held_.data(), held_.size());
+    decoder_ = Decoder(guess.encoding, fastPaths_);
+    guessing_ = false;
+    report_.readAs = guess.encoding;
+    report_.guessed = true;
+    report_.guessFellBack = guess.fellBack;
+    out = decoder_.Feed(held_.data(), held_.size(), out);
+    std::vector<unsigned char>().swap(held_);
+    return out;
+}
 
 TextPipeline::TextPipeline(const TextSettings& settings, TextReport& report)
     : settings_(settings),
       report_(report),
       decode_(settings.input, report, settings.fastPaths),
       encoder_(settings.options.output, settings.options.newline, report),
-      decoded_(std::make_unique_for_overwrite<char32_t[]>(kDecodedCapacity))
+      decoded_(std::make_unique_for_overwrite<char32_t[]>(
+          TextDecodeStage::MaxPoints(kChunk, settings.input == InputEncoding::Auto)))
 {
     const PhraseOptions& phrases = settings.options.phrases;
     if (phrases.Any())
@@ -197,7 +243,7 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
 {
     if (!started_ && p < end) {
         started_ = true;
-        if (settings_.input == InputEncoding::Utf8 && *p == 0xFEFF) ++p;  // the byte-order mark
+        if (decode_.encoding() == InputEncoding::Utf8 && *p == 0xFEFF) ++p;  // the byte-order mark
     }
     while (p < end) {
         if (settings_.fastPaths && open_.length == 1 && previousInfo_.simple()) {
@@ -434,11 +480,11 @@ void TextPipeline::Complete()
     c.length = 0;
 }
 
-// Only UTF-8 input has ill-formed pieces to report: in 932 a sequence without a
-// mapping is kInvalid too, but no error of the input.
+// Code page 932 input has no ill-formed pieces to report: there a sequence without
+// a mapping is kInvalid too, but no error of the input.
 void TextPipeline::NoteIfInvalid(char32_t cp, const InputPlace& at)
 {
-    if (cp == kInvalid && settings_.input == InputEncoding::Utf8) report_.NoteInvalid(at.line, at.column);
+    if (cp == kInvalid && decode_.encoding() != InputEncoding::Cp932) report_.NoteInvalid(at.line, at.column);
 }
 
 }  // namespace tolvern::text

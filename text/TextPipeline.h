@@ -1,11 +1,13 @@
-// The second pipeline: input bytes (UTF-8 or code page 932) are decoded to code
-// points, grouped into user-perceived characters, re-broken by the line breaker and
-// encoded (code page 932 or UTF-8), block after block with flat memory.
+// The second pipeline: input bytes (UTF-8, code page 932, EUC-JP, ISO-2022-JP or
+// UTF-16, named or guessed) are decoded to code points, grouped into user-perceived
+// characters, re-broken by the line breaker and encoded (code page 932 or UTF-8),
+// block after block with flat memory.
 #pragma once
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/BlockPipeline.h"
 #include "engine/WrapSettings.h"
@@ -32,35 +34,40 @@ struct TextSettings {
 };
 
 // The pipeline's first step as a stage of its own: input bytes to code points
-// (char32_t, as they lie in memory), with the look for the signs of UTF-16.
+// (char32_t, as they lie in memory), with the look for the signs of UTF-16 where
+// the input is read as UTF-8 or code page 932. With InputEncoding::Auto the first
+// bytes (kGuessBytes at most) are held until the encoding is guessed from them.
 class TextDecodeStage final : public BlockStage {
 public:
-    TextDecodeStage(InputEncoding input, TextReport& report, bool fastPaths = true)
-        : decoder_(input, fastPaths), report_(report)
-    {
-    }
+    static constexpr std::size_t kGuessBytes = 64 * 1024;
 
-    std::size_t MaxOutput(std::size_t n) const override { return Decoder::MaxOutput(n) * sizeof(char32_t); }
+    TextDecodeStage(InputEncoding input, TextReport& report, bool fastPaths = true);
+
+    // Code points for n bytes, with the bytes held while guessing.
+    static constexpr std::size_t MaxPoints(std::size_t n, bool guessing)
+    {
+        return Decoder::MaxOutput(guessing ? n + kGuessBytes : n);
+    }
+    std::size_t MaxOutput(std::size_t n) const override { return MaxPoints(n, guessing_) * sizeof(char32_t); }
     char* Feed(const unsigned char* data, std::size_t n, char* out) override
     {
         return reinterpret_cast<char*>(Decode(data, n, reinterpret_cast<char32_t*>(out)));
     }
     char* Finish(char* out) override { return reinterpret_cast<char*>(DecodeRest(reinterpret_cast<char32_t*>(out))); }
 
-    char32_t* Decode(const unsigned char* data, std::size_t n, char32_t* out)
-    {
-        sniffer_.Feed(data, n);
-        return decoder_.Feed(data, n, out);
-    }
-    char32_t* DecodeRest(char32_t* out)
-    {
-        report_.utf16 = sniffer_.Verdict();
-        return decoder_.Finish(out);
-    }
+    char32_t* Decode(const unsigned char* data, std::size_t n, char32_t* out);
+    char32_t* DecodeRest(char32_t* out);
+    // The encoding read; Auto until it has been guessed.
+    InputEncoding encoding() const { return guessing_ ? InputEncoding::Auto : decoder_.encoding(); }
 
 private:
-    Utf16Sniffer sniffer_;
+    char32_t* Guess(char32_t* out);
+
+    std::optional<Utf16Sniffer> sniffer_;
     Decoder decoder_;
+    bool guessing_;
+    std::vector<unsigned char> held_;  // the first bytes, while guessing
+    bool fastPaths_;
     TextReport& report_;
 };
 

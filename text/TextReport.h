@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "text/Decoders.h"
+
 namespace tolvern::text {
 
 // One place in the input: line and character, counted from 1.
@@ -25,12 +27,15 @@ struct TextReport {
 
     std::uint64_t unwritable = 0;         // characters written as "?"
     std::vector<TextPlace> unwritableAt;  // the first kPlacesKept of them
-    std::uint64_t invalid = 0;            // ill-formed UTF-8 pieces (UTF-8 input only)
+    std::uint64_t invalid = 0;            // ill-formed pieces (not for code page 932 input)
     TextPlace firstInvalid;
     Utf16Sign utf16 = Utf16Sign::None;
     // Default run: CRs without an LF after them and LFs without a CR before them,
     // which it takes for ordinary characters.
     std::uint64_t loneLineEnds = 0;
+    InputEncoding readAs = InputEncoding::Utf8;  // the encoding the input was read in
+    bool guessed = false;                        // readAs was guessed from the first blocks
+    bool guessFellBack = false;                  // ... and told nothing: UTF-8
 
     void NoteUnwritable(std::uint64_t line, std::uint64_t column, const char32_t* cps, int length);
     void NoteInvalid(std::uint64_t line, std::uint64_t column);

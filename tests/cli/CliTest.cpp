@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "support/ChildProcess.h"
+#include "support/CodepageReference.h"
 #include "support/HardNames.h"
 #include "support/TempDir.h"
 #include "codepage/AnsiText.h"
@@ -260,6 +261,12 @@ TEST(TolvernCli, OwnMessagesAndHelpFollowTheLocale)
     WriteFile(dir / "done.txt", "abc");
     WriteFile(dir / "done-J.txt", "kept");
     const std::string done = (dir / "done.txt").string();
+    const std::string prose = "日本語の文章を、指定した文字数で折り返し直します。ひらがなとカタカナと漢字。\n";
+    std::string euc;
+    for (int i = 0; i < 4; ++i) euc += *reference::GlibcConvert(prose, "UTF-8", "EUC-JP");
+    WriteFile(dir / "euc.txt", euc);
+    WriteFile(dir / "short.txt", *reference::GlibcConvert("漢字", "UTF-8", "EUC-JP"));
+    const std::string eucFile = (dir / "euc.txt").string(), shortFile = (dir / "short.txt").string();
 
     struct Case {
         const char* locale;
@@ -275,12 +282,20 @@ TEST(TolvernCli, OwnMessagesAndHelpFollowTheLocale)
         {"ja_JP.UTF-8", {"--count=3"}, 2, "詳しくは 'tolvern-cli --help' を見てください。"},
         {"ja_JP.UTF-8", {"--count=", missing}, 2, "行の長さが空です。40 のように数字で指定してください"},
         {"ja_JP.UTF-8", {"--count=abc", missing}, 2, "「abc」は整数ではありません。"},
+        {"ja_JP.UTF-8", {"--count=40", "--yes", "--input-encoding=auto", eucFile}, 0, "EUC-JP として読みました (推測)"},
+        {"ja_JP.UTF-8", {"--count=40", "--yes", "--input-encoding=auto", shortFile}, 0,
+         "文字コードを判別できませんでした"},
         {"C.UTF-8", {"--help"}, 0, "Usage: tolvern-cli"},
         {"C.UTF-8", {"--help"}, 0, "break after every ideographic full stop"},
         {"C.UTF-8", {"--count=3", done}, 1, "done-J.txt exists already; not overwritten (--yes overwrites)"},
         {"C.UTF-8", {"--count=3", missing}, 1, "missing.txt: 入力ファイルを開けません。"},
         {"C.UTF-8", {"--count=3"}, 2, "Try 'tolvern-cli --help' for more information."},
         {"C.UTF-8", {"--count=", missing}, 2, "the line length is empty; give it in digits, such as 40"},
+        {"C.UTF-8", {"--count=40", "--yes", "--input-encoding=auto", eucFile}, 0, "euc.txt: read as EUC-JP (guessed)"},
+        {"C.UTF-8", {"--count=40", "--yes", "--input-encoding=auto", shortFile}, 0,
+         "the encoding could not be told (too little text, or it reads alike in several); read as UTF-8"},
+        {"C.UTF-8", {"--count=3", "--ansi", "--input-encoding=euc-jp", missing}, 2,
+         "--input-encoding and --ansi cannot be given together"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.args[0]);
@@ -476,7 +491,8 @@ TEST(TolvernCli, LineBreakingRulesFromTheCommandLine)
         {{"--kinsoku=loose"}, "あいうえ々か", "あいうえ\r\n々か"},
         {{"--kinsoku=normal"}, "あいうえ々か", "あいう\r\nえ々か"},
         {{"--hang"}, "あいうえ。か", "あいうえ。\r\nか"},
-        {{"--whole-words"}, "ab 3.14", "ab \r\n3.14"},
+        {{"--whole-words"}, "ab 3.14", "ab\r\n3.14"},
+        {{"--whole-words", "--any-line-end"}, "ab\n3.\nあ", "ab\r\n3.あ"},  // the joining space falls at the break
         {{"--paragraphs", "--any-line-end"}, "あい\nう\n「え」\n", "あいう\r\n「え」\r\n"},
     };
     for (const Case& c : cases) {

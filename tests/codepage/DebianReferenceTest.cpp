@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/CodepageReference.h"
+#include "support/DebianReference.h"
 #include "support/TempDir.h"
 #include "codepage/AnsiText.h"
 #include "run/Utf8PrePass.h"
@@ -20,19 +21,6 @@ using testing::Hex;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
-
-constexpr const char* kPackedText = "/usr/share/debian-reference/debian-reference.ja.txt.gz";
-
-std::string Unpacked()
-{
-    std::string text;
-    std::FILE* pipe = popen((std::string("gzip -dc ") + kPackedText).c_str(), "r");
-    if (pipe == nullptr) return text;
-    char buf[65536];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) text.append(buf, n);
-    pclose(pipe);
-    return text;
-}
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -64,7 +52,7 @@ std::string CharacterByCharacter(const std::string& line)
 
 TEST(DebianReference, EveryLineConvertsAsTheCp932ConverterDoes)
 {
-    const std::string text = Unpacked();
+    const std::string text = testing::DebianReferenceJa();
     ASSERT_GT(text.size(), 500000u) << "the package debian-reference-ja is missing";
     const std::vector<std::string> lines = Lines(text);
 

@@ -57,6 +57,7 @@ expect_line()
 expect_line "tolvern-cli --output-encoding=u" "tolvern-cli --output-encoding=utf-8" Tab
 expect_line "tolvern-cli --output-encoding u" "tolvern-cli --output-encoding utf-8" Tab
 expect_line "tolvern-cli --newline=c" "tolvern-cli --newline=crlf" Tab
+expect_line "tolvern-cli --input-encoding=e" "tolvern-cli --input-encoding=euc-jp" Tab
 expect_line "tolvern-cli --kinsoku=s" "tolvern-cli --kinsoku=strict" Tab
 expect_line "tolvern-cli --mark-p" "tolvern-cli --mark-phrases=" Tab
 expect_line "tolvern-cli --phrase-model=oth" "tolvern-cli --phrase-model=other.txt" Tab

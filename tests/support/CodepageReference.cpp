@@ -234,4 +234,14 @@ std::string Utf8To932(std::string_view text)
 }
 
 
+std::optional<std::string> GlibcConvert(std::string_view text, const char* from, const char* to)
+{
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, std::string>, std::unique_ptr<Converter>> converters;
+    const std::lock_guard lock(mutex);
+    auto& converter = converters[{from, to}];
+    if (!converter) converter = std::make_unique<Converter>(to, from);
+    return converter->Convert(text);
+}
+
 }  // namespace tolvern::reference

@@ -39,5 +39,8 @@ std::u32string DecodeUtf8(std::string_view text);
 // The whole conversion as the model sees it: DecodeUtf8, then Expected932 per character.
 std::string Utf8To932(std::string_view text);
 
+// The C library's conversion of a whole text between two encodings as iconv names
+// them ("EUC-JP", "UTF-32LE"); nothing when it refuses.
+std::optional<std::string> GlibcConvert(std::string_view text, const char* from, const char* to);
 
 }  // namespace tolvern::reference

@@ -33,6 +33,26 @@ bool WordPart(const Character& c)
     return c.size() == 1 && ((c[0] < 0x80 && std::isalnum(static_cast<int>(c[0]))) || In(kWordPunctuation, c[0]));
 }
 
+// Joining lines with --whole-words: a line end dropped between a half-width letter,
+// digit or sentence punctuation and a half-width letter, digit or opening bracket
+// or quote becomes a space.
+bool LatinLetterOrDigit(char32_t cp)
+{
+    return (cp < 0x80 && std::isalnum(static_cast<int>(cp))) || (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7);
+}
+bool EndsWord(const Character& c)
+{
+    return c.size() == 1 && (LatinLetterOrDigit(c[0]) || In(U".,;:!?)]}\"'%", c[0]));
+}
+bool StartsWord(char32_t cp)
+{
+    return LatinLetterOrDigit(cp) || In(U"([{\"'", cp);
+}
+bool IsSpace(const Character& c)
+{
+    return c == U" ";
+}
+
 std::string Utf8(const Line& line)
 {
     std::string out;
@@ -84,11 +104,15 @@ std::size_t PhraseEnd(const Line& piece, std::size_t s, const std::vector<bool>&
     return end;
 }
 
-// One piece filled into lines; `starts`: whether a phrase begins at each character.
-std::vector<Line> Fill(const Line& piece, const ModelRules& r, const std::vector<bool>& starts)
+// One piece filled into lines. With --whole-words the spaces at each break are
+// dropped (those before it unless the line is nothing else); when that leaves
+// nothing after the last break, `brokeLast` says the piece ends with its line end.
+// `starts`: whether a phrase begins at each character.
+std::vector<Line> Fill(const Line& piece, const ModelRules& r, const std::vector<bool>& starts, bool& brokeLast)
 {
     std::vector<Line> lines;
     std::size_t s = 0;
+    brokeLast = false;
     while (s < piece.size()) {
         std::size_t best = 0;
         int width = 0;
@@ -107,25 +131,56 @@ std::vector<Line> Fill(const Line& piece, const ModelRules& r, const std::vector
                 w += Measure(piece[best], r);
             best = std::max(best, s + 1);
         }
+        std::size_t last = best;
+        if (r.words && best < piece.size()) {
+            while (last > s && IsSpace(piece[last - 1])) --last;
+            if (last == s) last = best;
+        }
         lines.emplace_back(piece.begin() + static_cast<std::ptrdiff_t>(s),
-                           piece.begin() + static_cast<std::ptrdiff_t>(best));
+                           piece.begin() + static_cast<std::ptrdiff_t>(last));
         s = best;
+        if (r.words && s < piece.size()) {
+            while (s < piece.size() && IsSpace(piece[s])) ++s;
+            brokeLast = s == piece.size();
+        }
     }
     return lines;
 }
 
-// Pieces, each but the last ended by a kept line end.
-std::vector<Line> Pieces(const std::vector<Line>& inputLines, const ModelRules& r)
+// Pieces, each but the last ended by a kept line end. `starts` (phrases, one for each
+// character of the input) gets a place for each space that joins two lines: no
+// phrase begins at one.
+std::vector<Line> Pieces(const std::vector<Line>& inputLines, const ModelRules& r, std::vector<bool>& starts)
 {
+    std::vector<bool> joinedStarts;
+    std::size_t taken = 0;  // characters of the input
     std::vector<Line> pieces(1);
+    bool joining = false;  // a line end was dropped after what may end a word
     for (std::size_t i = 0; i < inputLines.size(); ++i) {
-        pieces.back().insert(pieces.back().end(), inputLines[i].begin(), inputLines[i].end());
+        const Line& line = inputLines[i];
+        Line& piece = pieces.back();
+        if (joining && !line.empty() && StartsWord(line[0][0])) {
+            piece.push_back(U" ");
+            if (!starts.empty()) joinedStarts.push_back(false);
+        }
+        if (!line.empty()) joining = false;
+        piece.insert(piece.end(), line.begin(), line.end());
+        if (!starts.empty())
+            joinedStarts.insert(joinedStarts.end(), starts.begin() + static_cast<std::ptrdiff_t>(taken),
+                                starts.begin() + static_cast<std::ptrdiff_t>(taken + line.size()));
+        taken += line.size();
         if (i + 1 == inputLines.size()) break;
         const Line& next = inputLines[i + 1];
-        const bool kept = r.keepLineEnds || (r.paragraphs && (inputLines[i].empty() || next.empty() ||
+        const bool kept = r.keepLineEnds || (r.paragraphs && (line.empty() || next.empty() ||
                                                               In(kParagraphStarts, next[0][0])));
-        if (kept) pieces.emplace_back();
+        if (kept) {
+            pieces.emplace_back();
+            joining = false;
+        } else if (r.words && !piece.empty() && EndsWord(piece.back())) {
+            joining = true;
+        }
     }
+    if (!starts.empty()) starts = std::move(joinedStarts);
     return pieces;
 }
 
@@ -215,8 +270,8 @@ std::string Model(std::string_view input, const ModelRules& r)
     std::string text(input);
     if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     const std::vector<Line> inputLines = SplitLines(text);
-    const std::vector<bool> starts = r.phrases ? PhraseStarts(inputLines, r) : std::vector<bool>();
-    std::vector<Line> pieces = Pieces(inputLines, r);
+    std::vector<bool> starts = r.phrases ? PhraseStarts(inputLines, r) : std::vector<bool>();
+    std::vector<Line> pieces = Pieces(inputLines, r, starts);
     if (r.fullStop) pieces = SplitAtFullStops(pieces, r);
     std::string out;
     std::size_t first = 0;  // of the piece, among the text's characters
@@ -226,19 +281,22 @@ std::string Model(std::string_view input, const ModelRules& r)
             pieceStarts.assign(starts.begin() + static_cast<std::ptrdiff_t>(first),
                                starts.begin() + static_cast<std::ptrdiff_t>(first + pieces[k].size()));
         first += pieces[k].size();
-        const std::vector<Line> lines = Fill(pieces[k], r, pieceStarts);
+        bool brokeLast = false;
+        const std::vector<Line> lines = Fill(pieces[k], r, pieceStarts, brokeLast);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             out += Utf8(lines[i]);
             if (i + 1 < lines.size()) out += '\n';
         }
-        if (k + 1 < pieces.size()) out += '\n';
+        if (k + 1 < pieces.size() || brokeLast) out += '\n';
     }
     return out;
 }
 
 std::string CheckLines(std::string_view out, const ModelRules& r)
 {
-    const std::vector<Line> lines = SplitLines(out);
+    std::vector<Line> lines = SplitLines(out);
+    // A line end at the very end (a break whose spaces were dropped) starts no line.
+    if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& line = lines[i];
         const std::string at = "line " + std::to_string(i + 1) + " (" + Utf8(line) + ")";
@@ -248,6 +306,9 @@ std::string CheckLines(std::string_view out, const ModelRules& r)
         const bool hangs = r.hang && Hanging(line.back()) && width - Measure(line.back(), r) <= r.limit;
         if (!(width <= r.limit || hangs || line.size() == 1)) return at + " is too long";
         if (i + 1 == lines.size() || MayBreak(line.back(), lines[i + 1][0], r)) continue;
+        // With --whole-words the spaces dropped at a break hide where it fell: the
+        // comparison with Model checks those lines.
+        if (r.words) continue;
         for (std::size_t q = 1; q < line.size(); ++q)
             if (MayBreak(line[q - 1], line[q], r))
                 return at + " breaks a rule it could have kept at " + std::to_string(q);

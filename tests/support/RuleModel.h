@@ -49,7 +49,8 @@ std::string Model(std::string_view input, const ModelRules& r);
 
 // The lines of a text written without kept line ends (UTF-8, "\n" line ends): none
 // longer than the rules allow, and none that breaks a rule where the line held a
-// legal break that fits. The first fault found, or an empty string.
+// legal break that fits (not checked with --whole-words, whose breaks drop spaces).
+// The first fault found, or an empty string.
 std::string CheckLines(std::string_view out, const ModelRules& r);
 
 }  // namespace tolvern::model

@@ -67,6 +67,11 @@ ModelRules Phrases(int limit, int slack = 8)
     return r;
 }
 
+ModelRules Words(int limit)
+{
+    return With(ModelRules{.limit = limit}, &ModelRules::words);
+}
+
 struct ShortCase {
     const char* what;
     const char* input;
@@ -89,13 +94,28 @@ const ShortCase kShortCases[] = {
      With(With(Kinsoku(8), &ModelRules::halfWidth), &ModelRules::hang), "abcdefg。\nx"},
     {"kept line ends", "あいうえ。\nか", With(Kinsoku(4), &ModelRules::keepLineEnds), "あいう\nえ。\nか"},
     {"after 。 and its 」", "あ。」い", With(Kinsoku(10), &ModelRules::fullStop), "あ。」\nい"},
-    {"a number whole", "ab 5,000 yen", With(ModelRules{.limit = 6}, &ModelRules::words), "ab \n5,000 \nyen"},
-    {"a decimal whole", "x 3.14", With(ModelRules{.limit = 4}, &ModelRules::words), "x \n3.14"},
+    {"a number whole", "ab 5,000 yen", With(ModelRules{.limit = 6}, &ModelRules::words), "ab\n5,000\nyen"},
+    {"a decimal whole", "x 3.14", With(ModelRules{.limit = 4}, &ModelRules::words), "x\n3.14"},
     {"a URL whole", "見て https://a.jp/a-b", With(ModelRules{.limit = 18}, &ModelRules::words),
-     "見て \nhttps://a.jp/a-b"},
+     "見て\nhttps://a.jp/a-b"},
     {"a word longer than a line", "ab abcdefghij", With(ModelRules{.limit = 4}, &ModelRules::words),
-     "ab \nabcd\nefgh\nij"},
+     "ab\nabcd\nefgh\nij"},
     {"words split without the rule", "ab 5,000 yen", ModelRules{.kinsoku = true, .limit = 6}, "ab 5,0\n00 yen"},
+    // Joining lines as a reader does (--whole-words): a space between words, none
+    // next to Japanese, and none left at a break.
+    {"words joined by a space", "This is\na pen.\n", Words(40), "This is a pen."},
+    {"without --whole-words, joined as they are", "This is\na pen.\n", ModelRules{.limit = 40}, "This isa pen."},
+    {"after sentence punctuation, before a bracket", "end.\n(Next) 5,\n'a'", Words(40), "end. (Next) 5, 'a'"},
+    {"next to Japanese, nothing", "日本\nEnglish\n日本", Words(40), "日本English日本"},
+    {"not where a space is already", "ab \ncd\n ef", Words(40), "ab cd ef"},
+    {"blank lines joined by one space", "ab\n\n\ncd", Words(40), "ab cd"},
+    {"not after other punctuation", "a-\nb 5%\nx", Words(40), "a-b 5% x"},
+    {"the space at a break dropped", "abcd efgh", Words(4), "abcd\nefgh"},
+    {"spaces after a break dropped", "abc  def", Words(4), "abc\ndef"},
+    {"the joining space at a break dropped", "abcd\nefgh\n", Words(4), "abcd\nefgh"},
+    {"spaces up to a kept line end", "abcd  \nxy", With(Words(4), &ModelRules::keepLineEnds), "abcd\nxy"},
+    {"spaces at the input's line ends kept", "ab \n  cd", With(Words(4), &ModelRules::keepLineEnds), "ab \n  cd"},
+    {"paragraphs not joined", "ab\n\ncd\nef", With(Words(10), &ModelRules::paragraphs), "ab\n\ncd ef"},
     {"paragraphs", "あい\nうえ\n\nおか\n　きく\n「け」\nこ\n",
      With(ModelRules{.limit = 10}, &ModelRules::paragraphs), "あいうえ\n\nおか\n　きく\n「け」こ\n"},
     {"a soft break inside a paragraph, wrapped", "　あいう\nえお\nか",
@@ -226,8 +246,10 @@ TEST(LineRulesLongLines, LongerThanWhatIsHeld)
     // line may end before it.
     const ModelRules words = With(ModelRules{.limit = 5000}, &ModelRules::words);
     const std::string word = times(2047, "あ") + " " + times(3000, "a");
+    // The space before the word was written out before the break came, and stays;
+    // the model, which sees the whole line, drops it.
     EXPECT_EQ(RunText(word, SettingsFor(words), 3).out, times(2047, "あ") + " \n" + times(3000, "a"));
-    EXPECT_EQ(Model(word, words), times(2047, "あ") + " \n" + times(3000, "a"));
+    EXPECT_EQ(Model(word, words), times(2047, "あ") + "\n" + times(3000, "a"));
 }
 
 // ---------------------------------------------------------------------------------
@@ -341,8 +363,14 @@ TEST(LineRulesReport, SamePlacesAsThePlainBreaker)
         const testing::TextRun plainRun = RunText(input, plain, seed);
         const text::TextReport& got = ruledRun.report;
         const text::TextReport& want = plainRun.report;
-        // The same characters are written, "?" for the same ones; only the lines differ.
-        ASSERT_EQ(WithoutLineEnds(ruledRun.out), WithoutLineEnds(plainRun.out)) << "seed " << seed;
+        // The same characters are written, "?" for the same ones; only the lines differ
+        // (and with --whole-words the spaces where lines are joined or broken).
+        auto characters = [&](const std::string& out) {
+            std::string s = WithoutLineEnds(out);
+            if (r.words) std::erase(s, ' ');
+            return s;
+        };
+        ASSERT_EQ(characters(ruledRun.out), characters(plainRun.out)) << "seed " << seed;
         ASSERT_EQ(got.unwritable, want.unwritable) << "seed " << seed;
         ASSERT_EQ(got.unwritableAt.size(), want.unwritableAt.size()) << "seed " << seed;
         for (std::size_t i = 0; i < want.unwritableAt.size(); ++i) {
@@ -383,17 +411,16 @@ TEST(LineRulesOnRealText, EveryLineOfDebianReferenceKeepsTheRules)
         r.words = true;
         r.phrases = mode == 2;
         const std::string out = RunText(text, SettingsFor(r), 7).out;
+        // Joining lines puts spaces in and drops those at breaks: nothing else changes.
         std::string joined;
         for (const char c : text)
-            if (c != '\n') joined += c;
+            if (c != '\n' && c != ' ') joined += c;
         std::string unbroken;
         for (const char c : out)
-            if (c != '\n') unbroken += c;
+            if (c != '\n' && c != ' ') unbroken += c;
         ASSERT_EQ(unbroken, joined) << "nothing is lost or added";
-        EXPECT_EQ(model::CheckLines(out, r), "") << mode;
-        if (r.phrases) {
-            EXPECT_TRUE(out == Model(text, r)) << "the phrases' lines are the model's";
-        }
+        EXPECT_EQ(model::CheckLines(out, r), "") << mode << " " << static_cast<int>(level);
+        EXPECT_TRUE(out == Model(text, r)) << "the model's lines, mode " << mode << ", level " << static_cast<int>(level);
     }
 }
 
