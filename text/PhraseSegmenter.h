@@ -29,7 +29,7 @@ public:
     // A new text starts.
     void Start()
     {
-        count_ = 0;
+        count_ = gathered_ = 0;
         std::fill(std::begin(pairOf_), std::end(pairOf_), 0);
         std::fill(std::begin(tripleOf_), std::end(tripleOf_), 0);
     }
@@ -81,16 +81,36 @@ private:
     {
         return 2 * sum - model_->Total() > 0 ? Verdict::Begins : Verdict::Joins;
     }
-    // The gap before i, all of whose features lie inside the text: six characters
-    // alone, three pairs and four triples. Neighbouring gaps share pairs and triples,
-    // so each is looked up once while the ring holds it.
+    // The gap before i, all of whose features lie inside the text. Gaps scored one
+    // after another share their sums' parts: each code point adds the weights of the
+    // strings that end with it to the gaps they are features of, once; after a gap
+    // not scored, the sum starts again three code points back.
     std::int64_t Sum(std::size_t i)
     {
+        if (gathered_ != i + 2)
+            for (std::size_t j = i - 3; j < i + 2; ++j) Gather(j);
+        Gather(i + 2);
+        gathered_ = i + 3;
+        return sums_[i & kMask];
+    }
+    // Code point j adds the weights of the strings that end with it: each to the gap
+    // whose feature the string is (the sum of the gap before j + 3 starts here; that
+    // before j - 2 is whole).
+    void Gather(std::size_t j)
+    {
         const PhraseModel& m = *model_;
-        const auto id = [this](std::size_t k) { return ids_[k & kMask]; };
-        return std::int64_t{m.One(id(i - 3))[0]} + m.One(id(i - 2))[1] + m.One(id(i - 1))[2] + m.One(id(i))[3] +
-               m.One(id(i + 1))[4] + m.One(id(i + 2))[5] + Pair(i - 2)[6] + Pair(i - 1)[7] + Pair(i)[8] +
-               Triple(i - 3)[9] + Triple(i - 2)[10] + Triple(i - 1)[11] + Triple(i)[12];
+        const PhraseModel::Id id = ids_[j & kMask];
+        const PhraseModel::Id before = j >= 1 ? ids_[(j - 1) & kMask] : 0;
+        const PhraseModel::Weights& u = m.One(id);
+        const PhraseModel::Weights& b = m.Two(before, id);
+        const PhraseModel::Weights& t = m.Three(j >= 2 ? ids_[(j - 2) & kMask] : 0, before, id);
+        std::int64_t* const s = sums_;
+        s[(j + 3) & kMask] = u[0];
+        s[(j + 2) & kMask] += u[1];
+        s[(j + 1) & kMask] += std::int64_t{u[2]} + b[6] + t[9];
+        s[j & kMask] += std::int64_t{u[3]} + b[7] + t[10];
+        s[(j - 1) & kMask] += std::int64_t{u[4]} + b[8] + t[11];
+        s[(j - 2) & kMask] += std::int64_t{u[5]} + t[12];
     }
     // The records of the pair and the triple starting at code point k (held).
     const PhraseModel::Weights& Pair(std::size_t k)
@@ -117,8 +137,11 @@ private:
     bool fast_;
     std::size_t count_ = 0;
     PhraseModel::Id ids_[kRing] = {};
-    // The records looked up of the pair and the triple starting at each held code
-    // point, valid where pairOf_ / tripleOf_ hold its index + 1.
+    std::size_t gathered_ = 0;  // the code points before it have added their weights
+    std::int64_t sums_[kRing] = {};  // of the gaps before the code points j - 2 ... j + 3
+    // For the gaps near the text's edges: the records of the pair and the triple
+    // starting at each held code point, valid where pairOf_ / tripleOf_ hold its
+    // index + 1.
     const PhraseModel::Weights* pair_[kRing] = {};
     const PhraseModel::Weights* triple_[kRing] = {};
     std::size_t pairOf_[kRing] = {};
