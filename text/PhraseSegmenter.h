@@ -85,7 +85,7 @@ private:
     // after another share their sums' parts: each code point adds the weights of the
     // strings that end with it to the gaps they are features of, once; after a gap
     // not scored, the sum starts again three code points back.
-    std::int64_t Sum(std::size_t i)
+    [[gnu::always_inline]] std::int64_t Sum(std::size_t i)
     {
         if (gathered_ != i + 2)
             for (std::size_t j = i - 3; j < i + 2; ++j) Gather(j);
@@ -96,7 +96,7 @@ private:
     // Code point j adds the weights of the strings that end with it: each to the gap
     // whose feature the string is (the sum of the gap before j + 3 starts here; that
     // before j - 2 is whole).
-    void Gather(std::size_t j)
+    [[gnu::always_inline]] void Gather(std::size_t j)
     {
         const PhraseModel& m = *model_;
         const PhraseModel::Id id = ids_[j & kMask];
