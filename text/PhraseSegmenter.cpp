@@ -6,7 +6,7 @@ namespace tolvern::text {
 
 // A feature inside the text has its record among those held (on the fast path);
 // one that reaches past an edge is cut to the text and looked up as any string is.
-std::int64_t PhraseSegmenter::EdgeSum(std::size_t i) const
+std::int64_t PhraseSegmenter::EdgeSum(std::size_t i)
 {
     const auto n = static_cast<std::ptrdiff_t>(count_);
     const auto at = static_cast<std::ptrdiff_t>(i);
@@ -15,9 +15,9 @@ std::int64_t PhraseSegmenter::EdgeSum(std::size_t i) const
         const std::ptrdiff_t wantFirst = at + kPhraseGroups[g].first;
         const std::ptrdiff_t wantLast = at + kPhraseGroups[g].last;
         if (fast_ && wantFirst >= 0 && wantLast <= n) {
-            const std::size_t k = static_cast<std::size_t>(wantFirst) & kMask;
-            const auto* held = wantLast - wantFirst == 1 ? single_[k] : wantLast - wantFirst == 2 ? pair_[k] : triple_[k];
-            sum += (*held)[g];
+            const auto k = static_cast<std::size_t>(wantFirst);
+            const std::ptrdiff_t length = wantLast - wantFirst;
+            sum += (length == 1 ? model_->One(ids_[k & kMask]) : length == 2 ? Pair(k) : Triple(k))[g];
             continue;
         }
         const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, wantFirst);

@@ -1,15 +1,18 @@
 // Finds where phrases begin in a text, code point after code point, by a phrase
 // model. The gap before code point i is scored from the code points i−3 … i+2, so its
 // verdict comes once i+2 has come (or the text has ended): the segmenter looks three
-// code points ahead and holds only those.
+// code points ahead and holds only those. A gap is scored only when asked for, so a
+// caller that needs few verdicts pays for few.
 //
 // At the text's edges a feature's place reaches before the first code point or past
 // the last. The string is then cut to what lies inside the text (so it is shorter, or
 // empty) and looked up as it is, as the JavaScript parser of BudouX does with
 // substring(); the gap before the first code point is never scored.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "text/PhraseModel.h"
 
@@ -24,28 +27,40 @@ public:
     enum class Verdict : std::uint8_t { Undecided, Joins, Begins };
 
     // A new text starts.
-    void Start() { count_ = 0; }
+    void Start()
+    {
+        count_ = gathered_ = 0;
+        std::fill(std::begin(pairOf_), std::end(pairOf_), 0);
+        std::fill(std::begin(tripleOf_), std::end(tripleOf_), 0);
+    }
+
+    // Takes the next code point, scoring nothing: from the third on, the gap before
+    // the third last may be scored by VerdictAt.
+    void Add(char32_t cp) { ids_[count_++ & kMask] = model_->IdOf(cp); }
+    // The same for n code points: `first`, then the n - 1 at `rest`.
+    void AddRun(char32_t first, const char32_t* rest, std::size_t n)
+    {
+        const std::size_t passed = n > kRing ? n - kRing : 0;  // only the last kRing are held
+        count_ += passed;
+        for (std::size_t k = passed; k < n; ++k) Add(k == 0 ? first : rest[k - 1]);
+    }
+    // Code points taken of the current text.
+    std::size_t Count() const { return count_; }
+    // Whether a phrase begins at code point i, one of the last three taken (the
+    // text's first always joins: nothing is before it). Scores only that gap.
+    Verdict VerdictAt(std::size_t i)
+    {
+        if (i == 0) return Verdict::Joins;
+        return Decide(fast_ && i >= 3 && i + 2 < count_ ? Sum(i) : EdgeSum(i));
+    }
 
     // Takes the next code point. From the third on, each call decides one earlier
     // code point, in order: the third last, which begins a phrase or joins the one
-    // before (the text's first code point always joins: nothing is before it).
+    // before.
     Verdict Push(char32_t cp)
     {
-        const std::size_t j = count_++;
-        const PhraseModel::Id id = model_->IdOf(cp);
-        ids_[j & kMask] = id;
-        const PhraseModel::Weights& u = model_->One(id);
-        const PhraseModel::Weights& b = j >= 1 ? model_->Two(ids_[(j - 1) & kMask], id) : model_->None();
-        const PhraseModel::Weights& t =
-            j >= 2 ? model_->Three(ids_[(j - 2) & kMask], ids_[(j - 1) & kMask], id) : model_->None();
-        single_[j & kMask] = &u;
-        pair_[(j - 1) & kMask] = &b;
-        triple_[(j - 2) & kMask] = &t;
-        Gather(j, u, b, t);
-        if (j < 2) return Verdict::Undecided;
-        const std::size_t i = j - 2;
-        if (i == 0) return Verdict::Joins;
-        return Decide(fast_ && i >= 3 ? sums_[i & kMask] : EdgeSum(i));
+        Add(cp);
+        return count_ < 3 ? Verdict::Undecided : VerdictAt(count_ - 3);
     }
 
     // The text has ended: decides the code points still undecided (the last two, or
@@ -54,25 +69,41 @@ public:
     void Finish(Take take)
     {
         const std::size_t n = count_;
-        for (std::size_t i = n < 2 ? 0 : n - 2; i < n; ++i)
-            take(i > 0 && Decide(EdgeSum(i)) == Verdict::Begins);
-        count_ = 0;
+        for (std::size_t i = n < 2 ? 0 : n - 2; i < n; ++i) take(VerdictAt(i) == Verdict::Begins);
+        Start();
     }
 
 private:
-    static constexpr std::size_t kRing = 8;  // holds i−3 … i+2 of the gap being scored
+    static constexpr std::size_t kRing = 8;  // holds i−5 … i+2 of the gap being scored
     static constexpr std::size_t kMask = kRing - 1;
 
     Verdict Decide(std::int64_t sum) const
     {
         return 2 * sum - model_->Total() > 0 ? Verdict::Begins : Verdict::Joins;
     }
-    // Code point j has come, with the records of the strings that end with it: each
-    // weight goes to the gap whose feature the string is (the sum of the gap before
-    // j + 3 starts here; that before j − 2 is whole).
-    void Gather(std::size_t j, const PhraseModel::Weights& u, const PhraseModel::Weights& b,
-                const PhraseModel::Weights& t)
+    // The gap before i, all of whose features lie inside the text. Gaps scored one
+    // after another share their sums' parts: each code point adds the weights of the
+    // strings that end with it to the gaps they are features of, once; after a gap
+    // not scored, the sum starts again three code points back.
+    [[gnu::always_inline]] std::int64_t Sum(std::size_t i)
     {
+        if (gathered_ != i + 2)
+            for (std::size_t j = i - 3; j < i + 2; ++j) Gather(j);
+        Gather(i + 2);
+        gathered_ = i + 3;
+        return sums_[i & kMask];
+    }
+    // Code point j adds the weights of the strings that end with it: each to the gap
+    // whose feature the string is (the sum of the gap before j + 3 starts here; that
+    // before j - 2 is whole).
+    [[gnu::always_inline]] void Gather(std::size_t j)
+    {
+        const PhraseModel& m = *model_;
+        const PhraseModel::Id id = ids_[j & kMask];
+        const PhraseModel::Id before = j >= 1 ? ids_[(j - 1) & kMask] : 0;
+        const PhraseModel::Weights& u = m.One(id);
+        const PhraseModel::Weights& b = m.Two(before, id);
+        const PhraseModel::Weights& t = m.Three(j >= 2 ? ids_[(j - 2) & kMask] : 0, before, id);
         std::int64_t* const s = sums_;
         s[(j + 3) & kMask] = u[0];
         s[(j + 2) & kMask] += u[1];
@@ -81,18 +112,40 @@ private:
         s[(j - 1) & kMask] += std::int64_t{u[4]} + b[8] + t[11];
         s[(j - 2) & kMask] += std::int64_t{u[5]} + t[12];
     }
-    std::int64_t EdgeSum(std::size_t i) const;
+    // The records of the pair and the triple starting at code point k (held).
+    const PhraseModel::Weights& Pair(std::size_t k)
+    {
+        const std::size_t slot = k & kMask;
+        if (pairOf_[slot] != k + 1) {
+            pair_[slot] = &model_->Two(ids_[slot], ids_[(k + 1) & kMask]);
+            pairOf_[slot] = k + 1;
+        }
+        return *pair_[slot];
+    }
+    const PhraseModel::Weights& Triple(std::size_t k)
+    {
+        const std::size_t slot = k & kMask;
+        if (tripleOf_[slot] != k + 1) {
+            triple_[slot] = &model_->Three(ids_[slot], ids_[(k + 1) & kMask], ids_[(k + 2) & kMask]);
+            tripleOf_[slot] = k + 1;
+        }
+        return *triple_[slot];
+    }
+    std::int64_t EdgeSum(std::size_t i);
 
     const PhraseModel* model_;
     bool fast_;
-    std::size_t count_ = 0;  // code points taken of the current text
+    std::size_t count_ = 0;
     PhraseModel::Id ids_[kRing] = {};
-    // The records of the string starting at each held code point: alone, as a pair,
-    // as a triple.
-    const PhraseModel::Weights* single_[kRing] = {};
+    std::size_t gathered_ = 0;  // the code points before it have added their weights
+    std::int64_t sums_[kRing] = {};  // of the gaps before the code points j - 2 ... j + 3
+    // For the gaps near the text's edges: the records of the pair and the triple
+    // starting at each held code point, valid where pairOf_ / tripleOf_ hold its
+    // index + 1.
     const PhraseModel::Weights* pair_[kRing] = {};
     const PhraseModel::Weights* triple_[kRing] = {};
-    std::int64_t sums_[kRing] = {};  // of the gaps before the code points j − 2 … j + 3
+    std::size_t pairOf_[kRing] = {};
+    std::size_t tripleOf_[kRing] = {};
 };
 
 }  // namespace tolvern::text

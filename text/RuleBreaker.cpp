@@ -101,13 +101,9 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
         return p;
     const CharInfo* const table = BmpCharTable();
     for (;;) {
-        // What keeps a character out of the run: 。 when a break follows it, and no 932
-        // form while the report keeps the places of such characters.
-        const std::uint8_t unquiet = (BreaksAfter(true, wrap_) ? CharInfo::kFullStop : 0) |
-                                     (!utf8Out_ && encoder_.UnwritablePlaceWanted() ? CharInfo::kNo932 : 0);
         const char32_t* const from = p;
         QuietEnd e{p, 0, nullptr};
-        QuietRun(p, end, previous, previousInfo, unquiet, e);
+        QuietRun(p, end, previous, previousInfo, LimitsOfQuiet(), e);
         p = e.stop;
         if (e.crossed > 0) {
             place.NewLines(e.crossed);
@@ -133,14 +129,38 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
     }
 }
 
+const char32_t* RuleBreaker::TakeQuietRunBeforePhrases(const char32_t* p, const char32_t* end, char32_t& previous,
+                                                       CharInfo& previousInfo, InputPlace& place)
+{
+    if (!fastPaths_ || lineEndPending_ || fullStopBreak_ || wrap_.limit <= 0 || previous >= 0x10000 ||
+        phraseSlack_ < 0)
+        return p;
+    QuietLimits limits = LimitsOfQuiet();
+    limits.roomKept = phraseSlack_;
+    limits.crossLineEnds = false;
+    QuietEnd e{p, 0, nullptr};
+    QuietRun(p, end, previous, previousInfo, limits, e);
+    place.Skip(static_cast<std::uint64_t>(e.stop - p));
+    return e.stop;
+}
+
+// What keeps a character out of the run: 。 when a break follows it, and no 932 form
+// while the report keeps the places of such characters.
+RuleBreaker::QuietLimits RuleBreaker::LimitsOfQuiet() const
+{
+    const std::uint8_t unquiet = (BreaksAfter(true, wrap_) ? CharInfo::kFullStop : 0) |
+                                 (!utf8Out_ && encoder_.UnwritablePlaceWanted() ? CharInfo::kNo932 : 0);
+    return QuietLimits{unquiet, INT64_MIN, true};
+}
+
 void RuleBreaker::QuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
-                           std::uint8_t unquiet, QuietEnd& e)
+                           const QuietLimits& limits, QuietEnd& e)
 {
     if (utf8Out_)
-        return wrap_.countHalfWidth ? QuietRunFor<true, true>(p, end, previous, previousInfo, unquiet, e)
-                                    : QuietRunFor<true, false>(p, end, previous, previousInfo, unquiet, e);
-    return wrap_.countHalfWidth ? QuietRunFor<false, true>(p, end, previous, previousInfo, unquiet, e)
-                                : QuietRunFor<false, false>(p, end, previous, previousInfo, unquiet, e);
+        return wrap_.countHalfWidth ? QuietRunFor<true, true>(p, end, previous, previousInfo, limits, e)
+                                    : QuietRunFor<true, false>(p, end, previous, previousInfo, limits, e);
+    return wrap_.countHalfWidth ? QuietRunFor<false, true>(p, end, previous, previousInfo, limits, e)
+                                : QuietRunFor<false, false>(p, end, previous, previousInfo, limits, e);
 }
 
 // The quiet run's hold on the breaker: the output's end, the held characters' end and
@@ -251,17 +271,18 @@ private:
 // where the open character is whole and cannot go quietly.
 template <bool kUtf8Out, bool kHalfWidth>
 void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
-                              std::uint8_t unquiet, QuietEnd& e)
+                              const QuietLimits& limits, QuietEnd& e)
 {
     const CharInfo* const table = BmpCharTable();
     QuietLine line(*this);
     const char32_t* const stop = p + std::min<std::size_t>(end - p, kMaxHeld - std::min(kMaxHeld, held_.size()));
-    const std::uint32_t mask = InfoFlags(unquiet | CharInfo::kSimple), quiet = InfoFlags(CharInfo::kSimple);
+    const std::uint32_t mask = InfoFlags(limits.unquiet | CharInfo::kSimple), quiet = InfoFlags(CharInfo::kSimple);
+    const std::int64_t kept = limits.roomKept, asciiKept = std::max<std::int64_t>(kept, 0);
     char32_t done = previous;
     std::uint32_t doneInfo = std::bit_cast<std::uint32_t>(previousInfo);
     for (; p < stop; ++p) {
-        if (IsPrintableAscii(done) && line.left > 0) {
-            const auto run = CopyPrintableAscii(p, std::min<std::size_t>(stop - p, line.left), line.out + 1);
+        if (IsPrintableAscii(done) && line.left > asciiKept) {
+            const auto run = CopyPrintableAscii(p, std::min<std::size_t>(stop - p, line.left - asciiKept), line.out + 1);
             if (run > 0) {
                 line.HoldAscii(done, p, run);
                 p += run;
@@ -270,12 +291,14 @@ void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& 
                 if (p == stop) break;
             }
         }
+        if (line.left <= kept) [[unlikely]]
+            break;
         const char32_t cp = *p;
         if (cp >= 0x10000) break;
         const auto info = std::bit_cast<std::uint32_t>(table[cp]);
         if ((doneInfo & mask) != quiet) break;
         const bool lineEnds = (info & quiet) == 0;  // line ends, then a character of one code point
-        if (lineEnds && LineEndsBeforeASingle(p, end, anyLineEnd_, table) == p) [[unlikely]]
+        if (lineEnds && (!limits.crossLineEnds || LineEndsBeforeASingle(p, end, anyLineEnd_, table) == p)) [[unlikely]]
             break;
         const std::int32_t measure = kHalfWidth ? InfoWidth(doneInfo) : 1;
         bool dropping = false;  // spaces after a break: TakeText drops them

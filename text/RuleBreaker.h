@@ -42,6 +42,13 @@ public:
     // Lines end between phrases where one lies within `slack` of the line's end
     // (the characters' measure), the rules kept; elsewhere as without.
     void BreakAtPhrases(int slack) { phraseSlack_ = slack; }
+    // Whether it can matter that a phrase begins at the next character taken: only
+    // when the line before it reaches N - slack (which it never passes once taken, as
+    // breaks only move it back).
+    bool WantsPhraseStart() const
+    {
+        return phraseSlack_ >= 0 && wrap_.limit > 0 && written_ + heldMeasure_ >= std::int64_t{wrap_.limit} - phraseSlack_;
+    }
 
     // Takes the next character (classified); writes through the encoder what is decided.
     void Take(const Cluster& c);
@@ -74,6 +81,11 @@ public:
     // where the run stopped; the character there is for TakeSingle.
     const char32_t* TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                                  InputPlace& place);
+    // The same while lines end at phrases, for the characters whose phrase starts
+    // cannot matter (see WantsPhraseStart): the run stops before the line reaches
+    // N - slack, and at a line end. Returns where it stopped.
+    const char32_t* TakeQuietRunBeforePhrases(const char32_t* p, const char32_t* end, char32_t& previous,
+                                              CharInfo& previousInfo, InputPlace& place);
     // A line end in the input.
     void TakeLineEnd();
     // The text has ended: writes the rest.
@@ -151,11 +163,20 @@ private:
         std::uint64_t crossed;       // input line ends passed over
         const char32_t* lineStart;  // where the last of them ended
     };
+    // What stops a quiet run besides its end: characters with the `unquiet` flags,
+    // a line with no more than `roomKept` left before its next character, and line
+    // ends unless they are crossed.
+    struct QuietLimits {
+        std::uint8_t unquiet;
+        std::int64_t roomKept;
+        bool crossLineEnds;
+    };
+    QuietLimits LimitsOfQuiet() const;
     void QuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
-                  std::uint8_t unquiet, QuietEnd& e);
+                  const QuietLimits& limits, QuietEnd& e);
     template <bool kUtf8Out, bool kHalfWidth>
     void QuietRunFor(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
-                     std::uint8_t unquiet, QuietEnd& e);
+                     const QuietLimits& limits, QuietEnd& e);
     class QuietLine;
     static Held* HoldAsciiRun(Held* held, char32_t first, const char32_t* p, std::size_t n, const char* out);
     void SettleLineEnd(char32_t first);

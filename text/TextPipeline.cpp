@@ -102,10 +102,10 @@ void TextPipeline::TakePhrased(const Cluster& c)
 {
     if (c.kind == CharKind::LineEnd)
         TakePhrasedLineEnd();
-    else
-        phrases_->Take(c, [this](const PhraseFinder::Item& item, bool begins, int lineEnds) {
-            EmitPhrased(item, begins, lineEnds);
-        });
+    else {
+        PhraseSink sink = Phrased();
+        phrases_->Take(c, sink);
+    }
 }
 
 // Marked lines are texts of their own, and so are kept lines; dropped line ends join
@@ -115,10 +115,10 @@ void TextPipeline::TakePhrasedLineEnd()
     const auto lineEnd = markOnly_ || settings_.wrap.keepLineEnds ? PhraseFinder::LineEnd::EndsText
                                                                    : phrases_->AddLineEnd();
     if (lineEnd == PhraseFinder::LineEnd::Waits) return;
-    if (lineEnd == PhraseFinder::LineEnd::EndsText)
-        phrases_->EndText([this](const PhraseFinder::Item& item, bool begins, int lineEnds) {
-            EmitPhrased(item, begins, lineEnds);
-        });
+    if (lineEnd == PhraseFinder::LineEnd::EndsText) {
+        PhraseSink sink = Phrased();
+        phrases_->EndText(sink);
+    }
     PhrasedLineEnd();
 }
 
@@ -130,16 +130,22 @@ const char32_t* TextPipeline::PhrasedSingles(const char32_t* p, const char32_t* 
     InputPlace place = place_;
     char32_t previous = previous_;
     CharInfo previousInfo = previousInfo_;
-    auto emit = [this](const PhraseFinder::Item& item, bool begins, int lineEnds) {
-        EmitPhrased(item, begins, lineEnds);
-    };
+    PhraseSink sink = Phrased();
     const char32_t* const start = p;
     while (p < end) {
+        if (rules_ && phrases_->Idle() && !sink.WantsVerdict()) {
+            // Where phrases cannot matter, the rule breaker's quiet run takes them.
+            const char32_t first = previous;
+            const char32_t* const from = p;
+            p = rules_->TakeQuietRunBeforePhrases(p, end, previous, previousInfo, place);
+            phrases_->Passed(first, from, static_cast<std::size_t>(p - from));
+            if (p == end) break;
+        }
         SingleStep step(p, end, anyLineEnd, table, place);
         if (!step.Ahead()) break;
         const InputPlace at = place.Take();
         if (previous == kInvalid) NoteIfInvalid(previous, at);
-        phrases_->TakeSingle(previous, previousInfo, at, emit);
+        phrases_->TakeSingle(previous, previousInfo, at, sink);
         while (step.PassLineEnd()) TakePhrasedLineEnd();
         p = step.Open(previous, previousInfo);
     }
@@ -228,10 +234,10 @@ char* TextPipeline::EndOutput()
 void TextPipeline::FinishBreaking()
 {
     if (open_.length > 0) Complete();
-    if (phrases_)
-        phrases_->EndText([this](const PhraseFinder::Item& item, bool begins, int lineEnds) {
-            EmitPhrased(item, begins, lineEnds);
-        });
+    if (phrases_) {
+        PhraseSink sink = Phrased();
+        phrases_->EndText(sink);
+    }
     if (markOnly_) return;
     if (rules_)
         rules_->Finish();
@@ -442,11 +448,10 @@ void TextPipeline::CompleteSingle(char32_t cp, const CharInfo& info)
 {
     const InputPlace at = place_.Take();
     NoteIfInvalid(cp, at);
-    if (phrases_)
-        phrases_->TakeSingle(cp, info, at, [this](const PhraseFinder::Item& item, bool begins, int lineEnds) {
-            EmitPhrased(item, begins, lineEnds);
-        });
-    else if (rules_)
+    if (phrases_) {
+        PhraseSink sink = Phrased();
+        phrases_->TakeSingle(cp, info, at, sink);
+    } else if (rules_)
         rules_->TakeSingle(cp, info, at);
     else
         BreakAt(breaker_, CharFacts{CharKind::Text, info.width, cp == 0x3002}, settings_.wrap,

@@ -132,6 +132,16 @@ private:
     const char32_t* PhrasedSingles(const char32_t* p, const char32_t* end);
     void EmitPhrased(const PhraseFinder::Item& item, bool begins, int lineEnds);
     void PhrasedLineEnd();
+    // What the phrase finder gives its characters to.
+    struct PhraseSink {
+        TextPipeline& pipeline;
+        void Emit(const PhraseFinder::Item& item, bool begins, int lineEnds)
+        {
+            pipeline.EmitPhrased(item, begins, lineEnds);
+        }
+        bool WantsVerdict() const { return pipeline.markOnly_ || pipeline.rules_->WantsPhraseStart(); }
+    };
+    PhraseSink Phrased() { return PhraseSink{*this}; }
 
     TextSettings settings_;
     TextReport& report_;

@@ -2,6 +2,7 @@
 // and texts (fixed seeds), and on the built-in model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -76,6 +77,41 @@ TEST(PhraseSegmenter, AgreesWithThePlainModelOnRandomModelsAndTexts)
             const auto expected = reference::PlainPhraseStarts(plain, s);
             ASSERT_EQ(StartsOf(model, s, true), expected) << "seed " << seed << ", text " << t;
             ASSERT_EQ(StartsOf(model, s, false), expected) << "seed " << seed << ", text " << t;
+        }
+    }
+}
+
+// Gaps asked for now and then, as a line breaker asks near its lines' ends: after
+// gaps not scored (and code points taken in runs) each verdict is still the model's.
+TEST(PhraseSegmenter, ScoresAnyGapAskedForAlone)
+{
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        std::mt19937 rng(seed);
+        const PlainPhraseModel plain = RandomModel(rng);
+        std::vector<std::u32string> keys;
+        const PhraseModel model(reference::FeaturesOf(plain, keys));
+        PhraseSegmenter segmenter(model);
+        for (int t = 0; t < 30; ++t) {
+            const std::u32string s = RandomString(rng, 60);
+            const auto expected = reference::PlainPhraseStarts(plain, s);
+            const auto begins = [&](std::size_t i) {
+                return std::find(expected.begin(), expected.end(), i) != expected.end();
+            };
+            const unsigned askOneIn = 1 + rng() % 4;
+            segmenter.Start();
+            std::size_t i = 0;
+            while (i < s.size()) {
+                const std::size_t n = rng() % 3 == 0 ? std::min<std::size_t>(s.size() - i, 1 + rng() % 12) : 1;
+                segmenter.AddRun(s[i], s.data() + i + 1, n);
+                i += n;
+                if (i >= 3 && rng() % askOneIn == 0) {
+                    ASSERT_EQ(segmenter.VerdictAt(i - 3) == PhraseSegmenter::Verdict::Begins, begins(i - 3))
+                        << "seed " << seed << ", text " << t << ", gap " << i - 3;
+                }
+            }
+            for (std::size_t k = s.size() < 3 ? 0 : s.size() - 3; k < s.size(); ++k)
+                ASSERT_EQ(segmenter.VerdictAt(k) == PhraseSegmenter::Verdict::Begins, begins(k))
+                    << "seed " << seed << ", text " << t << ", last gap " << k;
         }
     }
 }
