@@ -53,8 +53,11 @@ if command -v gio >/dev/null; then
 fi
 
 echo "-- the installed programs"
-[ "$(/usr/bin/tolvern-cli --version)" = "tolvern-cli $(dpkg-query -W -f='${Version}' tolvern)" ] ||
+version_text=$(/usr/bin/tolvern-cli --version)
+[ "$(head -n 1 <<<"$version_text")" = "tolvern-cli $(dpkg-query -W -f='${Version}' tolvern)" ] ||
   fail "tolvern-cli --version does not give the package's version"
+grep -q "Apache License, Version 2.0" <<<"$version_text" ||
+  fail "tolvern-cli --version does not give the licence of the built-in phrase model"
 printf '\xef\xbb\xbfあいうえおかき\r\nくけ' > "$work/memo.txt"
 (cd "$work" && /usr/bin/tolvern-cli --count=3 --keep-line-ends memo.txt)
 printf 'あいう\r\nえおか\r\nき\r\nくけ' | iconv -f UTF-8 -t CP932 > "$work/expected.txt"
