@@ -32,6 +32,7 @@ struct TextOptions {
     bool anyLineEnd = false;  // a lone LF or CR ends a line as CR LF does
     LineRules rules;          // Japanese line-breaking rules; none: the plain breaker
     PhraseOptions phrases;
+    bool aozora = false;  // Aozora Bunko's notation: readings, notes and gaiji counted as a reader sees them
 };
 
 }  // namespace tolvern::text

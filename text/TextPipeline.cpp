@@ -37,11 +37,41 @@ TextPipeline::TextPipeline(const TextSettings& settings, TextReport& report)
                                                                         : LookUpChar(cp).code);
             separator_.append(bytes, end);
         }
-    } else if (settings.options.rules.Any() || phrases.wrap) {
+    } else if (settings.options.rules.Any() || phrases.wrap || settings.options.aozora) {
         rules_.emplace(settings.wrap, settings.options.rules, settings.options.output, settings.options.anyLineEnd,
                        encoder_, settings.fastPaths);
         if (phrases.wrap) rules_->BreakAtPhrases(phrases.slack);
     }
+    if (settings.options.aozora && rules_) aozora_.emplace(aozoraOut_);
+}
+
+void TextPipeline::AozoraOut::Character(const Cluster& c, const AozoraMark& mark)
+{
+    pipeline_.rules_->TakeMarked(c, mark.standIn, mark.counted, mark.joined);
+}
+
+void TextPipeline::AozoraOut::LineEnd(const Cluster& c)
+{
+    const bool afterOwnLine = std::exchange(ownLineEnded_, false);
+    if (!afterOwnLine) pipeline_.rules_->Take(c);
+}
+
+// A line of notes only: dropped line ends do not join it to the lines around it.
+void TextPipeline::AozoraOut::OwnLineStarts()
+{
+    pipeline_.rules_->EndLineHere();
+}
+
+void TextPipeline::AozoraOut::OwnLineEnds()
+{
+    if (pipeline_.settings_.wrap.keepLineEnds) return;  // its own line end ends it
+    pipeline_.rules_->EndLineHere();
+    ownLineEnded_ = true;
+}
+
+void TextPipeline::AozoraOut::Unclosed(const InputPlace& at)
+{
+    pipeline_.report_.NoteUnclosed(at.line, at.column);
 }
 
 // Characters wait in the phrase finder, each with a line end and a mark before it.
@@ -182,6 +212,7 @@ char* TextPipeline::EndOutput()
 void TextPipeline::FinishBreaking()
 {
     if (open_.length > 0) Complete();
+    if (aozora_) aozora_->Finish();
     if (phrases_)
         phrases_->EndText([this](const PhraseFinder::Item& item, bool begins, int lineEnds) {
             EmitPhrased(item, begins, lineEnds);
@@ -200,7 +231,7 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
         if (settings_.input == InputEncoding::Utf8 && *p == 0xFEFF) ++p;  // the byte-order mark
     }
     while (p < end) {
-        if (settings_.fastPaths && open_.length == 1 && previousInfo_.simple()) {
+        if (settings_.fastPaths && open_.length == 1 && previousInfo_.simple() && !aozora_) {
             p = phrases_ ? PhrasedSingles(p, end) : rules_ ? RuledSingles(p, end) : Singles(p, end);
             if (p == end) break;
         }
@@ -412,7 +443,7 @@ void TextPipeline::CompleteSingle(char32_t cp, const CharInfo& info)
 void TextPipeline::Complete()
 {
     Cluster& c = open_;
-    if (settings_.fastPaths && c.length == 1 && previousInfo_.simple()) {
+    if (settings_.fastPaths && c.length == 1 && previousInfo_.simple() && !aozora_) {
         CompleteSingle(c.cps[0], previousInfo_);
         return;
     }
@@ -424,7 +455,11 @@ void TextPipeline::Complete()
     Classify(c, settings_.options.anyLineEnd, settings_.options.output == OutputEncoding::Utf8);
     for (int i = 0; i < c.length; ++i) NoteIfInvalid(c.cps[i], c.place);
 
-    if (phrases_)
+    if (aozora_ && c.kind == CharKind::LineEnd)
+        aozora_->TakeLineEnd(c);
+    else if (aozora_)
+        aozora_->Take(c);
+    else if (phrases_)
         TakePhrased(c);
     else if (rules_)
         rules_->Take(c);

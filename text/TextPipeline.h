@@ -9,6 +9,7 @@
 
 #include "engine/BlockPipeline.h"
 #include "engine/WrapSettings.h"
+#include "text/AozoraReader.h"
 #include "text/Decoders.h"
 #include "text/Encoder.h"
 #include "text/Graphemes.h"
@@ -125,6 +126,20 @@ private:
     const char32_t* PhrasedSingles(const char32_t* p, const char32_t* end);
     void EmitPhrased(const PhraseFinder::Item& item, bool begins, int lineEnds);
     void PhrasedLineEnd();
+    // With Aozora notation: whole characters go through its reader to the rule breaker.
+    class AozoraOut final : public AozoraSink {
+    public:
+        explicit AozoraOut(TextPipeline& pipeline) : pipeline_(pipeline) {}
+        void Character(const Cluster& c, const AozoraMark& mark) override;
+        void LineEnd(const Cluster& c) override;
+        void OwnLineStarts() override;
+        void OwnLineEnds() override;
+        void Unclosed(const InputPlace& at) override;
+
+    private:
+        TextPipeline& pipeline_;
+        bool ownLineEnded_ = false;  // the input's line end after it is not taken again
+    };
 
     TextSettings settings_;
     TextReport& report_;
@@ -135,6 +150,8 @@ private:
     BreakerState breaker_;
     std::optional<RuleBreaker> rules_;  // in place of breaker_ when rules are asked for
     std::optional<PhraseFinder> phrases_;  // before rules_, or in place of any breaker
+    AozoraOut aozoraOut_{*this};
+    std::optional<AozoraReader> aozora_;  // before rules_, when the text has Aozora notation
     bool markOnly_ = false;  // phrases are marked, no line is broken
     std::string separator_;  // the mark between phrases, encoded
 
