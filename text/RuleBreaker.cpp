@@ -76,7 +76,7 @@ void RuleBreaker::TakeSingle(char32_t cp, const CharInfo& info, const InputPlace
     TakeText(cp, false, Measure(info.width, wrap_), [&] { encoder_.Single(cp, info, at); });
 }
 
-void RuleBreaker::TakeMarked(const Cluster& c, char32_t standIn, bool counted, bool joined)
+void RuleBreaker::TakeMarked(const Cluster& c, char32_t standIn, bool counted, bool joined, bool beginsPhrase)
 {
     if (c.kind != CharKind::Text) {
         Take(c);
@@ -84,8 +84,9 @@ void RuleBreaker::TakeMarked(const Cluster& c, char32_t standIn, bool counted, b
     }
     if (counted) {
         joined_ = joined ? Held::kJoined : 0;
+        phraseStart_ = beginsPhrase ? Held::kPhraseStart : 0;
         TakeText(standIn, c.length > 1, Measure(c.width, wrap_), [&] { encoder_.Character(c); });
-        joined_ = 0;
+        joined_ = phraseStart_ = 0;
         return;
     }
     // Its bytes go out after those of the last held character, or before the next one.

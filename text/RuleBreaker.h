@@ -62,7 +62,7 @@ public:
     // One not counted has no measure and no place of its own: it goes with the
     // character before it, or with the one after it when it is not `joined`. A
     // joined one that counts is never parted from the one before it.
-    void TakeMarked(const Cluster& c, char32_t standIn, bool counted, bool joined);
+    void TakeMarked(const Cluster& c, char32_t standIn, bool counted, bool joined, bool beginsPhrase = false);
     // The line ends here, whatever the line ends of the input around it say.
     void EndLineHere();
     // The same for a character of one code point of the grapheme class "Other"

@@ -42,29 +42,75 @@ TextPipeline::TextPipeline(const TextSettings& settings, TextReport& report)
                        encoder_, settings.fastPaths);
         if (phrases.wrap) rules_->BreakAtPhrases(phrases.slack);
     }
-    if (settings.options.aozora && rules_) aozora_.emplace(aozoraOut_);
+    if (settings.options.aozora && (rules_ || markOnly_)) aozora_.emplace(aozoraOut_);
 }
 
 void TextPipeline::AozoraOut::Character(const Cluster& c, const AozoraMark& mark)
 {
-    pipeline_.rules_->TakeMarked(c, mark.standIn, mark.counted, mark.joined);
+    if (!pipeline_.phrases_) {
+        Out(c, mark, false);
+    } else if (mark.counted) {
+        marks_.push_back(mark);
+        ++taken_;
+        pipeline_.TakePhrased(c);
+    } else if (taken_ == emitted_) {
+        Out(c, mark, false);  // nothing waits before it
+    } else {
+        trailing_.push_back({taken_, {c, mark}});
+    }
+}
+
+void TextPipeline::AozoraOut::EmitPhrased(const Cluster& c, bool begins)
+{
+    const AozoraMark mark = marks_.front();
+    marks_.pop_front();
+    ++emitted_;
+    Out(c, mark, begins);
+    for (; !trailing_.empty() && trailing_.front().first == emitted_; trailing_.pop_front())
+        Out(trailing_.front().second.first, trailing_.front().second.second, false);
+}
+
+void TextPipeline::AozoraOut::Out(const Cluster& c, const AozoraMark& mark, bool begins)
+{
+    TextPipeline& p = pipeline_;
+    if (p.markOnly_) {
+        if (begins)
+            for (const char b : p.separator_) p.encoder_.Byte(b);
+        p.encoder_.Character(c);
+    } else {
+        p.rules_->TakeMarked(c, mark.standIn, mark.counted, mark.joined, begins);
+    }
 }
 
 void TextPipeline::AozoraOut::LineEnd(const Cluster& c)
 {
-    const bool afterOwnLine = std::exchange(ownLineEnded_, false);
-    if (!afterOwnLine) pipeline_.rules_->Take(c);
+    if (std::exchange(ownLineEnded_, false)) return;
+    if (pipeline_.phrases_)
+        pipeline_.TakePhrased(c);
+    else
+        pipeline_.rules_->Take(c);
+}
+
+// A line of notes only ends the text the phrases are found on.
+void TextPipeline::AozoraOut::EndPhrases()
+{
+    if (pipeline_.phrases_)
+        pipeline_.phrases_->EndText([this](const PhraseFinder::Item& item, bool begins, int lineEnds) {
+            pipeline_.EmitPhrased(item, begins, lineEnds);
+        });
 }
 
 // A line of notes only: dropped line ends do not join it to the lines around it.
 void TextPipeline::AozoraOut::OwnLineStarts()
 {
-    pipeline_.rules_->EndLineHere();
+    EndPhrases();
+    if (pipeline_.rules_) pipeline_.rules_->EndLineHere();
 }
 
 void TextPipeline::AozoraOut::OwnLineEnds()
 {
-    if (pipeline_.settings_.wrap.keepLineEnds) return;  // its own line end ends it
+    EndPhrases();
+    if (pipeline_.markOnly_ || pipeline_.settings_.wrap.keepLineEnds) return;  // its own line end ends it
     pipeline_.rules_->EndLineHere();
     ownLineEnded_ = true;
 }
@@ -134,7 +180,9 @@ const char32_t* TextPipeline::PhrasedSingles(const char32_t* p, const char32_t* 
 
 void TextPipeline::EmitPhrased(const PhraseFinder::Item& item, bool begins, int lineEnds)
 {
-    if (!markOnly_) {
+    if (aozora_) {
+        aozoraOut_.EmitPhrased(item.cluster, begins);
+    } else if (!markOnly_) {
         if (item.single)
             rules_->TakeSinglePhrased(item.cp, item.info, item.at, begins);
         else

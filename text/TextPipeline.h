@@ -3,6 +3,8 @@
 // encoded (code page 932 or UTF-8), block after block with flat memory.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -135,10 +137,21 @@ private:
         void OwnLineStarts() override;
         void OwnLineEnds() override;
         void Unclosed(const InputPlace& at) override;
+        // With phrases: a counted character comes out of the phrase finder.
+        void EmitPhrased(const Cluster& c, bool begins);
 
     private:
+        void Out(const Cluster& c, const AozoraMark& mark, bool begins);
+        void EndPhrases();
+
         TextPipeline& pipeline_;
         bool ownLineEnded_ = false;  // the input's line end after it is not taken again
+        // With phrases, only counted characters go through the phrase finder: their
+        // marks wait in order, and so do the characters that do not count after them
+        // (each with the number of counted ones taken before it).
+        std::deque<AozoraMark> marks_;
+        std::deque<std::pair<std::uint64_t, std::pair<Cluster, AozoraMark>>> trailing_;
+        std::uint64_t taken_ = 0, emitted_ = 0;
     };
 
     TextSettings settings_;

@@ -231,6 +231,9 @@ TEST(AozoraRandom, NotationTakenOutGivesTheLinesOfThePlainText)
         s.wrap.countHalfWidth = below(2) == 0;
         s.wrap.breakAtFullStop = below(3) == 0;
         s.fastPaths = below(2) == 0;
+        // Phrases are found on what a reader sees: lines end, or marks go, as without it.
+        if (below(3) == 0) s.options.phrases.wrap = true;
+        if (below(5) == 0) s.options.phrases.mark = U"|";
         const auto without = RunText(plain, s, seed);
         s.options.aozora = true;
         const auto with = RunText(marked, s, seed);
