@@ -57,6 +57,7 @@ void TextPipeline::AozoraOut::Character(const Cluster& c, const AozoraMark& mark
         Out(c, mark, false);  // nothing waits before it
     } else {
         trailing_.push_back({taken_, {c, mark}});
+        if (trailing_.size() >= kMaxTrailing) EndPhrases();
     }
 }
 
@@ -126,6 +127,12 @@ std::size_t TextPipeline::PhraseRoom(std::size_t n) const
     constexpr std::size_t kWaiting = 4;
     return (n + kWaiting) * separator_.size() +
            kWaiting * (Encoder::kMaxCharacterBytes + 3 * Encoder::kMaxLineEndBytes);
+}
+
+std::size_t TextPipeline::AozoraRoom() const
+{
+    const std::size_t waiting = AozoraReader::kMaxPending + (phrases_ ? AozoraOut::kMaxTrailing : 0);
+    return waiting * (Encoder::kMaxCharacterBytes + 3 * Encoder::kMaxLineEndBytes + separator_.size());
 }
 
 void TextPipeline::TakePhrased(const Cluster& c)

@@ -80,7 +80,8 @@ public:
     // With line-breaking rules, the characters held back come on top.
     std::size_t MaxOutput(std::size_t n) const override
     {
-        return MaxOutputFor(n) + (rules_ ? RuleBreaker::kMaxHeldBytes : 0) + (phrases_ ? PhraseRoom(n) : 0);
+        return MaxOutputFor(n) + (rules_ ? RuleBreaker::kMaxHeldBytes : 0) + (phrases_ ? PhraseRoom(n) : 0) +
+               (aozora_ ? AozoraRoom() : 0);
     }
 
     // Takes the next n bytes of the input; writes what is ready at `out`.
@@ -123,6 +124,9 @@ private:
     void NoteIfInvalid(char32_t cp, const InputPlace& at);
     // With phrases: characters go through the phrase finder first.
     std::size_t PhraseRoom(std::size_t n) const;
+    // With Aozora notation: the characters waiting in its reader, and after the
+    // phrases waiting, may all come out at once (each with a line end and a mark).
+    std::size_t AozoraRoom() const;
     void TakePhrased(const Cluster& c);
     void TakePhrasedLineEnd();
     const char32_t* PhrasedSingles(const char32_t* p, const char32_t* end);
@@ -149,6 +153,12 @@ private:
         // With phrases, only counted characters go through the phrase finder: their
         // marks wait in order, and so do the characters that do not count after them
         // (each with the number of counted ones taken before it).
+    public:
+        // The most characters that do not count waiting so; past it the phrases of what
+        // waits are settled at once.
+        static constexpr std::size_t kMaxTrailing = 4 * AozoraReader::kMaxPending;
+
+    private:
         std::deque<AozoraMark> marks_;
         std::deque<std::pair<std::uint64_t, std::pair<Cluster, AozoraMark>>> trailing_;
         std::uint64_t taken_ = 0, emitted_ = 0;

@@ -139,6 +139,28 @@ TEST(AozoraUnclosed, HugeLineIsTextAtTheLengthAskedFor)
     EXPECT_EQ(run.report.unclosed, 101u);
 }
 
+// Thousands of notes after one character, while the phrase finder holds it: they
+// come out whole and in order, in blocks of any size, wrapped or marked.
+TEST(AozoraPhrases, ManyNotesAfterOneCharacter)
+{
+    std::string input = "あ";
+    for (int i = 0; i < 3000; ++i) input += "［＃注］";
+    input += "いう";
+    for (const bool mark : {false, true}) {
+        Case c{"notes", 2, input.c_str(), ""};
+        text::TextSettings s = AozoraSettings(c);
+        if (mark)
+            s.options.phrases.mark = U"|";
+        else
+            s.options.phrases.wrap = true;
+        for (const unsigned seed : {0u, 7u}) {
+            std::string out = RunText(input, s, seed).out;
+            std::erase(out, mark ? '|' : '\n');
+            EXPECT_EQ(out, input) << "mark " << mark << " seed " << seed;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------
 // Random texts with notation put in.
 
