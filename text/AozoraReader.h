@@ -23,6 +23,12 @@ namespace tolvern::text {
 // the like)?
 bool IsAozoraKanji(char32_t cp);
 
+// Can `cp` begin notation (a run of kanji before it may be a reading's base)?
+inline bool MayBeginAozora(char32_t cp)
+{
+    return cp == U'《' || cp == U'｜' || cp == U'［' || cp == U'〔' || cp == U'※';
+}
+
 // What becomes of one character of the text.
 struct AozoraMark {
     bool counted = true;   // a reader sees it: it counts toward the line's length
@@ -58,6 +64,9 @@ public:
     void TakeLineEnd(const Cluster& c);
     // The text has ended.
     void Finish();
+    // Nothing waits and no notation is open: a character that cannot begin any
+    // would come out at once, counted, as it is.
+    bool Idle() const { return state_ == State::Plain && pending_.empty() && !leadingNotes_ && !inAccents_; }
 
 private:
     enum class State : std::uint8_t { Plain, Base, Reading, Note };

@@ -187,7 +187,7 @@ const char32_t* TextPipeline::PhrasedSingles(const char32_t* p, const char32_t* 
 
 void TextPipeline::EmitPhrased(const PhraseFinder::Item& item, bool begins, int lineEnds)
 {
-    if (aozora_) {
+    if (aozora_ && !item.single) {  // single: taken by a fast path, past the reader
         aozoraOut_.EmitPhrased(item.cluster, begins);
     } else if (!markOnly_) {
         if (item.single)
@@ -285,9 +285,11 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
         started_ = true;
         if (settings_.input == InputEncoding::Utf8 && *p == 0xFEFF) ++p;  // the byte-order mark
     }
+    const char32_t* trigger = nullptr;  // with Aozora notation: where the next that may begin it is
     while (p < end) {
-        if (settings_.fastPaths && open_.length == 1 && previousInfo_.simple() && !aozora_) {
-            p = phrases_ ? PhrasedSingles(p, end) : rules_ ? RuledSingles(p, end) : Singles(p, end);
+        if (settings_.fastPaths && open_.length == 1 && previousInfo_.simple()) {
+            const char32_t* const stop = aozora_ ? AozoraQuietEnd(p, end, trigger) : end;
+            if (stop != p) p = phrases_ ? PhrasedSingles(p, stop) : rules_ ? RuledSingles(p, stop) : Singles(p, stop);
             if (p == end) break;
         }
         const char32_t cp = *p++;
@@ -302,6 +304,23 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
         previous_ = cp;
         previousInfo_ = info;
     }
+}
+
+// With Aozora notation, the fast paths take characters past its reader only while
+// it is idle, and none of them (the open one included) can begin notation: up to
+// the run of kanji before the next that can. The last of them goes through the
+// reader, which then knows the line.
+const char32_t* TextPipeline::AozoraQuietEnd(const char32_t* p, const char32_t* end, const char32_t*& trigger) const
+{
+    if (!aozora_->Idle() || MayBeginAozora(previous_)) return p;
+    if (trigger == nullptr || trigger < p) {
+        trigger = p;
+        while (trigger < end && !MayBeginAozora(*trigger)) ++trigger;
+    }
+    const char32_t* q = trigger;
+    if (q == end) return end;
+    while (q > p && IsAozoraKanji(q[-1])) --q;
+    return q == p && IsAozoraKanji(previous_) ? p : q;
 }
 
 namespace {

@@ -115,6 +115,7 @@ private:
     void StartOutput(char* out);
     char* EndOutput();
     void Segment(const char32_t* p, const char32_t* end);
+    const char32_t* AozoraQuietEnd(const char32_t* p, const char32_t* end, const char32_t*& trigger) const;
     class SinglesRun;
     const char32_t* Singles(const char32_t* p, const char32_t* end);
     const char32_t* RuledSingles(const char32_t* p, const char32_t* end);

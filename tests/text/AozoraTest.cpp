@@ -259,6 +259,8 @@ TEST(AozoraRandom, NotationTakenOutGivesTheLinesOfThePlainText)
         const auto without = RunText(plain, s, seed);
         s.options.aozora = true;
         const auto with = RunText(marked, s, seed);
+        s.fastPaths = !s.fastPaths;  // the fast paths past the reader, and their plain twin
+        ASSERT_EQ(RunText(marked, s, seed + 1).out, with.out) << "seed " << seed;
         const auto plainLines = Lines(without.out);
         const auto markedLines = Lines(with.out);
         ASSERT_EQ(markedLines.size(), plainLines.size()) << "seed " << seed << "\n" << with.out << "\n--\n" << without.out;
