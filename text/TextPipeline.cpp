@@ -308,7 +308,7 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
 
 // With Aozora notation, the fast paths take characters past its reader only while
 // it is idle, and none of them (the open one included) can begin notation: up to
-// the run of kanji before the next that can. The last of them goes through the
+// the next that can, or the run of kanji before a 《 or ※. The last of them goes through the
 // reader, which then knows the line.
 const char32_t* TextPipeline::AozoraQuietEnd(const char32_t* p, const char32_t* end, const char32_t*& trigger) const
 {
@@ -319,7 +319,8 @@ const char32_t* TextPipeline::AozoraQuietEnd(const char32_t* p, const char32_t* 
     }
     const char32_t* q = trigger;
     if (q == end) return end;
-    while (q > p && IsAozoraKanji(q[-1])) --q;
+    if (*q == U'《' || *q == U'※')  // a reading's base, or a gaiji's, may be the kanji before it
+        while (q > p && IsAozoraKanji(q[-1])) --q;
     return q == p && IsAozoraKanji(previous_) ? p : q;
 }
 
