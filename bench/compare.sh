@@ -11,7 +11,9 @@
 #              and the second pipeline: the same with --any-line-end (932 output), and
 #              with --output-encoding=utf-8 as well, and with the Japanese line-breaking
 #              rules (--kinsoku --hang --whole-words --paragraphs); and lines ending between
-#              phrases, --phrases --hang against --kinsoku --hang
+#              phrases, --phrases --hang against --kinsoku --hang; and Aozora Bunko notation,
+#              --kinsoku --hang --aozora against --kinsoku --hang, on that text (no notation)
+#              and on about 100 MB of bench/aozora-excerpt.txt repeated (dense notation)
 #   Phrases marked: tolvern-cli --mark-phrases=$'\u200b' against the npm package
 #              budoux 0.9.2 under node (bench/budoux-mark.js) on the first 10 MB of the
 #              UTF-8 text, when node and npm are there (the package is installed into
@@ -77,7 +79,8 @@ mapfile -t many < <(find "$work/many" -name 'f[0-9][0-9][0-9][0-9].txt' | sort)
 rules=(--kinsoku --hang --whole-words --paragraphs)
 labels=(cat durable nkf-sjis tolvern-sjis filter-sjis cat-utf8 durable-utf8 iconv nkf-utf8 tolvern-utf8 filter-utf8
   tolvern-text tolvern-text8 tolvern-rules tolvern-kinsoku-hang tolvern-phrases-hang tolvern-mark cp-sync many-files
-  nkf-eucjp tolvern-eucjp tolvern-iso2022jp tolvern-utf16le tolvern-utf16be tolvern-auto)
+  nkf-eucjp tolvern-eucjp tolvern-iso2022jp tolvern-utf16le tolvern-utf16be tolvern-auto
+  tolvern-aozora-hang tolvern-dense-kinsoku-hang tolvern-dense-aozora-hang)
 # Phrases marked by budoux under node, on a part of the text (node takes long).
 budoux="$work/npm/node_modules/budoux"
 if command -v node >/dev/null && command -v npm >/dev/null; then
@@ -86,6 +89,11 @@ if command -v node >/dev/null && command -v npm >/dev/null; then
 fi
 marked="$work/mark-utf8.txt"
 [ -s "$marked" ] || head -c 10000000 "$utf8" | LC_ALL=C sed '$d' >"$marked"  # whole lines only
+# Aozora Bunko text: three paragraphs of Shiraki Shizuko's 三十三の死 (public domain),
+# with readings, a ruby bar, a gaiji and a line of notes only, CR LF, to about 100 MB.
+dense="$work/aozora-utf8.txt"
+[ -s "$dense" ] || { one=$(sed 's/$/\r/' bench/aozora-excerpt.txt); while [ "$(stat -c %s "$dense" 2>/dev/null || echo 0)" -lt 100000000 ]; do
+  for _ in $(seq 1000); do printf '%s\n' "$one"; done >>"$dense"; done; }
 durable_copy() {  # input output [temporary copy first]
   local from=$1
   if [ -n "${3:-}" ]; then cat "$from" >"$work/.copy.tmp"; from="$work/.copy.tmp"; fi
@@ -114,6 +122,12 @@ run_command() {  # label -> runs it once, output beside the input
                     <"$utf8" >"$work/out-phrases-hang.txt" 2>/dev/null ;;
     tolvern-mark) "$cli" --mark-phrases=$'\u200b' --any-line-end --output-encoding=utf-8 - \
                     <"$marked" >"$work/out-mark.txt" 2>/dev/null ;;
+    tolvern-aozora-hang) "$cli" --kinsoku --hang --aozora --any-line-end --count=40 --output-encoding=utf-8 - \
+                    <"$utf8" >"$work/out-aozora-hang.txt" 2>/dev/null ;;
+    tolvern-dense-kinsoku-hang) "$cli" --kinsoku --hang --count=40 --output-encoding=utf-8 - \
+                    <"$dense" >"$work/out-dense-kinsoku-hang.txt" 2>/dev/null ;;
+    tolvern-dense-aozora-hang) "$cli" --kinsoku --hang --aozora --count=40 --output-encoding=utf-8 - \
+                    <"$dense" >"$work/out-dense-aozora-hang.txt" 2>/dev/null ;;
     budoux-mark)  node bench/budoux-mark.js "$budoux" <"$marked" >"$work/out-budoux-mark.txt" ;;
     filter-sjis)  "$cli" --ansi --half-width --count=40 - <"$sjis" >"$work/out-filter-sjis.txt" 2>/dev/null ;;
     filter-utf8)  "$cli" --half-width --count=40 - <"$utf8" >"$work/out-filter-utf8.txt" 2>/dev/null ;;
@@ -159,6 +173,7 @@ for label in "${labels[@]}"; do
     cp-sync|many-files) size=$(du -cb "${many[@]}" | tail -1 | cut -f1) ;;
     nkf-eucjp|tolvern-auto) size=$(stat -c %s "$(encoded eucjp)") ;;
     tolvern-eucjp|tolvern-iso2022jp|tolvern-utf16le|tolvern-utf16be) size=$(stat -c %s "$(encoded "${label#tolvern-}")") ;;
+    tolvern-dense-*) size=$(stat -c %s "$dense") ;;
     *) size=$(stat -c %s "$utf8") ;;
   esac
   awk -v l="$label" -v us="${median[$label]}" -v b="$size" \
@@ -193,6 +208,9 @@ ratio "nkf -W -s -Lw -f40 / second pipeline (932 out)" nkf-utf8 tolvern-text 4
 ratio "nkf -W -s -Lw -f40 / second pipeline (UTF-8 out)" nkf-utf8 tolvern-text8 0
 ratio "nkf -W -s -Lw -f40 / second pipeline with the line-breaking rules" nkf-utf8 tolvern-rules 4
 ratio_at_most "--phrases --hang / --kinsoku --hang (UTF-8)" tolvern-phrases-hang tolvern-kinsoku-hang 1.5
+ratio_at_most "--aozora / without it (--kinsoku --hang, no notation)" tolvern-aozora-hang tolvern-kinsoku-hang 1.3
+ratio_at_most "--aozora / without it (--kinsoku --hang, Aozora text)" tolvern-dense-aozora-hang \
+  tolvern-dense-kinsoku-hang 1.3
 if [ -n "${median[budoux-mark]:-}" ]; then
   ratio "budoux under node / --mark-phrases (10 MB)" budoux-mark tolvern-mark 30
   cmp -s "$work/out-mark.txt" "$work/out-budoux-mark.txt" && echo "--mark-phrases gives what budoux gives, byte for byte" ||
@@ -227,6 +245,8 @@ memory "peak memory, --mark-phrases, 100 MB UTF-8" \
   "$(peak_kb "$cli" --mark-phrases=/ --any-line-end --yes "$utf8")"
 memory "peak memory, guessed encoding, 100 MB EUC-JP" \
   "$(peak_kb "$cli" --input-encoding=auto --any-line-end --half-width --count=40 --yes "$(encoded eucjp)")"
+memory "peak memory, --aozora --phrases, 100 MB Aozora text" \
+  "$(peak_kb "$cli" --aozora --phrases --count=40 --yes "$dense")"
 memory "peak memory, tolvern-cli, 1 KB Shift_JIS" \
   "$(peak_kb "$cli" --ansi --half-width --count=40 --yes "$work/small-sjis.txt")"
 memory "peak memory, tolvern-cli, 1 KB UTF-8" "$(peak_kb "$cli" --half-width --count=40 --yes "$work/small-utf8.txt")"

@@ -126,6 +126,12 @@ ParseResult ParseCommandLine(int argc, char** argv)
                                                       "and before a line that starts with an ideographic space or "
                                                       "an opening bracket")) +
                                             " (　「『（)");
+    bool aozora = false;
+    auto* aozoraFlag =
+        app.add_flag("--aozora", aozora,
+                     std::string(_("the text has Aozora Bunko notation: readings, ruby bars and notes count 0 and "
+                                   "stay with their base, a gaiji counts as one character, none is split")) +
+                         " (漢字《かんじ》 ｜ ［＃…］ ※［＃…］)");
     const PhraseArguments phraseArguments(app);
     app.add_option("FILE", o.files, _("input files"))->required();
     app.footer(Wrapped(_("Example: a file with LF line ends, re-broken at 4 characters, in UTF-8:")) +
@@ -140,6 +146,11 @@ ParseResult ParseCommandLine(int argc, char** argv)
                "      --phrases --output-encoding=utf-8 -\n"
                "      --kinsoku:  私はその人を常に先生 / と呼んでいた。\n"
                "      --phrases:  私はその人を常に / 先生と呼んでいた。\n" +
+               Wrapped(_("Aozora Bunko notation at 12 characters (before: without --aozora):")) +
+               "  printf '庭の椿《つばき》の葉の上から、青空が硝子《ガラス》の樣に冷たく' \\\n"
+               "      | tolvern-cli --count=12 --kinsoku --aozora --output-encoding=utf-8 -\n"
+               "      --kinsoku:  …青空が硝子《ガラ / ス》の樣に冷たく\n"
+               "      --aozora:   …青空 / が硝子《ガラス》の樣に冷たく\n" +
                Wrapped(_("Phrases marked with a zero-width space (U+200B) for a web page:")) +
                "  tolvern-cli --mark-phrases=$'\\u200b' --output-encoding=utf-8 - <in.txt");
     app.set_version_flag("--version", std::string("tolvern-cli ") + TOLVERN_VERSION + "\n" + kPhraseModelNotice,
@@ -180,7 +191,8 @@ ParseResult ParseCommandLine(int argc, char** argv)
     o.mode = ansi ? InputMode::Ansi : InputMode::Utf8;
     const std::size_t ruleFlags =
         kinsokuFlag->count() + hangFlag->count() + wordsFlag->count() + paragraphsFlag->count();
-    if (anyFlag->count() + encodingOption->count() + newlineOption->count() + inputOption->count() + ruleFlags > 0 ||
+    if (anyFlag->count() + encodingOption->count() + newlineOption->count() + inputOption->count() + ruleFlags +
+            aozoraFlag->count() > 0 ||
         phraseArguments.Given()) {
         text::TextOptions t;
         t.rules.kinsoku = kinsokuFlag->count() + hangFlag->count() > 0;
@@ -190,6 +202,7 @@ ParseResult ParseCommandLine(int argc, char** argv)
         t.rules.hang = hang;
         t.rules.wholeWords = wholeWords;
         t.rules.paragraphs = paragraphs;
+        t.aozora = aozora;
         t.anyLineEnd = anyLineEnd;
         t.output = outputEncoding == "utf-8" ? text::OutputEncoding::Utf8 : text::OutputEncoding::Cp932;
         t.newline = newline == "lf" ? text::Newline::Lf : text::Newline::CrLf;

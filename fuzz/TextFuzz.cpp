@@ -1,5 +1,5 @@
-// The second pipeline of tolvern-cli, with or without the line-breaking rules and
-// phrases, fed the text in blocks cut at places chosen by the input, whole or as its
+// The second pipeline of tolvern-cli, with or without the line-breaking rules,
+// phrases and Aozora notation, fed the text in blocks cut at places chosen by the input, whole or as its
 // two stages (decoding, then the rest), must give exactly what it gives for the whole text,
 // report included, and never write beyond the room it asks for. With the rules, every
 // line it writes (line ends dropped, in UTF-8) must keep them, as the rules' model
@@ -45,6 +45,7 @@ tolvern::text::TextSettings ConsumeSettings(FuzzedDataProvider& data)
     } else if (phrases % 4 == 2) {
         s.options.phrases.mark = U"<wbr>";
     }
+    s.options.aozora = data.ConsumeBool();
     return s;
 }
 
@@ -134,7 +135,8 @@ void CheckLines(const std::string& text, tolvern::text::TextSettings settings)
     using namespace tolvern;
     settings.options.rules.paragraphs = false;
     const text::LineRules& rules = settings.options.rules;
-    if (!rules.Any() || settings.options.phrases.mark || settings.wrap.limit <= 0 || settings.wrap.limit > 4000)
+    // Aozora notation makes lines longer than N by what does not count.
+    if (!rules.Any() || settings.options.phrases.mark || settings.options.aozora || settings.wrap.limit <= 0 || settings.wrap.limit > 4000)
         return;
     settings.options.output = text::OutputEncoding::Utf8;
     settings.options.newline = text::Newline::Lf;
@@ -160,7 +162,7 @@ void CheckLines(const std::string& text, tolvern::text::TextSettings settings)
 
 bool SameReport(const tolvern::text::TextReport& a, const tolvern::text::TextReport& b)
 {
-    return a.unwritable == b.unwritable && a.invalid == b.invalid && a.utf16 == b.utf16;
+    return a.unwritable == b.unwritable && a.invalid == b.invalid && a.utf16 == b.utf16 && a.unclosed == b.unclosed;
 }
 
 }  // namespace

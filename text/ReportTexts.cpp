@@ -25,6 +25,8 @@ constexpr const char* kUtf16Pattern =
 constexpr const char* kUtf16Zeros =
     "警告: 入力は UTF-16 のようです (1 バイトおきにゼロのバイトがあります)。"
     "UTF-8 か Shift_JIS に直してから変換してください。";
+constexpr const char* kUnclosedAozora =
+    "警告: 閉じていない青空文庫の注記 (《 か ［＃) が %llu か所あり、文字として扱いました (最初は %llu 行 %llu 文字目)。";
 
 template <typename... Args>
 std::string Format(const char* pattern, Args... args)
@@ -66,6 +68,8 @@ std::vector<std::string> ReportLines(const TextReport& r)
         lines.push_back(Format(kInvalidInput, EncodingName(r.readAs), ull{r.invalid}, ull{r.firstInvalid.line},
                                ull{r.firstInvalid.column}));
 
+    if (r.unclosed > 0)
+        lines.push_back(Format(kUnclosedAozora, ull{r.unclosed}, ull{r.firstUnclosed.line}, ull{r.firstUnclosed.column}));
     if (r.unwritable > 0) {
         lines.push_back(Format(kUnwritable, ull{r.unwritable}));
         for (const TextPlace& place : r.unwritableAt)

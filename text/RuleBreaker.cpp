@@ -93,6 +93,42 @@ void RuleBreaker::TakeSingle(char32_t cp, const CharInfo& info, const InputPlace
     TakeText(cp, false, Measure(info.width, wrap_), [&] { encoder_.Single(cp, info, at); });
 }
 
+void RuleBreaker::TakeMarked(const Cluster& c, char32_t standIn, bool counted, bool joined, bool beginsPhrase)
+{
+    if (c.kind != CharKind::Text) {
+        Take(c);
+        return;
+    }
+    if (counted) {
+        joined_ = joined ? Held::kJoined : 0;
+        phraseStart_ = beginsPhrase ? Held::kPhraseStart : 0;
+        TakeText(standIn, c.length > 1, Measure(c.width, wrap_), [&] { encoder_.Character(c); });
+        joined_ = phraseStart_ = 0;
+        return;
+    }
+    // Its bytes go out after those of the last held character, or before the next one.
+    if (!joined) {
+        SettleLineEnd(standIn);
+        if (fullStopBreak_) {
+            const BreakFacts last = held_.empty() ? lastWritten_ : FactsAt(held_.size() - 1);
+            if (breaks_.May(last, FactsOf(breakBits_, standIn, true))) HardBreak();
+        }
+    }
+    encoder_.Character(c);
+    if (joined && !held_.empty()) held_[held_.size() - 1].end = Held::EndOf(encoder_.cursor());
+}
+
+void RuleBreaker::EndLineHere()
+{
+    if (lineEndPending_) {
+        lineEndPending_ = false;
+        if (lineEndAfterEmpty_) HardBreak();  // the blank line before stays
+    }
+    if (!held_.empty() || written_ > 0 || encoder_.cursor() != lineStart_) HardBreak();
+    fullStopBreak_ = false;
+    inputLineEmpty_ = true;
+}
+
 const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous,
                                           CharInfo& previousInfo, InputPlace& place)
 {
@@ -132,8 +168,8 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
 const char32_t* RuleBreaker::TakeQuietRunBeforePhrases(const char32_t* p, const char32_t* end, char32_t& previous,
                                                        CharInfo& previousInfo, InputPlace& place)
 {
-    if (!fastPaths_ || lineEndPending_ || fullStopBreak_ || wrap_.limit <= 0 || previous >= 0x10000 ||
-        phraseSlack_ < 0)
+    if (!fastPaths_ || lineEndPending_ || fullStopBreak_ || joinAfter_ || dropSpaces_ || wrap_.limit <= 0 ||
+        previous >= 0x10000 || phraseSlack_ < 0)
         return p;
     QuietLimits limits = LimitsOfQuiet();
     limits.roomKept = phraseSlack_;
@@ -423,7 +459,8 @@ void RuleBreaker::TakeText(char32_t first, bool several, std::int32_t measure, W
         if (breaks_.May(last, FactsOf(breakBits_, first, !several))) HardBreak();
     }
     write();
-    held_.push_back(Held{Held::Pack(first, several, measure) | phraseStart_, Held::EndOf(encoder_.cursor())});
+    held_.push_back(
+        Held{Held::Pack(first, several, measure) | phraseStart_ | joined_, Held::EndOf(encoder_.cursor())});
     heldMeasure_ += measure;
     if (BreaksAfter(first == U'。' && !several, wrap_)) fullStopBreak_ = true;
     if (held_.size() > kMaxHeld) WriteHeld(kMaxHeld / 2);
@@ -457,7 +494,7 @@ void RuleBreaker::SettleLineEnd(char32_t first)
 {
     const std::int64_t limit = wrap_.limit;
     const bool hangs = q > 0 && rules_.hang && before.hangs && width - MeasureAt(q - 1) <= limit;
-    return (width <= limit || hangs) && breaks_.May(before, after);
+    return (width <= limit || hangs) && !held_[q].joined() && breaks_.May(before, after);
 }
 
 // Where the line must end, over the first `size` held characters, `total` in all with
@@ -491,7 +528,7 @@ std::size_t RuleBreaker::ChooseBreak(std::size_t size, std::int64_t total) const
     BreakFacts after = FactsAt(size - 1);
     for (std::size_t q = size; q-- > 0;) {
         width -= MeasureAt(q);  // the line's measure up to held_[q]
-        if (fit == kNotFound && width <= limit) fit = q;
+        if (fit == kNotFound && width <= limit && !held_[q].joined()) fit = q;
         if (q == 0 && written_ == 0) break;
         const BreakFacts before = q > 0 ? FactsAt(q - 1) : lastWritten_;
         if (MayEndBefore(q, width, before, after)) return q;
@@ -511,7 +548,11 @@ std::size_t RuleBreaker::ChooseBreak(std::size_t size, std::int64_t total) const
         }
     }
     if (fit == kNotFound) fit = 0;  // not even the line written so far fits
-    return fit == 0 && written_ == 0 ? 1 : fit;  // a line holds one character at least
+    if (fit > 0 || written_ > 0) return fit;
+    // A line holds one character at least, and what may not be parted from it.
+    for (std::size_t q = 1; q < size; ++q)
+        if (!held_[q].joined()) return q;
+    return kNoBreak;
 }
 
 // The last held character where a phrase begins and the line may end before it,
@@ -584,12 +625,12 @@ void RuleBreaker::EraseHeld(std::size_t from, std::size_t to)
 // bytes of those after them.
 [[gnu::always_inline]] inline void RuleBreaker::EndLine(std::size_t n)
 {
-    if (n == 0 || n != held_.size()) {
+    if (n != held_.size()) {
         EndLineAmongHeld(n);
         return;
     }
     // After all that is held: nothing moves.
-    lastWritten_ = FactsAt(n - 1);
+    if (n > 0) lastWritten_ = FactsAt(n - 1);
     held_.Resize(0);
     heldMeasure_ = written_ = 0;
     encoder_.LineEnd();

@@ -47,7 +47,9 @@ public:
     // breaks only move it back).
     bool WantsPhraseStart() const
     {
-        return phraseSlack_ >= 0 && wrap_.limit > 0 && written_ + heldMeasure_ >= std::int64_t{wrap_.limit} - phraseSlack_;
+        const std::int64_t joining = joinAfter_ ? 1 : 0;  // the space a pending join may put first
+        return phraseSlack_ >= 0 && wrap_.limit > 0 &&
+               written_ + heldMeasure_ + joining >= std::int64_t{wrap_.limit} - phraseSlack_;
     }
 
     // Takes the next character (classified); writes through the encoder what is decided.
@@ -65,6 +67,13 @@ public:
         TakeSingle(cp, info, at);
         phraseStart_ = 0;
     }
+    // A character of a text with notation: `standIn` gives its line-breaking rules.
+    // One not counted has no measure and no place of its own: it goes with the
+    // character before it, or with the one after it when it is not `joined`. A
+    // joined one that counts is never parted from the one before it.
+    void TakeMarked(const Cluster& c, char32_t standIn, bool counted, bool joined, bool beginsPhrase = false);
+    // The line ends here, whatever the line ends of the input around it say.
+    void EndLineHere();
     // The same for a character of one code point of the grapheme class "Other"
     // (never a line end or a TAB), standing at `at` in the input.
     void TakeSingle(char32_t cp, const CharInfo& info, const InputPlace& at);
@@ -100,9 +109,10 @@ private:
         static constexpr std::uint32_t kCodePoint = 0x1FFFFF;  // kInvalid included
         static constexpr std::uint32_t kSeveral = 1u << 21;  // more than one code point
         static constexpr int kMeasureShift = 22;
-        static constexpr std::uint32_t kMeasureBits = 0x1FF;
+        static constexpr std::uint32_t kMeasureBits = 0xFF;
+        static constexpr std::uint32_t kJoined = 1u << 30;  // no break before it
         static constexpr std::uint32_t kPhraseStart = 1u << 31;
-        static_assert(2 * kMaxClusterLength <= kMeasureBits && (kMeasureBits << kMeasureShift) < kPhraseStart,
+        static_assert(2 * kMaxClusterLength <= kMeasureBits && (kMeasureBits << kMeasureShift) < kJoined,
                       "a character's measure fits below the phrase bit");
         static constexpr std::uint32_t Pack(char32_t cp, bool several, std::int32_t measure)
         {
@@ -119,6 +129,7 @@ private:
         bool several() const { return (bits & kSeveral) != 0; }
         std::int32_t measure() const { return static_cast<std::int32_t>((bits >> kMeasureShift) & kMeasureBits); }
         bool beginsPhrase() const { return (bits & kPhraseStart) != 0; }
+        bool joined() const { return (bits & kJoined) != 0; }
     };
     static_assert(sizeof(Held) == 8);
     // The place in the output that a held character's end stands for.
@@ -222,6 +233,7 @@ private:
     // spaces that follow a break the breaker chose are dropped (dropSpaces_).
     bool joinAfter_ = false;
     bool dropSpaces_ = false;
+    std::uint32_t joined_ = 0;       // Held::kJoined when it may not start a line
 };
 
 }  // namespace tolvern::text

@@ -34,6 +34,7 @@ struct TextOptions {
     LineRules rules;          // Japanese line-breaking rules; none: the plain breaker
     PhraseOptions phrases;
     std::optional<InputEncoding> input;  // in place of the run's UTF-8 or ANSI mode
+    bool aozora = false;  // Aozora Bunko's notation: readings, notes and gaiji counted as a reader sees them
 };
 
 }  // namespace tolvern::text

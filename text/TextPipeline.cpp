@@ -83,11 +83,87 @@ TextPipeline::TextPipeline(const TextSettings& settings, TextReport& report)
                                                                         : LookUpChar(cp).code);
             separator_.append(bytes, end);
         }
-    } else if (settings.options.rules.Any() || phrases.wrap) {
+    } else if (settings.options.rules.Any() || phrases.wrap || settings.options.aozora) {
         rules_.emplace(settings.wrap, settings.options.rules, settings.options.output, settings.options.anyLineEnd,
                        encoder_, settings.fastPaths);
         if (phrases.wrap) rules_->BreakAtPhrases(phrases.slack);
     }
+    if (settings.options.aozora && (rules_ || markOnly_)) aozora_.emplace(aozoraOut_);
+}
+
+void TextPipeline::AozoraOut::Character(const Cluster& c, const AozoraMark& mark)
+{
+    if (!pipeline_.phrases_) {
+        Out(c, mark, false);
+    } else if (mark.counted) {
+        marks_.push_back(mark);
+        ++taken_;
+        pipeline_.TakePhrased(c);
+    } else if (taken_ == emitted_) {
+        Out(c, mark, false);  // nothing waits before it
+    } else {
+        trailing_.push_back({taken_, {c, mark}});
+        if (trailing_.size() >= kMaxTrailing) EndPhrases();
+    }
+}
+
+void TextPipeline::AozoraOut::EmitPhrased(const Cluster& c, bool begins)
+{
+    const AozoraMark mark = marks_.front();
+    marks_.pop_front();
+    ++emitted_;
+    Out(c, mark, begins);
+    for (; !trailing_.empty() && trailing_.front().first == emitted_; trailing_.pop_front())
+        Out(trailing_.front().second.first, trailing_.front().second.second, false);
+}
+
+void TextPipeline::AozoraOut::Out(const Cluster& c, const AozoraMark& mark, bool begins)
+{
+    TextPipeline& p = pipeline_;
+    if (p.markOnly_) {
+        if (begins)
+            for (const char b : p.separator_) p.encoder_.Byte(b);
+        p.encoder_.Character(c);
+    } else {
+        p.rules_->TakeMarked(c, mark.standIn, mark.counted, mark.joined, begins);
+    }
+}
+
+void TextPipeline::AozoraOut::LineEnd(const Cluster& c)
+{
+    if (std::exchange(ownLineEnded_, false)) return;
+    if (pipeline_.phrases_)
+        pipeline_.TakePhrased(c);
+    else
+        pipeline_.rules_->Take(c);
+}
+
+// A line of notes only ends the text the phrases are found on.
+void TextPipeline::AozoraOut::EndPhrases()
+{
+    if (!pipeline_.phrases_) return;
+    PhraseSink sink = pipeline_.Phrased();
+    pipeline_.phrases_->EndText(sink);
+}
+
+// A line of notes only: dropped line ends do not join it to the lines around it.
+void TextPipeline::AozoraOut::OwnLineStarts()
+{
+    EndPhrases();
+    if (pipeline_.rules_) pipeline_.rules_->EndLineHere();
+}
+
+void TextPipeline::AozoraOut::OwnLineEnds()
+{
+    EndPhrases();
+    if (pipeline_.markOnly_ || pipeline_.settings_.wrap.keepLineEnds) return;  // its own line end ends it
+    pipeline_.rules_->EndLineHere();
+    ownLineEnded_ = true;
+}
+
+void TextPipeline::AozoraOut::Unclosed(const InputPlace& at)
+{
+    pipeline_.report_.NoteUnclosed(at.line, at.column);
 }
 
 // Characters wait in the phrase finder, each with a line end and a mark before it.
@@ -96,6 +172,12 @@ std::size_t TextPipeline::PhraseRoom(std::size_t n) const
     constexpr std::size_t kWaiting = 4;
     return (n + kWaiting) * separator_.size() +
            kWaiting * (Encoder::kMaxCharacterBytes + 3 * Encoder::kMaxLineEndBytes);
+}
+
+std::size_t TextPipeline::AozoraRoom() const
+{
+    const std::size_t waiting = AozoraReader::kMaxPending + (phrases_ ? AozoraOut::kMaxTrailing : 0);
+    return waiting * (Encoder::kMaxCharacterBytes + 3 * Encoder::kMaxLineEndBytes + separator_.size());
 }
 
 void TextPipeline::TakePhrased(const Cluster& c)
@@ -156,7 +238,9 @@ const char32_t* TextPipeline::PhrasedSingles(const char32_t* p, const char32_t* 
 
 void TextPipeline::EmitPhrased(const PhraseFinder::Item& item, bool begins, int lineEnds)
 {
-    if (!markOnly_) {
+    if (aozora_ && !item.single) {  // single: taken by a fast path, past the reader
+        aozoraOut_.EmitPhrased(item.cluster, begins);
+    } else if (!markOnly_) {
         if (item.single)
             rules_->TakeSinglePhrased(item.cp, item.info, item.at, begins);
         else
@@ -234,6 +318,7 @@ char* TextPipeline::EndOutput()
 void TextPipeline::FinishBreaking()
 {
     if (open_.length > 0) Complete();
+    if (aozora_) aozora_->Finish();
     if (phrases_) {
         PhraseSink sink = Phrased();
         phrases_->EndText(sink);
@@ -251,9 +336,11 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
         started_ = true;
         if (decode_.encoding() == InputEncoding::Utf8 && *p == 0xFEFF) ++p;  // the byte-order mark
     }
+    const char32_t* trigger = nullptr;  // with Aozora notation: where the next that may begin it is
     while (p < end) {
         if (settings_.fastPaths && open_.length == 1 && previousInfo_.simple()) {
-            p = phrases_ ? PhrasedSingles(p, end) : rules_ ? RuledSingles(p, end) : Singles(p, end);
+            const char32_t* const stop = aozora_ ? AozoraQuietEnd(p, end, trigger) : end;
+            if (stop != p) p = phrases_ ? PhrasedSingles(p, stop) : rules_ ? RuledSingles(p, stop) : Singles(p, stop);
             if (p == end) break;
         }
         const char32_t cp = *p++;
@@ -268,6 +355,24 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
         previous_ = cp;
         previousInfo_ = info;
     }
+}
+
+// With Aozora notation, the fast paths take characters past its reader only while
+// it is idle, and none of them (the open one included) can begin notation: up to
+// the next that can, or the run of kanji before a 《 or ※. The last of them goes through the
+// reader, which then knows the line.
+const char32_t* TextPipeline::AozoraQuietEnd(const char32_t* p, const char32_t* end, const char32_t*& trigger) const
+{
+    if (!aozora_->Idle() || MayBeginAozora(previous_)) return p;
+    if (trigger == nullptr || trigger < p) {
+        trigger = p;
+        while (trigger < end && !MayBeginAozora(*trigger)) ++trigger;
+    }
+    const char32_t* q = trigger;
+    if (q == end) return end;
+    if (*q == U'《' || *q == U'※')  // a reading's base, or a gaiji's, may be the kanji before it
+        while (q > p && IsAozoraKanji(q[-1])) --q;
+    return q == p && IsAozoraKanji(previous_) ? p : q;
 }
 
 namespace {
@@ -463,7 +568,7 @@ void TextPipeline::CompleteSingle(char32_t cp, const CharInfo& info)
 void TextPipeline::Complete()
 {
     Cluster& c = open_;
-    if (settings_.fastPaths && c.length == 1 && previousInfo_.simple()) {
+    if (settings_.fastPaths && c.length == 1 && previousInfo_.simple() && !aozora_) {
         CompleteSingle(c.cps[0], previousInfo_);
         return;
     }
@@ -475,7 +580,11 @@ void TextPipeline::Complete()
     Classify(c, settings_.options.anyLineEnd, settings_.options.output == OutputEncoding::Utf8);
     for (int i = 0; i < c.length; ++i) NoteIfInvalid(c.cps[i], c.place);
 
-    if (phrases_)
+    if (aozora_ && c.kind == CharKind::LineEnd)
+        aozora_->TakeLineEnd(c);
+    else if (aozora_)
+        aozora_->Take(c);
+    else if (phrases_)
         TakePhrased(c);
     else if (rules_)
         rules_->Take(c);

@@ -4,6 +4,8 @@
 // block after block with flat memory.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "engine/BlockPipeline.h"
 #include "engine/WrapSettings.h"
+#include "text/AozoraReader.h"
 #include "text/Decoders.h"
 #include "text/Encoder.h"
 #include "text/Graphemes.h"
@@ -84,7 +87,8 @@ public:
     // With line-breaking rules, the characters held back come on top.
     std::size_t MaxOutput(std::size_t n) const override
     {
-        return MaxOutputFor(n) + (rules_ ? RuleBreaker::kMaxHeldBytes : 0) + (phrases_ ? PhraseRoom(n) : 0);
+        return MaxOutputFor(n) + (rules_ ? RuleBreaker::kMaxHeldBytes : 0) + (phrases_ ? PhraseRoom(n) : 0) +
+               (aozora_ ? AozoraRoom() : 0);
     }
 
     // Takes the next n bytes of the input; writes what is ready at `out`.
@@ -118,6 +122,7 @@ private:
     void StartOutput(char* out);
     char* EndOutput();
     void Segment(const char32_t* p, const char32_t* end);
+    const char32_t* AozoraQuietEnd(const char32_t* p, const char32_t* end, const char32_t*& trigger) const;
     class SinglesRun;
     const char32_t* Singles(const char32_t* p, const char32_t* end);
     const char32_t* RuledSingles(const char32_t* p, const char32_t* end);
@@ -127,6 +132,9 @@ private:
     void NoteIfInvalid(char32_t cp, const InputPlace& at);
     // With phrases: characters go through the phrase finder first.
     std::size_t PhraseRoom(std::size_t n) const;
+    // With Aozora notation: the characters waiting in its reader, and after the
+    // phrases waiting, may all come out at once (each with a line end and a mark).
+    std::size_t AozoraRoom() const;
     void TakePhrased(const Cluster& c);
     void TakePhrasedLineEnd();
     const char32_t* PhrasedSingles(const char32_t* p, const char32_t* end);
@@ -142,6 +150,37 @@ private:
         bool WantsVerdict() const { return pipeline.markOnly_ || pipeline.rules_->WantsPhraseStart(); }
     };
     PhraseSink Phrased() { return PhraseSink{*this}; }
+    // With Aozora notation: whole characters go through its reader to the rule breaker.
+    class AozoraOut final : public AozoraSink {
+    public:
+        explicit AozoraOut(TextPipeline& pipeline) : pipeline_(pipeline) {}
+        void Character(const Cluster& c, const AozoraMark& mark) override;
+        void LineEnd(const Cluster& c) override;
+        void OwnLineStarts() override;
+        void OwnLineEnds() override;
+        void Unclosed(const InputPlace& at) override;
+        // With phrases: a counted character comes out of the phrase finder.
+        void EmitPhrased(const Cluster& c, bool begins);
+
+    private:
+        void Out(const Cluster& c, const AozoraMark& mark, bool begins);
+        void EndPhrases();
+
+        TextPipeline& pipeline_;
+        bool ownLineEnded_ = false;  // the input's line end after it is not taken again
+        // With phrases, only counted characters go through the phrase finder: their
+        // marks wait in order, and so do the characters that do not count after them
+        // (each with the number of counted ones taken before it).
+    public:
+        // The most characters that do not count waiting so; past it the phrases of what
+        // waits are settled at once.
+        static constexpr std::size_t kMaxTrailing = 4 * AozoraReader::kMaxPending;
+
+    private:
+        std::deque<AozoraMark> marks_;
+        std::deque<std::pair<std::uint64_t, std::pair<Cluster, AozoraMark>>> trailing_;
+        std::uint64_t taken_ = 0, emitted_ = 0;
+    };
 
     TextSettings settings_;
     TextReport& report_;
@@ -152,6 +191,8 @@ private:
     BreakerState breaker_;
     std::optional<RuleBreaker> rules_;  // in place of breaker_ when rules are asked for
     std::optional<PhraseFinder> phrases_;  // before rules_, or in place of any breaker
+    AozoraOut aozoraOut_{*this};
+    std::optional<AozoraReader> aozora_;  // before rules_, when the text has Aozora notation
     bool markOnly_ = false;  // phrases are marked, no line is broken
     std::string separator_;  // the mark between phrases, encoded
 

@@ -27,6 +27,13 @@ void TextReport::NoteInvalid(std::uint64_t line, std::uint64_t column)
     firstInvalid.column = column;
 }
 
+void TextReport::NoteUnclosed(std::uint64_t line, std::uint64_t column)
+{
+    if (unclosed++ > 0) return;
+    firstUnclosed.line = line;
+    firstUnclosed.column = column;
+}
+
 void Utf16Sniffer::Feed(const unsigned char* data, std::size_t n)
 {
     const std::size_t take = std::min(n, kLook - length_);

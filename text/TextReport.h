@@ -36,10 +36,13 @@ struct TextReport {
     InputEncoding readAs = InputEncoding::Utf8;  // the encoding the input was read in
     bool guessed = false;                        // readAs was guessed from the first blocks
     bool guessFellBack = false;                  // ... and told nothing: UTF-8
+    std::uint64_t unclosed = 0;           // 《 or ［＃ of Aozora notation not closed on its line
+    TextPlace firstUnclosed;
 
     void NoteUnwritable(std::uint64_t line, std::uint64_t column, const char32_t* cps, int length);
     void NoteInvalid(std::uint64_t line, std::uint64_t column);
-    bool Empty() const { return unwritable == 0 && invalid == 0 && utf16 == Utf16Sign::None; }
+    void NoteUnclosed(std::uint64_t line, std::uint64_t column);
+    bool Empty() const { return unwritable == 0 && invalid == 0 && unclosed == 0 && utf16 == Utf16Sign::None; }
 };
 
 // Looks at the first bytes of an input for the signs of UTF-16: its byte-order mark,

@@ -206,6 +206,36 @@ TEST(TolvernCliText, MemoryStaysFlatOnA50MegabyteLine)
         EXPECT_LT(peak[1] - peak[0], 4 * 1024) << "short " << peak[0] << " KB, long " << peak[1] << " KB";
     }
 }
+
+// Aozora notation on one line of 50 MB: readings, notes that never close, a line of
+// notes only; with phrases, notes after one character wait for its phrase.
+TEST(TolvernCliText, AozoraMemoryStaysFlatOnA50MegabyteLine)
+{
+    TempDir dir;
+    const std::string unit = "臆病《おくびょう》な｜青空文庫《あおぞらぶんこ》は※［＃「木＋吶のつくり」］［＃傍点］《よみ ［＃閉じない";
+    const std::string notes = "あ［＃注］［＃注］［＃注］［＃注］［＃注］［＃注］［＃注］［＃注］";
+    for (const std::string& piece : {unit, notes}) {
+        std::string line;
+        line.reserve(50u << 20);
+        while (line.size() < (50u << 20)) line += piece;
+        WriteFile(dir / "short.txt", piece);
+        WriteFile(dir / "long.txt", line);
+        long peak[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            const fs::path input = dir / (i == 0 ? "short.txt" : "long.txt");
+            const fs::path measured = dir / "peak";
+            const testing::CliRun run = testing::RunProcess(
+                "/usr/bin/time", {"-f", "%M", "-o", measured.string(), TOLVERN_CLI_PATH, "--count=40", "--aozora",
+                                  "--phrases", "--yes", "--output-encoding=utf-8", input.string()},
+                kAllowed);
+            ASSERT_TRUE(run.finished && run.exitCode == 0) << run.err;
+            peak[i] = std::stol(ReadFile(measured));
+        }
+        EXPECT_GT(peak[0], 0);
+        EXPECT_LT(peak[1], 16 * 1024);
+        EXPECT_LT(peak[1] - peak[0], 4 * 1024) << "short " << peak[0] << " KB, long " << peak[1] << " KB";
+    }
+}
 #endif
 
 }  // namespace

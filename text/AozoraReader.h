@@ -1,0 +1,110 @@
+// Aozora Bunko's notation, read as the characters stream past: which characters a
+// reader sees (counted) and which are notation (not counted), and which must not be
+// parted from the character before them. The one place that knows the notation:
+//   漢字《かんじ》        a reading of the run of kanji before 《
+//   ｜青空文庫《あおぞらぶんこ》  ｜ marks where the base of a reading starts
+//   ［＃２字下げ］        an editor's note, brackets nested inside it included
+//   ※［＃「木＋吶のつくり」、第3水準1-85-54］  a character outside the set (gaiji)
+//   〔e^tre〕            letters with accents written as letter and mark
+// Characters wait here only while a piece of notation may still be open, within one
+// line and at most kMaxPending of them: memory stays flat. A 《 or ［＃ that is not
+// closed by then is text, and its place is noted.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "text/Graphemes.h"
+#include "text/InputPlace.h"
+
+namespace tolvern::text {
+
+// Is `cp` a character a reading's base is made of without ｜ (kanji, 々 〆 ヶ and
+// the like)?
+bool IsAozoraKanji(char32_t cp);
+
+// Can `cp` begin notation (a run of kanji before it may be a reading's base)?
+inline bool MayBeginAozora(char32_t cp)
+{
+    return cp == U'《' || cp == U'｜' || cp == U'［' || cp == U'〔' || cp == U'※';
+}
+
+// What becomes of one character of the text.
+struct AozoraMark {
+    bool counted = true;   // a reader sees it: it counts toward the line's length
+    bool joined = false;   // no line ends between it and the character before it
+    char32_t standIn = 0;  // the code point whose line-breaking rules it takes
+};
+
+// Receives the characters in order, each with its mark.
+class AozoraSink {
+public:
+    virtual void Character(const Cluster& c, const AozoraMark& mark) = 0;
+    virtual void LineEnd(const Cluster& c) = 0;
+    // The notes that come next are the whole of their line: it stands alone.
+    virtual void OwnLineStarts() = 0;
+    virtual void OwnLineEnds() = 0;
+    // A 《 or ［＃ at `at` is not closed: it is taken as text.
+    virtual void Unclosed(const InputPlace& at) = 0;
+
+protected:
+    ~AozoraSink() = default;
+};
+
+class AozoraReader {
+public:
+    // The most characters that wait: a reading or note longer than this is text.
+    static constexpr std::size_t kMaxPending = 256;
+
+    explicit AozoraReader(AozoraSink& sink);
+
+    // The next character (any kind but a line end).
+    void Take(const Cluster& c);
+    // A line end: nothing stays open across it.
+    void TakeLineEnd(const Cluster& c);
+    // The text has ended.
+    void Finish();
+    // Nothing waits and no notation is open: a character that cannot begin any
+    // would come out at once, counted, as it is.
+    bool Idle() const { return state_ == State::Plain && pending_.empty() && !leadingNotes_ && !inAccents_; }
+
+private:
+    enum class State : std::uint8_t { Plain, Base, Reading, Note };
+    enum class Stand : std::uint8_t { Self, Previous, Next };
+    struct Pending {
+        Cluster c;
+        bool counted;
+        bool joined;
+        Stand stand;
+        bool gaiji = false;  // of a gaiji: ※ or its note, which may be part of a base
+    };
+
+    void Push(const Cluster& c);
+    void TakeOpen(const Cluster& c);
+    void TakePlain(const Cluster& c);
+    void CloseReading();
+    void CloseNote();
+    void GiveUp();
+    void ResolveOpen();
+    void Flush(std::size_t n);
+    void FlushAll() { Flush(pending_.size()); }
+    char32_t First(std::size_t i) const { return pending_[i].c.cps[0]; }
+    bool InBase(std::size_t i) const { return pending_[i].gaiji || IsAozoraKanji(First(i)); }
+    std::size_t BaseRunBefore(std::size_t end) const;
+
+    AozoraSink& sink_;
+    std::vector<Pending> pending_;
+    State state_ = State::Plain;
+    std::size_t openAt_ = 0;     // Base: where ｜ stands; Reading, Note: where 《 or ［ stands
+    std::size_t baseAt_ = 0;     // Reading: where its base starts
+    int depth_ = 0;              // Note: brackets open
+    bool inAccents_ = false;     // between 〔 and 〕
+    bool fromBar_ = false;       // Reading: its base starts after ｜
+    bool lineShown_ = false;     // a character of the line has gone out
+    bool leadingNotes_ = false;  // what waits is notes only, at the start of the line
+    char32_t lastTaken_ = 0;
+    char32_t lastCounted_ = U'　';
+};
+
+
+}  // namespace tolvern::text
