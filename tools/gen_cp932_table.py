@@ -12,12 +12,12 @@ Run from the top of the repository, by hand, whenever the tables need checking:
 It writes codepage/generated/Cp932Table.cpp and stops, writing nothing, on anything it does not
 expect from the converter.
 """
-import ctypes
-import ctypes.util
 import os
 import platform
 import struct
 import sys
+
+from glibc_iconv import Iconv, open_libc
 
 OUTPUT = os.path.join("codepage", "generated", "Cp932Table.cpp")
 COMMAND = "python3 tools/gen_cp932_table.py"
@@ -48,46 +48,6 @@ NO_MAPPING = 0xFFFF
 
 def fail(message):
     sys.exit("gen_cp932_table: " + message + "; nothing written")
-
-
-class Iconv:
-    """One glibc iconv descriptor, converting a whole short input or failing."""
-
-    def __init__(self, libc, to_code, from_code):
-        self.libc = libc
-        self.cd = libc.iconv_open(to_code.encode(), from_code.encode())
-        if self.cd in (None, ctypes.c_void_p(-1).value):
-            fail("iconv_open(%s, %s) failed" % (to_code, from_code))
-
-    def convert(self, data):
-        self.libc.iconv(self.cd, None, None, None, None)
-        inbuf = ctypes.create_string_buffer(data, len(data))
-        outbuf = ctypes.create_string_buffer(32)
-        inptr = ctypes.c_char_p(ctypes.addressof(inbuf))
-        inleft = ctypes.c_size_t(len(data))
-        outptr = ctypes.c_char_p(ctypes.addressof(outbuf))
-        outleft = ctypes.c_size_t(32)
-        result = self.libc.iconv(self.cd, ctypes.byref(inptr), ctypes.byref(inleft),
-                                 ctypes.byref(outptr), ctypes.byref(outleft))
-        if result == ctypes.c_size_t(-1).value or inleft.value != 0:
-            return None
-        # Flush any pending state, as the command-line converter does at the end.
-        flushed = self.libc.iconv(self.cd, None, None, ctypes.byref(outptr), ctypes.byref(outleft))
-        if flushed == ctypes.c_size_t(-1).value:
-            return None
-        return outbuf.raw[:32 - outleft.value]
-
-
-def open_libc():
-    libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
-    libc.iconv_open.restype = ctypes.c_void_p
-    libc.iconv_open.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
-    libc.iconv.restype = ctypes.c_size_t
-    pointer = ctypes.POINTER(ctypes.c_char_p)
-    size = ctypes.POINTER(ctypes.c_size_t)
-    libc.iconv.argtypes = [ctypes.c_void_p, pointer, size, pointer, size]
-    libc.gnu_get_libc_version.restype = ctypes.c_char_p
-    return libc
 
 
 def decode_one(decoder, data):
@@ -242,8 +202,8 @@ def main():
     if not os.path.isdir("codepage"):
         fail("run it from the top of the repository")
     libc = open_libc()
-    decoder = Iconv(libc, "UTF-32LE", "CP932")
-    encoder = Iconv(libc, "CP932", "UTF-32LE")
+    decoder = Iconv(libc, "UTF-32LE", "CP932", fail)
+    encoder = Iconv(libc, "CP932", "UTF-32LE", fail)
     singles, doubles = read_decoding(decoder)
     encoding = read_encoding(encoder)
     check_encoding(encoding, singles, doubles)

@@ -15,12 +15,12 @@ Run from the top of the repository, by hand, whenever the tables need checking:
 It writes codepage/generated/JisTables.cpp and stops, writing nothing, on anything
 it does not expect from the converters.
 """
-import ctypes
-import ctypes.util
 import os
 import platform
 import struct
 import sys
+
+from glibc_iconv import Iconv, open_libc
 
 OUTPUT = os.path.join("codepage", "generated", "JisTables.cpp")
 COMMAND = "python3 tools/gen_jis_tables.py"
@@ -31,42 +31,6 @@ ESC = b"\x1b"
 
 def fail(message):
     sys.exit("gen_jis_tables: " + message + "; nothing written")
-
-
-class Iconv:
-    """One glibc iconv descriptor, converting a whole short input or failing."""
-
-    def __init__(self, libc, to_code, from_code):
-        self.libc = libc
-        self.cd = libc.iconv_open(to_code.encode(), from_code.encode())
-        if self.cd in (None, ctypes.c_void_p(-1).value):
-            fail("iconv_open(%s, %s) failed" % (to_code, from_code))
-
-    def convert(self, data):
-        self.libc.iconv(self.cd, None, None, None, None)
-        inbuf = ctypes.create_string_buffer(data, len(data))
-        outbuf = ctypes.create_string_buffer(64)
-        inptr = ctypes.c_char_p(ctypes.addressof(inbuf))
-        inleft = ctypes.c_size_t(len(data))
-        outptr = ctypes.c_char_p(ctypes.addressof(outbuf))
-        outleft = ctypes.c_size_t(64)
-        result = self.libc.iconv(self.cd, ctypes.byref(inptr), ctypes.byref(inleft),
-                                 ctypes.byref(outptr), ctypes.byref(outleft))
-        if result == ctypes.c_size_t(-1).value or inleft.value != 0:
-            return None
-        return outbuf.raw[:64 - outleft.value]
-
-
-def open_libc():
-    libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
-    libc.iconv_open.restype = ctypes.c_void_p
-    libc.iconv_open.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
-    libc.iconv.restype = ctypes.c_size_t
-    pointer = ctypes.POINTER(ctypes.c_char_p)
-    size = ctypes.POINTER(ctypes.c_size_t)
-    libc.iconv.argtypes = [ctypes.c_void_p, pointer, size, pointer, size]
-    libc.gnu_get_libc_version.restype = ctypes.c_char_p
-    return libc
 
 
 def code_points(decoder, data):
@@ -168,10 +132,10 @@ def main():
     if not os.path.isdir("codepage"):
         fail("run it from the top of the repository")
     libc = open_libc()
-    euc = Iconv(libc, "UTF-32LE", "EUC-JP")
-    iso = Iconv(libc, "UTF-32LE", "ISO-2022-JP")
-    iso2 = Iconv(libc, "UTF-32LE", "ISO-2022-JP-2")
-    iso3 = Iconv(libc, "UTF-32LE", "ISO-2022-JP-3")
+    euc = Iconv(libc, "UTF-32LE", "EUC-JP", fail)
+    iso = Iconv(libc, "UTF-32LE", "ISO-2022-JP", fail)
+    iso2 = Iconv(libc, "UTF-32LE", "ISO-2022-JP-2", fail)
+    iso3 = Iconv(libc, "UTF-32LE", "ISO-2022-JP-3", fail)
     check_single_bytes(euc)
     check_kana(euc, iso3)
     jis0208 = read_table(euc, b"")
