@@ -132,9 +132,7 @@ void RuleBreaker::EndLineHere()
 const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous,
                                           CharInfo& previousInfo, InputPlace& place)
 {
-    if (!fastPaths_ || lineEndPending_ || fullStopBreak_ || joinAfter_ || dropSpaces_ || wrap_.limit <= 0 ||
-        previous >= 0x10000)
-        return p;
+    if (!QuietRunMayStart(previous)) return p;
     const CharInfo* const table = BmpCharTable();
     for (;;) {
         const char32_t* const from = p;
@@ -168,9 +166,7 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
 const char32_t* RuleBreaker::TakeQuietRunBeforePhrases(const char32_t* p, const char32_t* end, char32_t& previous,
                                                        CharInfo& previousInfo, InputPlace& place)
 {
-    if (!fastPaths_ || lineEndPending_ || fullStopBreak_ || joinAfter_ || dropSpaces_ || wrap_.limit <= 0 ||
-        previous >= 0x10000 || phraseSlack_ < 0)
-        return p;
+    if (!QuietRunMayStart(previous) || phraseSlack_ < 0) return p;
     QuietLimits limits = LimitsOfQuiet();
     limits.roomKept = phraseSlack_;
     limits.crossLineEnds = false;
@@ -178,6 +174,14 @@ const char32_t* RuleBreaker::TakeQuietRunBeforePhrases(const char32_t* p, const 
     QuietRun(p, end, previous, previousInfo, limits, e);
     place.Skip(static_cast<std::uint64_t>(e.stop - p));
     return e.stop;
+}
+
+// Whether a quiet run may begin after `previous`: with fast paths, in a line of a
+// limit, when no line end, break after 。, join or dropped spaces is pending.
+bool RuleBreaker::QuietRunMayStart(char32_t previous) const
+{
+    return fastPaths_ && !lineEndPending_ && !fullStopBreak_ && !joinAfter_ && !dropSpaces_ && wrap_.limit > 0 &&
+           previous < 0x10000;
 }
 
 // What keeps a character out of the run: 。 when a break follows it, and no 932 form

@@ -183,6 +183,7 @@ private:
         bool crossLineEnds;
     };
     QuietLimits LimitsOfQuiet() const;
+    bool QuietRunMayStart(char32_t previous) const;
     void QuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                   const QuietLimits& limits, QuietEnd& e);
     template <bool kUtf8Out, bool kHalfWidth>
