@@ -1,7 +1,9 @@
 // tolvern-cli: the dialog's conversion run for scripts and many files at once.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,27 +28,31 @@
 namespace tolvern::cli {
 namespace {
 
+// Writes whole lines to standard error at once: one write each, however many lines
+// a file's run has to tell, so that many files do not cost a write per word.
+void Say(const std::string& lines)
+{
+    std::cerr << lines << std::flush;
+}
+
 // What the run could not write, or found wrong with its input, after the file's name.
 void PrintReport(const std::string& fileName, const text::TextReport& report)
 {
+    std::string lines;
+    const auto add = [&](const std::string& line) { lines += fileName + ": " + line + "\n"; };
     if (report.guessed) {
         const std::string name = text::EncodingName(report.readAs);
-        std::cerr << fileName << ": "
-                  << (report.guessFellBack
-                          ? FillIn(_("the encoding could not be told (too little text, or it reads alike in "
-                                     "several); read as %s"),
-                                   {name})
-                          : FillIn(_("read as %s (guessed)"), {name}))
-                  << "\n";
+        add(report.guessFellBack ? FillIn(_("the encoding could not be told (too little text, or it reads alike in "
+                                            "several); read as %s"),
+                                          {name})
+                                 : FillIn(_("read as %s (guessed)"), {name}));
     }
-    for (const std::string& line : text::ReportLines(report)) std::cerr << fileName << ": " << line << "\n";
+    for (const std::string& line : text::ReportLines(report)) add(line);
     if (report.loneLineEnds > 0)
-        std::cerr << fileName << ": "
-                  << FillIn(_("warning: %s line ends were a lone LF or CR, which count as characters here, as in "
-                              "the dialog; with --any-line-end they end lines"),
-                            {std::to_string(report.loneLineEnds)})
-                  << "\n";
-    std::cerr << std::flush;
+        add(FillIn(_("warning: %s line ends were a lone LF or CR, which count as characters here, as in "
+                     "the dialog; with --any-line-end they end lines"),
+                   {std::to_string(report.loneLineEnds)}));
+    Say(lines);
 }
 
 // Reports each status on standard error after the file's name, in UTF-8 (a byte of a
@@ -63,15 +69,15 @@ public:
 
     void ShowStatus(StatusId id, const std::string& text, const RunError& why) override
     {
+        Hold(Wording(id, text) + Reason(why));
+        if (!why.notRemoved.empty()) {
+            leftBehind_ = true;
+            RunError removal;
+            removal.systemError = why.removeError;
+            Hold(FillIn(_("%s could not be removed and is left behind"), {AnsiPathToDisplay(why.notRemoved)}) +
+                 Reason(removal));
+        }
         SayHeld();
-        std::cerr << fileName_ << ": " << Wording(id, text) << Reason(why) << std::endl;
-        if (why.notRemoved.empty()) return;
-        leftBehind_ = true;
-        RunError removal;
-        removal.systemError = why.removeError;
-        std::cerr << fileName_ << ": "
-                  << FillIn(_("%s could not be removed and is left behind"), {AnsiPathToDisplay(why.notRemoved)})
-                  << Reason(removal) << std::endl;
     }
 
     // Asks on the terminal when there is one; otherwise the answer is No.
@@ -121,7 +127,8 @@ private:
     void Hold(const std::string& line) { held_ += fileName_ + ": " + line + "\n"; }
     void SayHeld()
     {
-        std::cerr << held_ << std::flush;
+        if (held_.empty()) return;
+        Say(held_);
         held_.clear();
     }
 
@@ -129,7 +136,7 @@ private:
     bool Ask(const std::string& question)
     {
         SayHeld();
-        std::cerr << fileName_ << ": " << outputName_ << " " << AnsiToUtf8(question) << " [y/N] " << std::flush;
+        Say(fileName_ + ": " + outputName_ + " " + AnsiToUtf8(question) + " [y/N] ");
         std::string answer;
         if (!std::getline(std::cin, answer)) return false;
         return answer == "y" || answer == "Y" || answer == "yes" || answer == "はい";
@@ -207,10 +214,10 @@ struct FileRun {
 // Says that `file` cannot be run: its name cannot be given in code page 932.
 bool NoCodeLeft(const std::string& file)
 {
-    std::cerr << DiskPathToDisplay(file) << ": "
-              << _("no code is left for this name: this run has used up the 1,880 codes for names "
-                   "that code page 932 cannot write exactly; convert it in a run of its own.")
-              << std::endl;
+    Say(DiskPathToDisplay(file) + ": " +
+        _("no code is left for this name: this run has used up the 1,880 codes for names "
+          "that code page 932 cannot write exactly; convert it in a run of its own.") +
+        "\n");
     return false;
 }
 
@@ -262,6 +269,17 @@ std::string Place(const std::string& ansiPath)
     return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + "/" + parts.name + parts.extension;
 }
 
+// The runs one group may hold: each keeps up to three files open (its input, the
+// UTF-8 mode's copy and its result) while the group is written, so a low limit on
+// open files makes the groups smaller.
+std::size_t GroupLimit()
+{
+    struct rlimit files {};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return kMaxGroupRuns;
+    const rlim_t spare = files.rlim_cur > 32 ? (files.rlim_cur - 32) / 3 : 1;
+    return static_cast<std::size_t>(std::clamp<rlim_t>(spare, 1, kMaxGroupRuns));
+}
+
 // Runs every file in the order given, in groups whose results go to the disk
 // together; standard input, and a name that cannot be run, between the groups. A file
 // that reads or writes an output of the group begins a new group, so that it finds
@@ -269,6 +287,7 @@ std::string Place(const std::string& ansiPath)
 bool RunAll(const CliOptions& o)
 {
     bool allFinished = true;
+    const std::size_t groupLimit = GroupLimit();
     std::vector<std::unique_ptr<FileRun>> group;
     std::set<std::string> outputs;  // of the group
     for (const std::string& file : o.files) {
@@ -276,7 +295,7 @@ bool RunAll(const CliOptions& o)
         const std::optional<std::string> ansiPath = file == "-" ? std::nullopt : DiskPathToAnsi(file);
         if (ansiPath) {
             const std::string output = Place(MakeRunPaths(*ansiPath).outputPath);
-            if (group.size() == kMaxGroupRuns || outputs.contains(Place(*ansiPath)) || outputs.contains(output)) {
+            if (group.size() == groupLimit || outputs.contains(Place(*ansiPath)) || outputs.contains(output)) {
                 allFinished = RunGroup(group) && allFinished;
                 outputs.clear();
             }

@@ -130,7 +130,8 @@ std::FILE* AnsiUnnamedFileCreate(const std::string& folder, mode_t mode)
     if (!DiskPath(folder.empty() ? "." : folder, disk))
         return nullptr;
     // The name is given through /proc; without it the file could never get one.
-    if (access("/proc/self/fd", X_OK) != 0) {
+    static const bool procMounted = access("/proc/self/fd", X_OK) == 0;
+    if (!procMounted) {
         errno = EOPNOTSUPP;
         return nullptr;
     }

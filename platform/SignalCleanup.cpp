@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 
@@ -27,14 +28,12 @@ void ForEachCleanupSignal(Each each)
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) each(s);
 }
 
-// A run has at most a few files of its own at a time, and a group of runs (at most
-// 64) one result each until it is named; the table is fixed so the handler reads
-// nothing that may be half-built.
+// The table is fixed so that the handler reads nothing that may be half-built.
 struct Slot {
     volatile std::sig_atomic_t used = 0;
     char path[PATH_MAX] = {};
 };
-std::array<Slot, 72> g_slots;
+std::array<Slot, kRemoveOnSignalSlots> g_slots;
 
 sigset_t CleanupSignals()
 {
@@ -90,10 +89,12 @@ bool RemoveOnSignal::Register(const std::string& diskPath)
 {
     Release();
     if (diskPath.size() >= PATH_MAX) return false;
-    SignalsHeld held;
     for (std::size_t i = 0; i < g_slots.size(); ++i) {
         if (g_slots[i].used) continue;
         std::memcpy(g_slots[i].path, diskPath.c_str(), diskPath.size() + 1);
+        // The handler may come at any point: it sees the slot used only once its
+        // path is whole, so no signal need be held off here.
+        std::atomic_signal_fence(std::memory_order_release);
         g_slots[i].used = 1;
         slot_ = static_cast<int>(i);
         return true;
@@ -104,7 +105,6 @@ bool RemoveOnSignal::Register(const std::string& diskPath)
 void RemoveOnSignal::Release()
 {
     if (slot_ < 0) return;
-    SignalsHeld held;
     g_slots[static_cast<std::size_t>(slot_)].used = 0;
     slot_ = -1;
 }

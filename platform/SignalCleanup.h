@@ -6,6 +6,7 @@
 #pragma once
 #include <signal.h>
 
+#include <cstddef>
 #include <string>
 
 namespace tolvern {
@@ -27,6 +28,10 @@ public:
 private:
     sigset_t before_;
 };
+
+// How many files can be registered at once: a group of runs keeps one result each
+// until the group is named, and a run has a few files of its own.
+constexpr std::size_t kRemoveOnSignalSlots = 264;
 
 // One registered file, by its on-disk name: removed on a signal while registered,
 // left alone once released or destroyed.

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -10,6 +12,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/WrapStream.h"
 #include "platform/AnsiFile.h"
@@ -24,6 +28,17 @@ namespace {
 
 // How many numbered alternatives to "-temp" a run tries before it gives up.
 constexpr int kTempVariants = 1000;
+
+// The process's umask, read once: reading it means setting it for a moment.
+mode_t ProcessUmask()
+{
+    static const mode_t mask = [] {
+        const mode_t was = umask(0);
+        umask(was);
+        return was;
+    }();
+    return mask;
+}
 
 // A file the run created itself: open for writing and reading. Without a name it
 // vanishes when closed; with one it is deleted when the run leaves (or a signal ends
@@ -165,9 +180,16 @@ constexpr int kNamingRounds = 5;
 class Run {
 public:
     Run(const RunRequest& request, RunHost& host) : request_(request), host_(host) {}
-    // Everything up to a complete result that is not yet on disk; nothing when the run
-    // got there, otherwise how it ended.
-    std::optional<RunOutcome> Write();
+    // Everything before the conversion: the question asked, the input opened, the
+    // result's file (and in UTF-8 mode the copy's) created; nothing when the run may
+    // convert, otherwise how it ended.
+    std::optional<RunOutcome> Prepare();
+    // The conversion into a complete result that is not yet on disk; nothing when the
+    // run got there, otherwise how it ended. It touches no host and no file but the
+    // run's own, so the runs of a group may convert at the same time.
+    std::optional<RunOutcome> Convert();
+    // The input is small enough for the pipeline to run it on one thread.
+    bool Small() const { return droppedInfo_.st_size >= 0 && std::size_t(droppedInfo_.st_size) < kThreadsFrom; }
     // Puts the written result on disk; nothing when it is there, otherwise how the run
     // ended.
     std::optional<RunOutcome> Sync();
@@ -230,7 +252,6 @@ private:
     RunPaths paths_;
     StreamFile dropped_;
     struct stat droppedInfo_ {};
-    mode_t umask_ = 022;
     OwnFile temp_;     // UTF-8 mode: the input converted to 932, without a name once made
     OwnFile result_;   // the result until it is complete and named outputPath
     bool agreed_ = false;  // the user agreed to replace what was at outputPath
@@ -239,7 +260,7 @@ private:
     RunError left_;  // a file of the run's own that it could not remove
 };
 
-std::optional<RunOutcome> Run::Write()
+std::optional<RunOutcome> Run::Prepare()
 {
     parts_ = SplitPath(request_.droppedPath);
     paths_ = MakeRunPaths(parts_);
@@ -256,10 +277,18 @@ std::optional<RunOutcome> Run::Write()
     RunOutcome failure{};
     if (!OpenDroppedFile(failure)) return failure;
     if (!CheckOutputTarget(failure)) return failure;
-    umask_ = umask(0);
-    umask(umask_);
     if (!CreateResultFile()) return Show(StatusId::OutputOpenFailed, FolderError(errno));
+    if (ConvertsFirst() && !CreateTempFile()) {
+        RunError why = SystemError(errno, paths_.tempPath);
+        if (errno == EACCES || errno == EPERM) why.folder = Folder().empty() ? "." : Folder();
+        return Show(StatusId::OutputOpenFailed, why);
+    }
+    return std::nullopt;
+}
 
+std::optional<RunOutcome> Run::Convert()
+{
+    RunOutcome failure{};
     if (ConvertsFirst() && !ConvertToTemp(failure)) return failure;
     return WrapIntoResult();
 }
@@ -269,6 +298,31 @@ std::optional<RunOutcome> Run::Sync()
     // On disk before it is named, so that not even a power cut leaves a torn result.
     if (fdatasync(fileno(result_.get())) != 0) return Show(StatusId::WriteError, SystemError(errno, paths_.outputPath));
     return std::nullopt;
+}
+
+// Converts the runs of a group that got that far. Small inputs go to `converters`
+// threads at once, one run each; a large one is converted alone, on its own
+// pipeline's threads, so that memory stays what one run needs.
+void ConvertGroup(const std::vector<std::unique_ptr<Run>>& group, std::vector<std::optional<RunOutcome>>& ended,
+                  unsigned converters)
+{
+    std::vector<std::size_t> small;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        if (ended[i]) continue;
+        if (converters > 1 && group[i]->Small())
+            small.push_back(i);
+        else
+            ended[i] = group[i]->Convert();
+    }
+    std::atomic<std::size_t> next{0};
+    const auto convert = [&] {
+        for (std::size_t k = next++; k < small.size(); k = next++) ended[small[k]] = group[small[k]]->Convert();
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t t = 1; t < std::min<std::size_t>(converters, small.size()); ++t) helpers.emplace_back(convert);
+        convert();
+    }
 }
 
 // Puts the written results of a group on disk. A file system that holds several of
@@ -366,12 +420,6 @@ bool Run::CreateTempFile()
 // Runs the UTF-8 pre-pass into the temporary file, which then is the engine's input.
 bool Run::ConvertToTemp(RunOutcome& failure)
 {
-    if (!CreateTempFile()) {
-        RunError why = SystemError(errno, paths_.tempPath);
-        if (errno == EACCES || errno == EPERM) why.folder = Folder().empty() ? "." : Folder();
-        failure = Show(StatusId::OutputOpenFailed, why);
-        return false;
-    }
     const StreamResult result = ConvertForRequest(dropped_.get(), temp_.get(), request_);
     dropped_.Close();
     if (result.status == StreamStatus::ReadError) {
@@ -459,7 +507,7 @@ bool Run::AgreedToReplace(const struct stat& now, RunOutcome& stop)
 bool Run::GiveResultItsMode(const struct stat* replaced)
 {
     const int fd = fileno(result_.get());
-    if (!replaced) return fchmod(fd, droppedInfo_.st_mode & 0777 & ~umask_) == 0;
+    if (!replaced) return fchmod(fd, droppedInfo_.st_mode & 0777 & ~ProcessUmask()) == 0;
     // Changing the owner may clear set-user-ID bits, so the mode comes after it.
     if (fchown(fd, replaced->st_uid, replaced->st_gid) != 0 && errno != EPERM) return false;
     return fchmod(fd, replaced->st_mode & 07777) == 0;
@@ -502,14 +550,21 @@ RunOutcome ExecuteRun(const RunRequest& request, RunHost& host)
     return ExecuteRunGroup({{&request, &host}}).front();
 }
 
-std::vector<RunOutcome> ExecuteRunGroup(const std::vector<GroupedRun>& runs)
+unsigned DefaultConverters()
+{
+    static const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    return cores;
+}
+
+std::vector<RunOutcome> ExecuteRunGroup(const std::vector<GroupedRun>& runs, unsigned converters)
 {
     std::vector<std::unique_ptr<Run>> group;
     std::vector<std::optional<RunOutcome>> ended;
     for (const GroupedRun& one : runs) {
         group.push_back(std::make_unique<Run>(*one.request, *one.host));
-        ended.push_back(group.back()->Write());
+        ended.push_back(group.back()->Prepare());
     }
+    ConvertGroup(group, ended, converters);
     SyncResults(group, ended);
     std::vector<RunOutcome> outcomes;
     for (std::size_t i = 0; i < group.size(); ++i) {

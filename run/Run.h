@@ -1,11 +1,12 @@
 // The conversion run: everything a press of 実行 does, independent of any window.
 // The dialog and tolvern-cli both drive it through a RunHost.
 #pragma once
-#include <optional>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/SignalCleanup.h"
 #include "run/StatusTexts.h"
 #include "text/TextOptions.h"
 #include "text/TextReport.h"
@@ -84,16 +85,24 @@ struct GroupedRun {
     RunHost* host;
 };
 
-// The most runs one group holds: each keeps its result open until the group is named.
-constexpr std::size_t kMaxGroupRuns = 64;
+// The most runs one group holds: each keeps its result open (and, without files
+// without names, registered for removal on a signal) until the group is named.
+constexpr std::size_t kMaxGroupRuns = 256;
+static_assert(kMaxGroupRuns + 8 <= kRemoveOnSignalSlots);
 
-// Runs each as ExecuteRun does, but puts their results on disk together: every run
-// writes its result first, then the results are synced (a file system that holds
-// several of them at once, as a whole), then each run in turn names
-// its result, settles its files and shows its status (RunSettled follows). No result
-// is named before it is on disk. Returns the outcomes in order. At most
-// kMaxGroupRuns runs.
-std::vector<RunOutcome> ExecuteRunGroup(const std::vector<GroupedRun>& runs);
+// How many runs of a group convert at the same time by default: one for each core,
+// up to four.
+unsigned DefaultConverters();
+
+// Runs each as ExecuteRun does, but puts their results on disk together: each run in
+// turn asks its question, opens its input and creates its files; then the results
+// are written, up to `converters` at the same time (only one with 1); then they are
+// synced (a file system that holds several of them at once, as a whole); then each
+// run in turn names its result, settles its files and shows its status (RunSettled
+// follows). No result is named before it is on disk. Returns the outcomes in order.
+// At most kMaxGroupRuns runs.
+std::vector<RunOutcome> ExecuteRunGroup(const std::vector<GroupedRun>& runs,
+                                        unsigned converters = DefaultConverters());
 
 // Shows the status that ends a run and returns the outcome it stands for.
 RunOutcome ShowOutcome(RunHost& host, StatusId id, const std::string& text, const RunError& why = {});

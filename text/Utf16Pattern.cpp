@@ -44,13 +44,13 @@ bool HasAlignedCrLf(const unsigned char* data, std::size_t units, Utf16Order ord
 
 bool ReadsAsText(const unsigned char* data, std::size_t units, Utf16Order order)
 {
-    std::size_t text = 0, signs = 0;
+    std::size_t other = 0, signs = 0;
     for (std::size_t i = 0; i < units; ++i) {
         const char32_t cp = UnitAt(data + 2 * i, order);
-        text += IsText(cp);
+        if (!IsText(cp) && ++other * 10 > units) return false;  // text is under nine tenths
         signs += IsSignOfUtf16(cp);
     }
-    return text * 10 >= units * 9 && signs * 5 >= units;
+    return signs * 5 >= units;
 }
 
 bool PrintableAsciiOnly(const unsigned char* data, std::size_t n)

@@ -167,22 +167,26 @@ TEST(TolvernCli, ManyFilesKeepTheirOrder)
     TempDir dir;
     std::vector<std::string> args{"--count=2"};
     std::vector<std::string> expected;  // the start of each line on standard error
-    for (int i = 0; i < 150; ++i) {
+    // A full group, the next one cut by standard input, and one after it.
+    const int group = static_cast<int>(kMaxGroupRuns);
+    const int stdinAt = group + 36, failAt = 70, keptAt = group + 66, files = group + 86;
+    const std::string kept = "n" + std::to_string(keptAt) + "-J.txt";
+    for (int i = 0; i < files; ++i) {
         const fs::path input = dir / ("n" + std::to_string(i) + ".txt");
-        if (i == 100) {
+        if (i == stdinAt) {
             args.push_back("-");
             expected.push_back("-: 終了");
             continue;
         }
         args.push_back(input.string());
-        if (i == 70) {
+        if (i == failAt) {
             expected.push_back(input.string() + ": 入力ファイルを開けません。 (no such file or folder)");
             continue;
         }
         WriteFile(input, "ab" + std::to_string(i));
-        if (i == 130) {
-            WriteFile(dir / "n130-J.txt", "kept");
-            expected.push_back(input.string() + ": " + (dir / "n130-J.txt").string() + " exists already");
+        if (i == keptAt) {
+            WriteFile(dir / kept, "kept");
+            expected.push_back(input.string() + ": " + (dir / kept).string() + " exists already");
             continue;
         }
         expected.push_back(input.string() + ": 終了");
@@ -197,8 +201,8 @@ TEST(TolvernCli, ManyFilesKeepTheirOrder)
     }
     ASSERT_EQ(lines.size(), expected.size()) << r.err;
     for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_TRUE(lines[i].starts_with(expected[i])) << lines[i];
-    EXPECT_EQ(ReadFile(dir / "n130-J.txt"), "kept");
-    for (int i : {0, 63, 64, 65, 99, 101, 149})
+    EXPECT_EQ(ReadFile(dir / kept), "kept");
+    for (int i : {0, group - 1, group, group + 1, stdinAt - 1, stdinAt + 1, files - 1})
         EXPECT_EQ(ReadFile(dir / ("n" + std::to_string(i) + "-J.txt")),
                   DialogRunOutput(dir / ("n" + std::to_string(i) + ".txt"), "2", InputMode::Utf8, false, false))
             << i;

@@ -8,6 +8,8 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <random>
+#include <set>
 
 #include "support/TempDir.h"
 #include "support/ReferenceWrap.h"
@@ -15,6 +17,7 @@
 #include "run/Run.h"
 #include "run/StatusTexts.h"
 #include "run/Utf8PrePass.h"
+#include "text/ReportTexts.h"
 
 namespace tolvern {
 namespace {
@@ -224,6 +227,63 @@ TEST(ExecuteRun, UnreadableInputCreatesAndEmptiesNothing)
         EXPECT_EQ(AnsiToUtf8(host.texts[0]), c.text);
         EXPECT_EQ(Listing(dir.path()), "gone-J.txt ") << "dropped '" << c.dropped << "'";
         EXPECT_EQ(ReadFile(dir / "gone-J.txt"), "old result");
+    }
+}
+
+// A group converted on several threads leaves what it leaves on one: the same files,
+// statuses and reports, in the same order, whatever the inputs, modes and failures.
+TEST(ExecuteRunGroup, ConvertingAtOnceChangesNothing)
+{
+    const auto runGroup = [](const fs::path& dir, std::uint32_t seed, unsigned converters) {
+        std::mt19937 random(seed);
+        const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        const std::string pieces[] = {"日本語の", "文章", "です。", "abc def ", "\r\n", "\n", "\x82\xA0", "\xFF", "、"};
+        const int files = 24;
+        std::vector<RunRequest> requests(files);
+        std::vector<text::TextReport> reports(files);
+        std::vector<ScriptedHost> hosts(files);
+        std::vector<GroupedRun> runs;
+        for (int i = 0; i < files; ++i) {
+            const fs::path input = dir / ("f" + std::to_string(i) + ".txt");
+            std::string body;
+            for (int n = pick(300); n > 0; --n) body += pieces[pick(std::size(pieces))];
+            switch (pick(12)) {
+            case 0: break;  // no input: the run fails before it converts
+            case 1:  // a folder at the output: the run fails once the question is answered
+                fs::create_directory(dir / ("f" + std::to_string(i) + "-J.txt"));
+                hosts[i].answers.push_back(true);
+                [[fallthrough]];
+            default: WriteFile(input, body);
+            }
+            if (pick(8) == 0 && fs::exists(input) && !fs::exists(dir / ("f" + std::to_string(i) + "-J.txt"))) {
+                WriteFile(dir / ("f" + std::to_string(i) + "-J.txt"), "old");
+                hosts[i].answers.push_back(pick(2) == 0);
+            }
+            RunRequest& r = requests[i];
+            r = Request(input, std::to_string(1 + pick(30)), pick(2) == 0 ? InputMode::Utf8 : InputMode::Ansi);
+            r.breakAtFullStop = pick(2) == 0;
+            r.keepLineEnds = pick(2) == 0;
+            r.countHalfWidth = pick(2) == 0;
+            if (pick(3) == 0) r.text = text::TextOptions{.anyLineEnd = pick(2) == 0};
+            r.report = &reports[i];
+            runs.push_back({&r, &hosts[i]});
+        }
+        std::string told;
+        const std::vector<RunOutcome> outcomes = ExecuteRunGroup(runs, converters);
+        for (int i = 0; i < files; ++i) {
+            told += std::to_string(static_cast<int>(outcomes[i])) + " " + hosts[i].LastText() + "\n";
+            for (const std::string& line : text::ReportLines(reports[i])) told += line + "\n";
+        }
+        std::set<fs::path> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path());
+        for (const fs::path& name : names)
+            told += name.filename().string() + ": " + (fs::is_regular_file(name) ? ReadFile(name) : "(folder)") + "\n";
+        for (std::size_t at; (at = told.find(dir.string())) != std::string::npos;) told.replace(at, dir.string().size(), "DIR");
+        return told;
+    };
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+        TempDir one, four;
+        EXPECT_EQ(runGroup(one.path(), seed, 1), runGroup(four.path(), seed, 4)) << "seed " << seed;
     }
 }
 
