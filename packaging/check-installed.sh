@@ -7,11 +7,21 @@
 set -euo pipefail
 deb=$(realpath "$1")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() { echo "check-installed: $*" >&2; exit 1; }
 # Another apt-get may hold the lock: wait for it.
 apt=(apt-get -o DPkg::Lock::Timeout=600)
+# A check that fails after the install removes the package again, so that the next
+# run does not find it installed already.
+installed_here=false
+clean_up() {
+  rm -rf "$work"
+  if $installed_here; then
+    DEBIAN_FRONTEND=noninteractive "${apt[@]}" remove -y -qq tolvern >/dev/null 2>&1 ||
+      echo "check-installed: could not remove tolvern after the failure" >&2
+  fi
+}
+trap clean_up EXIT
+
+fail() { echo "check-installed: $*" >&2; exit 1; }
 
 # Every file the package installs, as dpkg -L lists them (folders left out).
 expected_files="/usr/bin/tolvern
@@ -34,6 +44,7 @@ echo "-- install with apt-get"
 if dpkg-query -W -f='${Status}' tolvern 2>/dev/null | grep -q "install ok installed"; then
   fail "tolvern is installed already; remove it first"
 fi
+installed_here=true
 DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends "$deb" >/dev/null
 installed=$(dpkg -L tolvern | while read -r f; do [ -d "$f" ] || echo "$f"; done | sort)
 diff <(echo "$expected_files" | sort) <(echo "$installed") || fail "dpkg -L differs from the expected files"
@@ -89,6 +100,7 @@ done
 
 echo "-- remove"
 DEBIAN_FRONTEND=noninteractive "${apt[@]}" remove -y -qq tolvern >/dev/null
+installed_here=false
 left=$(echo "$expected_files" | while read -r f; do [ ! -e "$f" ] || echo "$f"; done)
 [ -z "$left" ] || fail "left behind after removal: $left"
 if dpkg-query -W -f='${db:Status-Status}\n' tolvern 2>/dev/null | grep -qv '^not-installed$'; then
