@@ -30,6 +30,14 @@ public:
         if (c.cps[0] == U'\n') tolvern::fuzz::Fail("a line end came out as a character", "", "");
         if (!mark.counted && mark.standIn == 0) tolvern::fuzz::Fail("notation without a stand-in", "", "");
     }
+    void Single(char32_t cp, const tolvern::text::CharInfo&, const InputPlace& at, const AozoraMark& mark) override
+    {
+        Cluster c;
+        c.cps[0] = cp;
+        c.length = 1;
+        c.place = at;
+        Character(c, mark);
+    }
     void LineEnd(const Cluster& c) override
     {
         Next(c);

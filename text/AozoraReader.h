@@ -11,7 +11,9 @@
 // closed by then is text, and its place is noted.
 #pragma once
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "text/Graphemes.h"
@@ -29,6 +31,10 @@ inline bool MayBeginAozora(char32_t cp)
     return cp == U'《' || cp == U'｜' || cp == U'［' || cp == U'〔' || cp == U'※';
 }
 
+// The first code point in [p, end) that may begin notation, or `end`; four at a time
+// unless `plain`, which looks at one after another.
+const char32_t* FindMayBeginAozora(const char32_t* p, const char32_t* end, bool plain = false);
+
 // What becomes of one character of the text.
 struct AozoraMark {
     bool counted = true;   // a reader sees it: it counts toward the line's length
@@ -40,6 +46,9 @@ struct AozoraMark {
 class AozoraSink {
 public:
     virtual void Character(const Cluster& c, const AozoraMark& mark) = 0;
+    // A character of one code point of the grapheme class "Other" (never a line end
+    // or a TAB), taken by TakeSingle; `info` is LookUpChar(cp).
+    virtual void Single(char32_t cp, const CharInfo& info, const InputPlace& at, const AozoraMark& mark) = 0;
     virtual void LineEnd(const Cluster& c) = 0;
     // The notes that come next are the whole of their line: it stands alone.
     virtual void OwnLineStarts() = 0;
@@ -60,6 +69,9 @@ public:
 
     // The next character (any kind but a line end).
     void Take(const Cluster& c);
+    // The same for a character of one code point of the grapheme class "Other",
+    // standing at `at`: no cluster is gathered for it (it comes out through Single).
+    void TakeSingle(char32_t cp, const CharInfo& info, const InputPlace& at);
     // A line end: nothing stays open across it.
     void TakeLineEnd(const Cluster& c);
     // The text has ended.
@@ -71,29 +83,68 @@ public:
 private:
     enum class State : std::uint8_t { Plain, Base, Reading, Note };
     enum class Stand : std::uint8_t { Self, Previous, Next };
+    // A character waiting, in a few words: one of several code points (or not of the
+    // class "Other") keeps its cluster in clusters_, in the same order.
     struct Pending {
-        Cluster c;
-        bool counted;
-        bool joined;
-        Stand stand;
+        char32_t cp;  // its first code point
+        CharInfo info;  // of a single
+        InputPlace place;
+        bool single;
+        bool counted = true;
+        bool joined = false;
+        Stand stand = Stand::Self;
         bool gaiji = false;  // of a gaiji: ※ or its note, which may be part of a base
+        void Mark(bool isCounted, bool isJoined, Stand standsAs, bool ofGaiji = false)
+        {
+            counted = isCounted;
+            joined = isJoined;
+            stand = standsAs;
+            gaiji = ofGaiji;
+        }
     };
 
-    void Push(const Cluster& c);
-    void TakeOpen(const Cluster& c);
-    void TakePlain(const Cluster& c);
+    // The characters waiting, in room reserved for as many as may wait.
+    class PendingList {
+    public:
+        PendingList() : items_(std::make_unique_for_overwrite<Pending[]>(kMaxPending + 1)) {}
+        std::size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        Pending& operator[](std::size_t i) { return items_[i]; }
+        const Pending& operator[](std::size_t i) const { return items_[i]; }
+        Pending& back() { return items_[size_ - 1]; }
+        const Pending* begin() const { return items_.get(); }
+        const Pending* end() const { return items_.get() + size_; }
+        void push_back(const Pending& p) { items_[size_++] = p; }
+        void Shrink(std::size_t n) { size_ = n; }
+        void EraseFront(std::size_t n)
+        {
+            std::copy(items_.get() + n, items_.get() + size_, items_.get());
+            size_ -= n;
+        }
+
+    private:
+        std::unique_ptr<Pending[]> items_;
+        std::size_t size_ = 0;
+    };
+
+    void Take(const Pending& p, const Cluster* c);
+    void Push(const Pending& p, const Cluster* c);
+    void TakeOpen(const Pending& p, const Cluster* c);
+    void TakePlain(const Pending& p, const Cluster* c);
     void CloseReading();
     void CloseNote();
     void GiveUp();
     void ResolveOpen();
     void Flush(std::size_t n);
     void FlushAll() { Flush(pending_.size()); }
-    char32_t First(std::size_t i) const { return pending_[i].c.cps[0]; }
+    char32_t First(std::size_t i) const { return pending_[i].cp; }
     bool InBase(std::size_t i) const { return pending_[i].gaiji || IsAozoraKanji(First(i)); }
     std::size_t BaseRunBefore(std::size_t end) const;
 
     AozoraSink& sink_;
-    std::vector<Pending> pending_;
+    PendingList pending_;
+    std::vector<Cluster> clusters_;  // of the pending characters that are not singles, from clustersOut_ on
+    std::size_t clustersOut_ = 0;
     State state_ = State::Plain;
     std::size_t openAt_ = 0;     // Base: where ｜ stands; Reading, Note: where 《 or ［ stands
     std::size_t baseAt_ = 0;     // Reading: where its base starts
