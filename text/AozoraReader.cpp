@@ -39,21 +39,9 @@ bool IsAccentMark(char32_t letter, char32_t mark)
     }
 }
 
-// Brackets that change what is open inside a note or a reading.
-bool OpensOrCloses(char32_t cp)
-{
-    return cp == kBracketOpen || cp == kBracketClose || cp == kReadingOpen || cp == kReadingClose ||
-           cp == kAccentsOpen;
-}
 
 }  // namespace
 
-bool IsAozoraKanji(char32_t cp)
-{
-    return (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0x3400 && cp <= 0x4DBF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-           (cp >= 0x20000 && cp <= 0x3FFFF) || cp == U'々' || cp == U'〆' || cp == U'〇' || cp == U'ヶ' ||
-           cp == U'ヵ' || cp == U'〻';
-}
 
 const char32_t* FindMayBeginAozora(const char32_t* p, const char32_t* end, bool plain)
 {
@@ -82,17 +70,6 @@ void AozoraReader::Take(const Cluster& c)
     Take(Pending{c.cps[0], CharInfo{}, c.place, false}, &c);
 }
 
-void AozoraReader::TakeSingle(char32_t cp, const CharInfo& info, const InputPlace& at)
-{
-    // Inside a note or a reading, one that neither opens nor closes anything just waits.
-    const bool inside = state_ == State::Note || state_ == State::Reading;
-    if (inside && !inAccents_ && pending_.size() < kMaxPending && !OpensOrCloses(cp)) {
-        pending_.push_back(Pending{cp, info, at, true});
-        lastTaken_ = cp;
-        return;
-    }
-    Take(Pending{cp, info, at, true}, nullptr);
-}
 
 // `c` is the cluster of one that is not a single.
 void AozoraReader::Take(const Pending& p, const Cluster* c)
@@ -291,6 +268,14 @@ void AozoraReader::Flush(std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i) {
         const Pending& p = pending_[i];
+        if (JoinedNotation(p)) {  // with those after it that are the same, at once
+            std::size_t last = i;
+            while (last + 1 < n && JoinedNotation(pending_[last + 1])) ++last;
+            lineShown_ = true;
+            sink_.JoinedSingles(&p, last - i + 1, lastCounted_);
+            i = last;
+            continue;
+        }
         AozoraMark mark{p.counted, p.joined, p.cp};
         if (p.stand == Stand::Previous || (p.stand == Stand::Next && i + 1 == pending_.size()))
             mark.standIn = lastCounted_;

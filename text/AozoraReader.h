@@ -23,7 +23,12 @@ namespace tolvern::text {
 
 // Is `cp` a character a reading's base is made of without ｜ (kanji, 々 〆 ヶ and
 // the like)?
-bool IsAozoraKanji(char32_t cp);
+inline bool IsAozoraKanji(char32_t cp)
+{
+    return (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0x3400 && cp <= 0x4DBF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+           (cp >= 0x20000 && cp <= 0x3FFFF) || cp == U'々' || cp == U'〆' || cp == U'〇' || cp == U'ヶ' ||
+           cp == U'ヵ' || cp == U'〻';
+}
 
 // Can `cp` begin notation (a run of kanji before it may be a reading's base)?
 inline bool MayBeginAozora(char32_t cp)
@@ -42,6 +47,29 @@ struct AozoraMark {
     char32_t standIn = 0;  // the code point whose line-breaking rules it takes
 };
 
+// A character waiting in the reader: its first code point, its place, and what it
+// is so far. A single (one code point of the grapheme class "Other", never a line
+// end or a TAB) has its table entry here; the reader keeps the cluster of any other.
+struct AozoraChar {
+    enum class Stand : std::uint8_t { Self, Previous, Next };  // whose rules it takes
+
+    char32_t cp;
+    CharInfo info;  // of a single: LookUpChar(cp)
+    InputPlace place;
+    bool single;
+    bool counted = true;
+    bool joined = false;
+    Stand stand = Stand::Self;
+    bool gaiji = false;  // of a gaiji: ※ or its note, which may be part of a base
+    void Mark(bool isCounted, bool isJoined, Stand standsAs, bool ofGaiji = false)
+    {
+        counted = isCounted;
+        joined = isJoined;
+        stand = standsAs;
+        gaiji = ofGaiji;
+    }
+};
+
 // Receives the characters in order, each with its mark.
 class AozoraSink {
 public:
@@ -49,6 +77,9 @@ public:
     // A character of one code point of the grapheme class "Other" (never a line end
     // or a TAB), taken by TakeSingle; `info` is LookUpChar(cp).
     virtual void Single(char32_t cp, const CharInfo& info, const InputPlace& at, const AozoraMark& mark) = 0;
+    // Singles that do not count, each joined to the one before (notation after a
+    // character), all with `standIn`.
+    virtual void JoinedSingles(const AozoraChar* chars, std::size_t n, char32_t standIn) = 0;
     virtual void LineEnd(const Cluster& c) = 0;
     // The notes that come next are the whole of their line: it stands alone.
     virtual void OwnLineStarts() = 0;
@@ -71,7 +102,17 @@ public:
     void Take(const Cluster& c);
     // The same for a character of one code point of the grapheme class "Other",
     // standing at `at`: no cluster is gathered for it (it comes out through Single).
-    void TakeSingle(char32_t cp, const CharInfo& info, const InputPlace& at);
+    void TakeSingle(char32_t cp, const CharInfo& info, const InputPlace& at)
+    {
+        // Inside a note or a reading, one that neither opens nor closes anything just waits.
+        const bool inside = state_ == State::Note || state_ == State::Reading;
+        if (inside && !inAccents_ && pending_.size() < kMaxPending && !OpensOrCloses(cp)) {
+            pending_.push_back(Pending{cp, info, at, true});
+            lastTaken_ = cp;
+            return;
+        }
+        Take(Pending{cp, info, at, true}, nullptr);
+    }
     // A line end: nothing stays open across it.
     void TakeLineEnd(const Cluster& c);
     // The text has ended.
@@ -82,27 +123,8 @@ public:
 
 private:
     enum class State : std::uint8_t { Plain, Base, Reading, Note };
-    enum class Stand : std::uint8_t { Self, Previous, Next };
-    // A character waiting, in a few words: one of several code points (or not of the
-    // class "Other") keeps its cluster in clusters_, in the same order.
-    struct Pending {
-        char32_t cp;  // its first code point
-        CharInfo info;  // of a single
-        InputPlace place;
-        bool single;
-        bool counted = true;
-        bool joined = false;
-        Stand stand = Stand::Self;
-        bool gaiji = false;  // of a gaiji: ※ or its note, which may be part of a base
-        void Mark(bool isCounted, bool isJoined, Stand standsAs, bool ofGaiji = false)
-        {
-            counted = isCounted;
-            joined = isJoined;
-            stand = standsAs;
-            gaiji = ofGaiji;
-        }
-    };
-
+    using Pending = AozoraChar;
+    using Stand = AozoraChar::Stand;
     // The characters waiting, in room reserved for as many as may wait.
     class PendingList {
     public:
@@ -127,6 +149,10 @@ private:
         std::size_t size_ = 0;
     };
 
+    static bool OpensOrCloses(char32_t cp)
+    {
+        return cp == U'［' || cp == U'］' || cp == U'《' || cp == U'》' || cp == U'〔';
+    }
     void Take(const Pending& p, const Cluster* c);
     void Push(const Pending& p, const Cluster* c);
     void TakeOpen(const Pending& p, const Cluster* c);
@@ -136,6 +162,10 @@ private:
     void GiveUp();
     void ResolveOpen();
     void Flush(std::size_t n);
+    static bool JoinedNotation(const Pending& p)
+    {
+        return p.single && !p.counted && p.joined && p.stand == Stand::Previous;
+    }
     void FlushAll() { Flush(pending_.size()); }
     char32_t First(std::size_t i) const { return pending_[i].cp; }
     bool InBase(std::size_t i) const { return pending_[i].gaiji || IsAozoraKanji(First(i)); }

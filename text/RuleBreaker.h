@@ -77,7 +77,14 @@ public:
                           bool joined)
     {
         if (counted || !joined) return TakeMarkedSingleApart(cp, info, at, standIn, counted, joined);
-        encoder_.Single(cp, info, at);  // most notation: no more than bytes for the held
+        TakeJoined([&] { encoder_.Single(cp, info, at); });
+    }
+    // Characters that do not count, joined to the one before them (most notation):
+    // `write` puts their bytes at the encoder's cursor, and they go with that one.
+    template <typename Write>
+    void TakeJoined(Write write)
+    {
+        write();
         JoinBytes();
     }
     // The line ends here, whatever the line ends of the input around it say.

@@ -124,6 +124,18 @@ void TextPipeline::AozoraOut::Single(char32_t cp, const CharInfo& info, const In
     Character(c, mark);
 }
 
+void TextPipeline::AozoraOut::JoinedSingles(const AozoraChar* chars, std::size_t n, char32_t standIn)
+{
+    if (pipeline_.phrases_) {
+        for (std::size_t i = 0; i < n; ++i) Single(chars[i].cp, chars[i].info, chars[i].place, {false, true, standIn});
+        return;
+    }
+    Encoder& encoder = pipeline_.encoder_;
+    pipeline_.rules_->TakeJoined([&] {
+        for (std::size_t i = 0; i < n; ++i) encoder.Single(chars[i].cp, chars[i].info, chars[i].place);
+    });
+}
+
 void TextPipeline::AozoraOut::EmitPhrased(const Cluster& c, bool begins)
 {
     const AozoraMark mark = marks_.front();
