@@ -220,7 +220,7 @@ void AozoraReader::GiveUp()
     const auto clustersBefore = static_cast<std::size_t>(
         std::count_if(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(start),
                       [](const Pending& p) { return !p.single; }));
-    pending_.Shrink(start);
+    pending_.Resize(start);
     clusters_.resize(clustersOut_ + clustersBefore);
     state_ = State::Plain;
     FlushAll();

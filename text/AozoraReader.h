@@ -113,6 +113,28 @@ public:
         }
         Take(Pending{cp, info, at, true}, nullptr);
     }
+    // Inside a note or a reading, singles that open or close nothing only wait: takes
+    // `open` (standing at `place`, which moves on) and the code points at p after it
+    // while they are such, each whole once the single after it comes. `open` is the
+    // one still open on return; returns where it stopped.
+    const char32_t* WaitInside(const char32_t* p, const char32_t* end, char32_t& open, CharInfo& openInfo,
+                               InputPlace& place, const CharInfo* table)
+    {
+        if ((state_ != State::Note && state_ != State::Reading) || inAccents_) return p;
+        Pending* const items = pending_.data();
+        std::size_t size = pending_.size();
+        while (p < end && size < kMaxPending && open < 0x10000 && !OpensOrCloses(open)) {
+            const char32_t next = *p;
+            if (next >= 0x10000 || !table[next].simple()) break;
+            items[size++] = Pending{open, openInfo, place.Take(), true};
+            open = next;
+            openInfo = table[next];
+            ++p;
+        }
+        if (size != pending_.size()) lastTaken_ = items[size - 1].cp;
+        pending_.Resize(size);
+        return p;
+    }
     // A line end: nothing stays open across it.
     void TakeLineEnd(const Cluster& c);
     // The text has ended.
@@ -137,7 +159,8 @@ private:
         const Pending* begin() const { return items_.get(); }
         const Pending* end() const { return items_.get() + size_; }
         void push_back(const Pending& p) { items_[size_++] = p; }
-        void Shrink(std::size_t n) { size_ = n; }
+        Pending* data() { return items_.get(); }
+        void Resize(std::size_t n) { size_ = n; }
         void EraseFront(std::size_t n)
         {
             std::copy(items_.get() + n, items_.get() + size_, items_.get());

@@ -413,6 +413,8 @@ const char32_t* TextPipeline::ReadSingles(const char32_t* p, const char32_t* end
     const char32_t* const start = p;
     // While the reader waits for the end of notation, nothing may go past it.
     while (p < end && (!aozora_->Idle() || AozoraQuietEnd(p, end, previous, trigger) == p)) {
+        p = aozora_->WaitInside(p, end, previous, previousInfo, place, table);
+        if (p == end) break;
         const char32_t cp = *p;
         const CharInfo info = cp < 0x10000 ? table[cp] : LookUpChar(cp);
         if (!info.simple()) break;
