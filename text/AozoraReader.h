@@ -10,8 +10,8 @@
 // line and at most kMaxPending of them: memory stays flat. A 《 or ［＃ that is not
 // closed by then is text, and its place is noted.
 #pragma once
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -104,26 +104,23 @@ public:
     // standing at `at`: no cluster is gathered for it (it comes out through Single).
     void TakeSingle(char32_t cp, const CharInfo& info, const InputPlace& at)
     {
-        // Inside a note or a reading, one that neither opens nor closes anything just waits.
-        const bool inside = state_ == State::Note || state_ == State::Reading;
-        if (inside && !inAccents_ && pending_.size() < kMaxPending && !OpensOrCloses(cp)) {
+        if (OnlyWaits(cp) && pending_.size() < kMaxPending) {
             pending_.push_back(Pending{cp, info, at, true});
             lastTaken_ = cp;
             return;
         }
         Take(Pending{cp, info, at, true}, nullptr);
     }
-    // Inside a note or a reading, singles that open or close nothing only wait: takes
-    // `open` (standing at `place`, which moves on) and the code points at p after it
-    // while they are such, each whole once the single after it comes. `open` is the
-    // one still open on return; returns where it stopped.
+    // TakeSingle for `open` (standing at `place`, which moves on) and the singles of
+    // the BMP at p after it, each whole once the next comes, while they only wait.
+    // `open` is the one still open on return; returns where it stopped. kInvalid,
+    // above the BMP, is left to the caller, which notes it.
     const char32_t* WaitInside(const char32_t* p, const char32_t* end, char32_t& open, CharInfo& openInfo,
                                InputPlace& place, const CharInfo* table)
     {
-        if ((state_ != State::Note && state_ != State::Reading) || inAccents_) return p;
         Pending* const items = pending_.data();
         std::size_t size = pending_.size();
-        while (p < end && size < kMaxPending && open < 0x10000 && !OpensOrCloses(open)) {
+        while (p < end && size < kMaxPending && OnlyWaits(open)) {
             const char32_t next = *p;
             if (next >= 0x10000 || !table[next].simple()) break;
             items[size++] = Pending{open, openInfo, place.Take(), true};
@@ -172,9 +169,12 @@ private:
         std::size_t size_ = 0;
     };
 
-    static bool OpensOrCloses(char32_t cp)
+    // Inside a note or a reading, a single of the BMP that opens or closes nothing
+    // only waits for the end.
+    bool OnlyWaits(char32_t cp) const
     {
-        return cp == U'［' || cp == U'］' || cp == U'《' || cp == U'》' || cp == U'〔';
+        return (state_ == State::Note || state_ == State::Reading) && !inAccents_ && cp < 0x10000 &&
+               cp != U'［' && cp != U'］' && cp != U'《' && cp != U'》' && cp != U'〔';
     }
     void Take(const Pending& p, const Cluster* c);
     void Push(const Pending& p, const Cluster* c);

@@ -437,15 +437,13 @@ const char32_t* TextPipeline::AozoraQuietEnd(const char32_t* p, const char32_t* 
                                              const char32_t*& trigger) const
 {
     if (!aozora_->Idle() || MayBeginAozora(previous)) return p;
-    if (trigger == nullptr || trigger < p) {
-        trigger = FindMayBeginAozora(p, end);
-    }
+    if (trigger == nullptr || trigger < p) trigger = FindMayBeginAozora(p, end);
     // A reading's base, or a gaiji's, may be the kanji before it; those at the end
     // may be the base of one that the next code points bring.
     const char32_t* q = trigger;
     if (q == end || *q == U'《' || *q == U'※')
         while (q > p && IsAozoraKanji(q[-1])) --q;
-    return q == p && IsAozoraKanji(previous) ? p : q;
+    return q;
 }
 
 namespace {
