@@ -1,7 +1,7 @@
-// The Aozora notation reader, fed any characters: each comes out once, in order,
-// with line ends after the characters before them; no more than its limit waits;
-// what does not count is notation; an unclosed opening is reported where 《 or ［
-// stands.
+// The Aozora notation reader, fed any characters, as clusters or as single code
+// points: each comes out once, in order, with line ends after the characters before
+// them; no more than its limit waits; what does not count is notation; an unclosed
+// opening is reported where 《 or ［ stands.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +29,18 @@ public:
         Next(c);
         if (c.cps[0] == U'\n') tolvern::fuzz::Fail("a line end came out as a character", "", "");
         if (!mark.counted && mark.standIn == 0) tolvern::fuzz::Fail("notation without a stand-in", "", "");
+    }
+    void Single(char32_t cp, const tolvern::text::CharInfo&, const InputPlace& at, const AozoraMark& mark) override
+    {
+        Cluster c;
+        c.cps[0] = cp;
+        c.length = 1;
+        c.place = at;
+        Character(c, mark);
+    }
+    void JoinedSingles(const tolvern::text::AozoraChar* chars, std::size_t n, char32_t standIn) override
+    {
+        for (std::size_t i = 0; i < n; ++i) Single(chars[i].cp, chars[i].info, chars[i].place, {false, true, standIn});
     }
     void LineEnd(const Cluster& c) override
     {
@@ -75,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         c.kind = text[i] == U'\n' ? tolvern::text::CharKind::LineEnd : tolvern::text::CharKind::Text;
         if (text[i] == U'\n')
             reader.TakeLineEnd(c);
+        else if ((bytes[i] & 0x40) != 0)  // as a character of one code point, without its cluster
+            reader.TakeSingle(text[i], tolvern::text::LookUpChar(text[i]), c.place);
         else
             reader.Take(c);
         if (i + 1 - check.out > AozoraReader::kMaxPending + 1)

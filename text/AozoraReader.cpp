@@ -1,8 +1,13 @@
 #include "text/AozoraReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tolvern::text {
 namespace {
@@ -34,21 +39,40 @@ bool IsAccentMark(char32_t letter, char32_t mark)
     }
 }
 
+
 }  // namespace
 
-bool IsAozoraKanji(char32_t cp)
+
+const char32_t* FindMayBeginAozora(const char32_t* p, const char32_t* end, bool plain)
 {
-    return (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0x3400 && cp <= 0x4DBF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-           (cp >= 0x20000 && cp <= 0x3FFFF) || cp == U'々' || cp == U'〆' || cp == U'〇' || cp == U'ヶ' ||
-           cp == U'ヵ' || cp == U'〻';
+#if defined(__SSE2__)
+    const __m128i bar = _mm_set1_epi32(kBar), reading = _mm_set1_epi32(kReadingOpen);
+    const __m128i bracket = _mm_set1_epi32(kBracketOpen), accents = _mm_set1_epi32(kAccentsOpen);
+    const __m128i gaiji = _mm_set1_epi32(kGaijiSign);
+    for (; !plain && end - p >= 4; p += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi32(v, bar), _mm_cmpeq_epi32(v, reading)),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(v, bracket), _mm_cmpeq_epi32(v, accents)),
+                         _mm_cmpeq_epi32(v, gaiji)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(hit)));
+        if (mask != 0) return p + std::countr_zero(mask);
+    }
+#endif
+    while (p < end && !MayBeginAozora(*p)) ++p;
+    return p;
 }
 
-AozoraReader::AozoraReader(AozoraSink& sink) : sink_(sink)
-{
-    pending_.reserve(kMaxPending + 1);
-}
+AozoraReader::AozoraReader(AozoraSink& sink) : sink_(sink) {}
 
 void AozoraReader::Take(const Cluster& c)
+{
+    Take(Pending{c.cps[0], CharInfo{}, c.place, false}, &c);
+}
+
+
+// `c` is the cluster of one that is not a single.
+void AozoraReader::Take(const Pending& p, const Cluster* c)
 {
     if (pending_.size() >= kMaxPending) {
         if (state_ == State::Plain)
@@ -57,22 +81,22 @@ void AozoraReader::Take(const Cluster& c)
             GiveUp();
     }
     if (state_ == State::Plain)
-        TakePlain(c);
+        TakePlain(p, c);
     else
-        TakeOpen(c);
+        TakeOpen(p, c);
 }
 
 // Inside a piece of notation: it waits for its end.
-void AozoraReader::TakeOpen(const Cluster& c)
+void AozoraReader::TakeOpen(const Pending& p, const Cluster* c)
 {
-    const char32_t cp = c.cps[0];
+    const char32_t cp = p.cp;
     if (state_ == State::Base && cp == kReadingOpen) {
         state_ = State::Reading;
         fromBar_ = true;
         baseAt_ = openAt_ + 1;
         openAt_ = pending_.size();
     }
-    Push(c);
+    Push(p, c);
     if (state_ == State::Note) {
         if (cp == kBracketOpen) ++depth_;
         if (cp == kBracketClose && --depth_ == 0) CloseNote();
@@ -81,19 +105,19 @@ void AozoraReader::TakeOpen(const Cluster& c)
     }
 }
 
-void AozoraReader::TakePlain(const Cluster& c)
+void AozoraReader::TakePlain(const Pending& p, const Cluster* c)
 {
-    const char32_t cp = c.cps[0];
+    const char32_t cp = p.cp;
     const std::size_t n = pending_.size();
     if (cp == kNoteSign && n > 0 && First(n - 1) == kBracketOpen) {
         state_ = State::Note;
         openAt_ = n - 1;
         depth_ = 1;
-        Push(c);
+        Push(p, c);
         return;
     }
     if (leadingNotes_ && cp == kBracketOpen) {  // another note may follow them
-        Push(c);
+        Push(p, c);
         return;
     }
     if (leadingNotes_) {
@@ -106,17 +130,17 @@ void AozoraReader::TakePlain(const Cluster& c)
         fromBar_ = false;
         baseAt_ = base;
         openAt_ = pending_.size();
-        Push(c);
+        Push(p, c);
         return;
     }
     if (cp == kBar) {
         FlushAll();
         state_ = State::Base;
         openAt_ = 0;
-        Push(c);
+        Push(p, c);
         return;
     }
-    Push(c);
+    Push(p, c);
     // What stays is what may still begin notation: a run of kanji and gaiji (the
     // base of a reading to come), ［ (a note), 〔 (its stand-in is the letter after it).
     const std::size_t size = pending_.size();
@@ -136,30 +160,31 @@ std::size_t AozoraReader::BaseRunBefore(std::size_t end) const
     return end;
 }
 
-void AozoraReader::Push(const Cluster& c)
+void AozoraReader::Push(const Pending& p, const Cluster* c)
 {
-    const char32_t cp = c.cps[0];
-    Pending p{c, true, false, Stand::Self};
+    const char32_t cp = p.cp;
+    Pending item = p;
+    item.Mark(true, false, Stand::Self);
     if (cp == kAccentsOpen) {
         inAccents_ = true;
-        p = Pending{c, false, false, Stand::Next};
+        item.Mark(false, false, Stand::Next);
     } else if (inAccents_ && cp == kAccentsClose) {
         inAccents_ = false;
-        p = Pending{c, false, true, Stand::Previous};
-    } else if (inAccents_ && c.length == 1 && IsAccentMark(lastTaken_, cp)) {
-        p = Pending{c, false, true, Stand::Previous};
+        item.Mark(false, true, Stand::Previous);
+    } else if (inAccents_ && (p.single || c->length == 1) && IsAccentMark(lastTaken_, cp)) {
+        item.Mark(false, true, Stand::Previous);
     }
     lastTaken_ = cp;
-    pending_.push_back(p);
+    pending_.push_back(item);
+    if (!item.single) clusters_.push_back(*c);
 }
 
 // The base (from ｜ or the run of kanji) and its reading go out as one piece.
 void AozoraReader::CloseReading()
 {
-    if (fromBar_) pending_[baseAt_ - 1] = Pending{pending_[baseAt_ - 1].c, false, false, Stand::Next};
+    if (fromBar_) pending_[baseAt_ - 1].Mark(false, false, Stand::Next);
     for (std::size_t i = baseAt_; i < openAt_; ++i) pending_[i].joined = i > baseAt_;
-    for (std::size_t i = openAt_; i < pending_.size(); ++i)
-        pending_[i] = Pending{pending_[i].c, false, true, Stand::Previous};
+    for (std::size_t i = openAt_; i < pending_.size(); ++i) pending_[i].Mark(false, true, Stand::Previous);
     state_ = State::Plain;
     FlushAll();
 }
@@ -169,8 +194,7 @@ void AozoraReader::CloseReading()
 void AozoraReader::CloseNote()
 {
     const bool gaiji = openAt_ > 0 && First(openAt_ - 1) == kGaijiSign && pending_[openAt_ - 1].gaiji;
-    for (std::size_t i = openAt_; i < pending_.size(); ++i)
-        pending_[i] = Pending{pending_[i].c, false, true, Stand::Previous, gaiji};
+    for (std::size_t i = openAt_; i < pending_.size(); ++i) pending_[i].Mark(false, true, Stand::Previous, gaiji);
     state_ = State::Plain;
     if (gaiji) return;  // it may be part of a base
     if (!lineShown_ && (openAt_ == 0 || leadingNotes_)) {
@@ -184,23 +208,35 @@ void AozoraReader::CloseNote()
 // text, and the characters after it are read again.
 void AozoraReader::GiveUp()
 {
-    const std::vector<Pending> held(pending_);
+    const std::vector<Pending> held(pending_.begin(), pending_.end());
+    const std::vector<Cluster> heldClusters(clusters_.begin() + static_cast<std::ptrdiff_t>(clustersOut_),
+                                            clusters_.end());
     const State state = state_;
     const std::size_t opener = state == State::Base ? kNone : openAt_;
     const std::size_t bar = state == State::Base ? openAt_ : state == State::Reading && fromBar_ ? baseAt_ - 1 : kNone;
-    if (opener != kNone) sink_.Unclosed(held[opener].c.place);
+    if (opener != kNone) sink_.Unclosed(held[opener].place);
     const std::size_t start = std::min(opener, bar);
-    pending_.resize(start);  // what waited before the piece goes out as it was marked
+    // What waited before the piece goes out as it was marked.
+    const auto clustersBefore = static_cast<std::size_t>(
+        std::count_if(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(start),
+                      [](const Pending& p) { return !p.single; }));
+    pending_.Resize(start);
+    clusters_.resize(clustersOut_ + clustersBefore);
     state_ = State::Plain;
     FlushAll();
     leadingNotes_ = false;
+    std::size_t nextCluster = clustersBefore;
     for (std::size_t i = start; i < held.size(); ++i) {
+        const Cluster* c = held[i].single ? nullptr : &heldClusters[nextCluster++];
         if ((i == opener || i == bar) && state_ == State::Plain) {
             FlushAll();
-            pending_.push_back(Pending{held[i].c, true, false, Stand::Self});
+            Pending item = held[i];
+            item.Mark(true, false, Stand::Self);
+            pending_.push_back(item);
+            if (c != nullptr) clusters_.push_back(*c);
             FlushAll();
         } else {
-            Take(held[i].c);
+            Take(held[i], c);
         }
     }
 }
@@ -232,16 +268,31 @@ void AozoraReader::Flush(std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i) {
         const Pending& p = pending_[i];
-        AozoraMark mark{p.counted, p.joined, p.c.cps[0]};
+        if (JoinedNotation(p)) {  // with those after it that are the same, at once
+            std::size_t last = i;
+            while (last + 1 < n && JoinedNotation(pending_[last + 1])) ++last;
+            lineShown_ = true;
+            sink_.JoinedSingles(&p, last - i + 1, lastCounted_);
+            i = last;
+            continue;
+        }
+        AozoraMark mark{p.counted, p.joined, p.cp};
         if (p.stand == Stand::Previous || (p.stand == Stand::Next && i + 1 == pending_.size()))
             mark.standIn = lastCounted_;
         else if (p.stand == Stand::Next)
             mark.standIn = First(i + 1);
         if (p.counted) lastCounted_ = mark.standIn;
         lineShown_ = true;
-        sink_.Character(p.c, mark);
+        if (p.single)
+            sink_.Single(p.cp, p.info, p.place, mark);
+        else
+            sink_.Character(clusters_[clustersOut_++], mark);
     }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
+    pending_.EraseFront(n);
+    if (clustersOut_ == clusters_.size() || clustersOut_ >= kMaxPending) {
+        clusters_.erase(clusters_.begin(), clusters_.begin() + static_cast<std::ptrdiff_t>(clustersOut_));
+        clustersOut_ = 0;
+    }
 }
 
 }  // namespace tolvern::text

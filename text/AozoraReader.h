@@ -10,8 +10,10 @@
 // line and at most kMaxPending of them: memory stays flat. A 《 or ［＃ that is not
 // closed by then is text, and its place is noted.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "text/Graphemes.h"
@@ -21,13 +23,22 @@ namespace tolvern::text {
 
 // Is `cp` a character a reading's base is made of without ｜ (kanji, 々 〆 ヶ and
 // the like)?
-bool IsAozoraKanji(char32_t cp);
+inline bool IsAozoraKanji(char32_t cp)
+{
+    return (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0x3400 && cp <= 0x4DBF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+           (cp >= 0x20000 && cp <= 0x3FFFF) || cp == U'々' || cp == U'〆' || cp == U'〇' || cp == U'ヶ' ||
+           cp == U'ヵ' || cp == U'〻';
+}
 
 // Can `cp` begin notation (a run of kanji before it may be a reading's base)?
 inline bool MayBeginAozora(char32_t cp)
 {
     return cp == U'《' || cp == U'｜' || cp == U'［' || cp == U'〔' || cp == U'※';
 }
+
+// The first code point in [p, end) that may begin notation, or `end`; four at a time
+// unless `plain`, which looks at one after another.
+const char32_t* FindMayBeginAozora(const char32_t* p, const char32_t* end, bool plain = false);
 
 // What becomes of one character of the text.
 struct AozoraMark {
@@ -36,10 +47,39 @@ struct AozoraMark {
     char32_t standIn = 0;  // the code point whose line-breaking rules it takes
 };
 
+// A character waiting in the reader: its first code point, its place, and what it
+// is so far. A single (one code point of the grapheme class "Other", never a line
+// end or a TAB) has its table entry here; the reader keeps the cluster of any other.
+struct AozoraChar {
+    enum class Stand : std::uint8_t { Self, Previous, Next };  // whose rules it takes
+
+    char32_t cp;
+    CharInfo info;  // of a single: LookUpChar(cp)
+    InputPlace place;
+    bool single;
+    bool counted = true;
+    bool joined = false;
+    Stand stand = Stand::Self;
+    bool gaiji = false;  // of a gaiji: ※ or its note, which may be part of a base
+    void Mark(bool isCounted, bool isJoined, Stand standsAs, bool ofGaiji = false)
+    {
+        counted = isCounted;
+        joined = isJoined;
+        stand = standsAs;
+        gaiji = ofGaiji;
+    }
+};
+
 // Receives the characters in order, each with its mark.
 class AozoraSink {
 public:
     virtual void Character(const Cluster& c, const AozoraMark& mark) = 0;
+    // A character of one code point of the grapheme class "Other" (never a line end
+    // or a TAB), taken by TakeSingle; `info` is LookUpChar(cp).
+    virtual void Single(char32_t cp, const CharInfo& info, const InputPlace& at, const AozoraMark& mark) = 0;
+    // Singles that do not count, each joined to the one before (notation after a
+    // character), all with `standIn`.
+    virtual void JoinedSingles(const AozoraChar* chars, std::size_t n, char32_t standIn) = 0;
     virtual void LineEnd(const Cluster& c) = 0;
     // The notes that come next are the whole of their line: it stands alone.
     virtual void OwnLineStarts() = 0;
@@ -60,6 +100,38 @@ public:
 
     // The next character (any kind but a line end).
     void Take(const Cluster& c);
+    // The same for a character of one code point of the grapheme class "Other",
+    // standing at `at`: no cluster is gathered for it (it comes out through Single).
+    void TakeSingle(char32_t cp, const CharInfo& info, const InputPlace& at)
+    {
+        if (OnlyWaits(cp) && pending_.size() < kMaxPending) {
+            pending_.push_back(Pending{cp, info, at, true});
+            lastTaken_ = cp;
+            return;
+        }
+        Take(Pending{cp, info, at, true}, nullptr);
+    }
+    // TakeSingle for `open` (standing at `place`, which moves on) and the singles of
+    // the BMP at p after it, each whole once the next comes, while they only wait.
+    // `open` is the one still open on return; returns where it stopped. kInvalid,
+    // above the BMP, is left to the caller, which notes it.
+    const char32_t* WaitInside(const char32_t* p, const char32_t* end, char32_t& open, CharInfo& openInfo,
+                               InputPlace& place, const CharInfo* table)
+    {
+        Pending* const items = pending_.data();
+        std::size_t size = pending_.size();
+        while (p < end && size < kMaxPending && OnlyWaits(open)) {
+            const char32_t next = *p;
+            if (next >= 0x10000 || !table[next].simple()) break;
+            items[size++] = Pending{open, openInfo, place.Take(), true};
+            open = next;
+            openInfo = table[next];
+            ++p;
+        }
+        if (size != pending_.size()) lastTaken_ = items[size - 1].cp;
+        pending_.Resize(size);
+        return p;
+    }
     // A line end: nothing stays open across it.
     void TakeLineEnd(const Cluster& c);
     // The text has ended.
@@ -70,30 +142,62 @@ public:
 
 private:
     enum class State : std::uint8_t { Plain, Base, Reading, Note };
-    enum class Stand : std::uint8_t { Self, Previous, Next };
-    struct Pending {
-        Cluster c;
-        bool counted;
-        bool joined;
-        Stand stand;
-        bool gaiji = false;  // of a gaiji: ※ or its note, which may be part of a base
+    using Pending = AozoraChar;
+    using Stand = AozoraChar::Stand;
+    // The characters waiting, in room reserved for as many as may wait.
+    class PendingList {
+    public:
+        PendingList() : items_(std::make_unique_for_overwrite<Pending[]>(kMaxPending + 1)) {}
+        std::size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        Pending& operator[](std::size_t i) { return items_[i]; }
+        const Pending& operator[](std::size_t i) const { return items_[i]; }
+        Pending& back() { return items_[size_ - 1]; }
+        const Pending* begin() const { return items_.get(); }
+        const Pending* end() const { return items_.get() + size_; }
+        void push_back(const Pending& p) { items_[size_++] = p; }
+        Pending* data() { return items_.get(); }
+        void Resize(std::size_t n) { size_ = n; }
+        void EraseFront(std::size_t n)
+        {
+            std::copy(items_.get() + n, items_.get() + size_, items_.get());
+            size_ -= n;
+        }
+
+    private:
+        std::unique_ptr<Pending[]> items_;
+        std::size_t size_ = 0;
     };
 
-    void Push(const Cluster& c);
-    void TakeOpen(const Cluster& c);
-    void TakePlain(const Cluster& c);
+    // Inside a note or a reading, a single of the BMP that opens or closes nothing
+    // only waits for the end.
+    bool OnlyWaits(char32_t cp) const
+    {
+        return (state_ == State::Note || state_ == State::Reading) && !inAccents_ && cp < 0x10000 &&
+               cp != U'［' && cp != U'］' && cp != U'《' && cp != U'》' && cp != U'〔';
+    }
+    void Take(const Pending& p, const Cluster* c);
+    void Push(const Pending& p, const Cluster* c);
+    void TakeOpen(const Pending& p, const Cluster* c);
+    void TakePlain(const Pending& p, const Cluster* c);
     void CloseReading();
     void CloseNote();
     void GiveUp();
     void ResolveOpen();
     void Flush(std::size_t n);
+    static bool JoinedNotation(const Pending& p)
+    {
+        return p.single && !p.counted && p.joined && p.stand == Stand::Previous;
+    }
     void FlushAll() { Flush(pending_.size()); }
-    char32_t First(std::size_t i) const { return pending_[i].c.cps[0]; }
+    char32_t First(std::size_t i) const { return pending_[i].cp; }
     bool InBase(std::size_t i) const { return pending_[i].gaiji || IsAozoraKanji(First(i)); }
     std::size_t BaseRunBefore(std::size_t end) const;
 
     AozoraSink& sink_;
-    std::vector<Pending> pending_;
+    PendingList pending_;
+    std::vector<Cluster> clusters_;  // of the pending characters that are not singles, from clustersOut_ on
+    std::size_t clustersOut_ = 0;
     State state_ = State::Plain;
     std::size_t openAt_ = 0;     // Base: where ｜ stands; Reading, Note: where 《 or ［ stands
     std::size_t baseAt_ = 0;     // Reading: where its base starts

@@ -99,10 +99,25 @@ void RuleBreaker::TakeMarked(const Cluster& c, char32_t standIn, bool counted, b
         Take(c);
         return;
     }
+    TakeMarkedText(standIn, c.length > 1, Measure(c.width, wrap_), counted, joined, beginsPhrase,
+                   [&] { encoder_.Character(c); });
+}
+
+void RuleBreaker::TakeMarkedSingleApart(char32_t cp, const CharInfo& info, const InputPlace& at, char32_t standIn,
+                                        bool counted, bool joined)
+{
+    TakeMarkedText(standIn, false, Measure(info.width, wrap_), counted, joined, false,
+                   [&] { encoder_.Single(cp, info, at); });
+}
+
+template <typename Write>
+void RuleBreaker::TakeMarkedText(char32_t standIn, bool several, std::int32_t measure, bool counted, bool joined,
+                                 bool beginsPhrase, Write write)
+{
     if (counted) {
         joined_ = joined ? Held::kJoined : 0;
         phraseStart_ = beginsPhrase ? Held::kPhraseStart : 0;
-        TakeText(standIn, c.length > 1, Measure(c.width, wrap_), [&] { encoder_.Character(c); });
+        TakeText(standIn, several, measure, write);
         joined_ = phraseStart_ = 0;
         return;
     }
@@ -114,8 +129,8 @@ void RuleBreaker::TakeMarked(const Cluster& c, char32_t standIn, bool counted, b
             if (breaks_.May(last, FactsOf(breakBits_, standIn, true))) HardBreak();
         }
     }
-    encoder_.Character(c);
-    if (joined && !held_.empty()) held_[held_.size() - 1].end = Held::EndOf(encoder_.cursor());
+    write();
+    if (joined) JoinBytes();
 }
 
 void RuleBreaker::EndLineHere()

@@ -72,6 +72,21 @@ public:
     // character before it, or with the one after it when it is not `joined`. A
     // joined one that counts is never parted from the one before it.
     void TakeMarked(const Cluster& c, char32_t standIn, bool counted, bool joined, bool beginsPhrase = false);
+    // The same for a character of one code point of the class "Other" at `at`.
+    void TakeMarkedSingle(char32_t cp, const CharInfo& info, const InputPlace& at, char32_t standIn, bool counted,
+                          bool joined)
+    {
+        if (counted || !joined) return TakeMarkedSingleApart(cp, info, at, standIn, counted, joined);
+        TakeJoined([&] { encoder_.Single(cp, info, at); });
+    }
+    // Characters that do not count, joined to the one before them (most notation):
+    // `write` puts their bytes at the encoder's cursor, and they go with that one.
+    template <typename Write>
+    void TakeJoined(Write write)
+    {
+        write();
+        JoinBytes();
+    }
     // The line ends here, whatever the line ends of the input around it say.
     void EndLineHere();
     // The same for a character of one code point of the grapheme class "Other"
@@ -195,6 +210,16 @@ private:
     void MoveHeldEnds(std::uint32_t by);
     template <typename Write>
     void TakeText(char32_t first, bool several, std::int32_t measure, Write write);
+    void TakeMarkedSingleApart(char32_t cp, const CharInfo& info, const InputPlace& at, char32_t standIn,
+                               bool counted, bool joined);
+    // The bytes written last belong to the last held character.
+    void JoinBytes()
+    {
+        if (!held_.empty()) held_[held_.size() - 1].end = Held::EndOf(encoder_.cursor());
+    }
+    template <typename Write>
+    void TakeMarkedText(char32_t standIn, bool several, std::int32_t measure, bool counted, bool joined,
+                        bool beginsPhrase, Write write);
     void Fit();
     static constexpr std::size_t kNoBreak = SIZE_MAX;
     std::size_t BreakDue(std::size_t size, std::int64_t total) const;

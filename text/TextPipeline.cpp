@@ -107,6 +107,35 @@ void TextPipeline::AozoraOut::Character(const Cluster& c, const AozoraMark& mark
     }
 }
 
+void TextPipeline::AozoraOut::Single(char32_t cp, const CharInfo& info, const InputPlace& at,
+                                     const AozoraMark& mark)
+{
+    if (!pipeline_.phrases_) {
+        pipeline_.rules_->TakeMarkedSingle(cp, info, at, mark.standIn, mark.counted, mark.joined);
+        return;
+    }
+    Cluster c;
+    c.cps[0] = cp;
+    c.length = 1;
+    c.kind = CharKind::Text;
+    c.width = info.width;
+    c.fullStop = cp == U'。';
+    c.place = at;
+    Character(c, mark);
+}
+
+void TextPipeline::AozoraOut::JoinedSingles(const AozoraChar* chars, std::size_t n, char32_t standIn)
+{
+    if (pipeline_.phrases_) {
+        for (std::size_t i = 0; i < n; ++i) Single(chars[i].cp, chars[i].info, chars[i].place, {false, true, standIn});
+        return;
+    }
+    Encoder& encoder = pipeline_.encoder_;
+    pipeline_.rules_->TakeJoined([&] {
+        for (std::size_t i = 0; i < n; ++i) encoder.Single(chars[i].cp, chars[i].info, chars[i].place);
+    });
+}
+
 void TextPipeline::AozoraOut::EmitPhrased(const Cluster& c, bool begins)
 {
     const AozoraMark mark = marks_.front();
@@ -339,8 +368,10 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
     const char32_t* trigger = nullptr;  // with Aozora notation: where the next that may begin it is
     while (p < end) {
         if (settings_.fastPaths && open_.length == 1 && previousInfo_.simple()) {
-            const char32_t* const stop = aozora_ ? AozoraQuietEnd(p, end, trigger) : end;
-            if (stop != p) p = phrases_ ? PhrasedSingles(p, stop) : rules_ ? RuledSingles(p, stop) : Singles(p, stop);
+            if (aozora_)
+                p = AozoraSingles(p, end, trigger);
+            else
+                p = phrases_ ? PhrasedSingles(p, end) : rules_ ? RuledSingles(p, end) : Singles(p, end);
             if (p == end) break;
         }
         const char32_t cp = *p++;
@@ -357,22 +388,62 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
     }
 }
 
-// With Aozora notation, the fast paths take characters past its reader only while
-// it is idle, and none of them (the open one included) can begin notation: up to
-// the next that can, or the run of kanji before a 《 or ※. The last of them goes through the
-// reader, which then knows the line.
-const char32_t* TextPipeline::AozoraQuietEnd(const char32_t* p, const char32_t* end, const char32_t*& trigger) const
+// With Aozora notation, characters of one code point: past its reader by the fast
+// paths where they may go so, through it one at a time elsewhere.
+const char32_t* TextPipeline::AozoraSingles(const char32_t* p, const char32_t* end, const char32_t*& trigger)
 {
-    if (!aozora_->Idle() || MayBeginAozora(previous_)) return p;
-    if (trigger == nullptr || trigger < p) {
-        trigger = p;
-        while (trigger < end && !MayBeginAozora(*trigger)) ++trigger;
+    for (;;) {
+        const char32_t* const from = p;
+        const char32_t* const stop = AozoraQuietEnd(p, end, previous_, trigger);
+        if (stop != p) p = phrases_ ? PhrasedSingles(p, stop) : RuledSingles(p, stop);
+        if (p == end || open_.length != 1 || !previousInfo_.simple()) return p;
+        p = ReadSingles(p, end, trigger);
+        if (p == from) return p;
     }
+}
+
+// Characters of one code point through the Aozora reader, as far as the fast paths
+// may not take them.
+const char32_t* TextPipeline::ReadSingles(const char32_t* p, const char32_t* end, const char32_t*& trigger)
+{
+    const CharInfo* const table = BmpCharTable();
+    InputPlace place = place_;
+    char32_t previous = previous_;
+    CharInfo previousInfo = previousInfo_;
+    const char32_t* const start = p;
+    // While the reader waits for the end of notation, nothing may go past it.
+    while (p < end && (!aozora_->Idle() || AozoraQuietEnd(p, end, previous, trigger) == p)) {
+        p = aozora_->WaitInside(p, end, previous, previousInfo, place, table);
+        if (p == end) break;
+        const char32_t cp = *p;
+        const CharInfo info = cp < 0x10000 ? table[cp] : LookUpChar(cp);
+        if (!info.simple()) break;
+        const InputPlace at = place.Take();
+        NoteIfInvalid(previous, at);
+        aozora_->TakeSingle(previous, previousInfo, at);
+        previous = cp;
+        previousInfo = info;
+        ++p;
+    }
+    if (p != start) ResumeAfterSingles(place, previous, previousInfo);
+    return p;
+}
+
+// With Aozora notation, the fast paths take characters past its reader only while
+// it is idle, and none of them (the open one, `previous`, included) can begin
+// notation: up to the next that can, or the run of kanji before a 《 or ※. The last
+// of them goes through the reader, which then knows the line.
+const char32_t* TextPipeline::AozoraQuietEnd(const char32_t* p, const char32_t* end, char32_t previous,
+                                             const char32_t*& trigger) const
+{
+    if (!aozora_->Idle() || MayBeginAozora(previous)) return p;
+    if (trigger == nullptr || trigger < p) trigger = FindMayBeginAozora(p, end);
+    // A reading's base, or a gaiji's, may be the kanji before it; those at the end
+    // may be the base of one that the next code points bring.
     const char32_t* q = trigger;
-    if (q == end) return end;
-    if (*q == U'《' || *q == U'※')  // a reading's base, or a gaiji's, may be the kanji before it
+    if (q == end || *q == U'《' || *q == U'※')
         while (q > p && IsAozoraKanji(q[-1])) --q;
-    return q == p && IsAozoraKanji(previous_) ? p : q;
+    return q;
 }
 
 namespace {

@@ -122,7 +122,10 @@ private:
     void StartOutput(char* out);
     char* EndOutput();
     void Segment(const char32_t* p, const char32_t* end);
-    const char32_t* AozoraQuietEnd(const char32_t* p, const char32_t* end, const char32_t*& trigger) const;
+    const char32_t* AozoraSingles(const char32_t* p, const char32_t* end, const char32_t*& trigger);
+    const char32_t* ReadSingles(const char32_t* p, const char32_t* end, const char32_t*& trigger);
+    const char32_t* AozoraQuietEnd(const char32_t* p, const char32_t* end, char32_t previous,
+                                   const char32_t*& trigger) const;
     class SinglesRun;
     const char32_t* Singles(const char32_t* p, const char32_t* end);
     const char32_t* RuledSingles(const char32_t* p, const char32_t* end);
@@ -155,6 +158,8 @@ private:
     public:
         explicit AozoraOut(TextPipeline& pipeline) : pipeline_(pipeline) {}
         void Character(const Cluster& c, const AozoraMark& mark) override;
+        void Single(char32_t cp, const CharInfo& info, const InputPlace& at, const AozoraMark& mark) override;
+        void JoinedSingles(const AozoraChar* chars, std::size_t n, char32_t standIn) override;
         void LineEnd(const Cluster& c) override;
         void OwnLineStarts() override;
         void OwnLineEnds() override;

@@ -110,6 +110,74 @@ TEST(FastPaths, GiveThePlainPathsBytesAndReport)
     }
 }
 
+// Aozora Bunko notation, whole, cut short or unclosed, among the breakers' random
+// texts: the reader's own way for characters of one code point, and the fast paths
+// past it, against the plain twins, which gather every character as a cluster.
+std::string AozoraText(unsigned seed, std::mt19937& random)
+{
+    static const char* const kNotation[] = {
+        "漢字《かんじ》", "臆病《おくびょう》", "｜青空文庫《あおぞらぶんこ》", "｜", "《", "》", "［＃", "［", "］", "※",
+        "［＃「第一篇」は大見出し］", "［＃２字下げ］［＃改ページ］\n", "※［＃「木＋吶のつくり」、第3水準1-85-54］",
+        "什※［＃「麾」の「毛」にかえて「公」、第4水準2-94-57］《どんな》", "〔Crevez chiens〕", "〔e^tre a` c,a〕",
+        "［＃「※［＃「木＋吶のつくり」］」はママ］", "時々刻々《じじこっこく》", "𠮷野家《よしのや》", "葛\xF3\xA0\x84\x80《かずら》",
+        "e\xCC\x81《え》", "漢《か\xCC\x81ん》", "\xF0\x9F\x91\x8D［＃絵］"};
+    testing::BreakerText texts(seed, {.longLines = seed % 7 == 0});
+    std::string text;
+    for (std::size_t i = 0, n = random() % 40; i < n; ++i) {
+        if (random() % 3 == 0) {
+            text += texts.Make(12);
+            continue;
+        }
+        std::string piece = kNotation[random() % std::size(kNotation)];
+        text += piece;
+        if (random() % 30 == 0) {  // a reading or note longer than the reader holds, then its end or not
+            for (std::size_t k = 200 + random() % 200; k > 0; --k) text += "よ";
+            if (random() % 2 == 0) text += random() % 2 == 0 ? "》" : "］";
+        }
+    }
+    return text;
+}
+
+TEST(FastPaths, AozoraNotationGivesThePlainPathsBytesAndReport)
+{
+    for (unsigned seed = 1; seed <= 1500; ++seed) {
+        std::mt19937 random(seed);
+        const std::string input = AozoraText(seed, random);
+        text::TextSettings fast = RandomSettings(random);
+        fast.options.aozora = true;
+        text::TextSettings plain = fast;
+        plain.fastPaths = false;
+        const testing::TextRun want = RunText(input, plain, seed % 2 == 0 ? 0 : seed + 7);
+        const testing::TextRun got = RunText(input, fast, seed);
+        if (got.out != want.out) {
+            ASSERT_EQ(testing::Hex(got.out), testing::Hex(want.out)) << "seed " << seed << " " << Describe(fast);
+        }
+        ExpectSameReport(got.report, want.report);
+        EXPECT_EQ(got.report.unclosed, want.report.unclosed);
+        EXPECT_EQ(got.report.firstUnclosed.line, want.report.firstUnclosed.line);
+        EXPECT_EQ(got.report.firstUnclosed.column, want.report.firstUnclosed.column);
+        if (::testing::Test::HasFailure()) FAIL() << "seed " << seed << " " << Describe(fast);
+    }
+}
+
+// Where notation may begin, found four code points at a time and one at a time.
+TEST(FastPaths, NotationSearchFindsWhatTheCharacterLoopFinds)
+{
+    const char32_t kDrawn[] = {U'《', U'｜', U'［', U'〔', U'※', U'》', U'］', U'あ', U'漢', U'a', 0x300B, 0x2F3B, 0x1FF5C};
+    for (unsigned seed = 1; seed <= 2000; ++seed) {
+        std::mt19937 random(seed);
+        std::u32string text(random() % 40, U'あ');
+        for (char32_t& cp : text)
+            if (random() % 6 == 0) cp = kDrawn[random() % std::size(kDrawn)];
+        for (std::size_t from = 0; from <= text.size(); ++from) {
+            const char32_t* const p = text.data() + from;
+            const char32_t* const end = text.data() + text.size();
+            ASSERT_EQ(text::FindMayBeginAozora(p, end) - p, text::FindMayBeginAozora(p, end, true) - p)
+                << "seed " << seed << " from " << from;
+        }
+    }
+}
+
 // The default run's report (a scan of the UTF-8 input) places what it cannot write
 // where the second pipeline does, on text whose characters are one code point each;
 // its shortcut finds what its general step finds, on any text.
