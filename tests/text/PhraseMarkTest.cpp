@@ -51,6 +51,25 @@ TEST(PhraseMarks, AgreeWithTheReferenceOfBudoux)
         }
 }
 
+// Lines longer than the marker takes at once, and lines around them, with marks on
+// the general path and on the fast one alike.
+TEST(PhraseMarks, LongLinesAsShortOnes)
+{
+    std::string line;
+    while (line.size() < 3 * 20000) line += "今日は天気です。";
+    const std::string input = "明日は雨です。\r\n" + line + "\r\n" + line.substr(0, 3 * 16383) + "\r\n" +
+                              line.substr(0, 3 * 16384) + "\r\nそれから\r\n";
+    for (const unsigned seed : {0u, 3u}) {
+        text::TextSettings s = Marking(U"|");
+        const std::string fast = RunText(input, s, seed).out;
+        s.fastPaths = false;
+        const std::string plain = RunText(input, s, seed).out;
+        ASSERT_EQ(fast.size(), plain.size()) << "seed " << seed;
+        EXPECT_TRUE(fast == plain) << "seed " << seed;
+        EXPECT_EQ(fast.substr(0, 23), "明日は|雨です。\n") << "seed " << seed;
+    }
+}
+
 struct MarkCase {
     const char* what;
     const char* input;
