@@ -30,8 +30,11 @@ public:
 
 private:
     void FindPhrases(char32_t first, const char32_t* rest, std::size_t n);
+    void Push(const char32_t* rest, std::size_t k);
+    std::size_t PassUnknownRun(const char32_t* rest, std::size_t k, std::size_t n);
     char* WriteCp932(char32_t cp, const InputPlace& at, char* out);
 
+    const PhraseModel& model_;
     PhraseSegmenter segmenter_;
     const std::string separator_;
     const bool utf8_;
