@@ -75,6 +75,8 @@ public:
 
     // Whether no character waits, so that the verdict of the next may be asked for.
     bool Idle() const { return size_ == 0; }
+    // Whether no character of the current text has come yet.
+    bool AtTextStart() const { return size_ == 0 && pushed_ == 0; }
     // Characters of one code point went out without the finder while it was idle,
     // none of their verdicts wanted: `first`, then the n - 1 code points at `rest`.
     // Their code points count for the verdicts after them.

@@ -35,6 +35,8 @@ PhraseModel::PhraseModel(const std::vector<PhraseFeature>& features)
 
     for (const PhraseFeature& f : features) {
         total_ += f.weight;
+        const PhraseGroupPlace& place = kPhraseGroups[f.group];
+        if (f.key.size() != static_cast<std::size_t>(place.last - place.first)) keysFit_ = false;
         if (f.key.size() > kPhraseMaxKey) continue;
         Id ids[kPhraseMaxKey] = {};
         for (std::size_t k = 0; k < f.key.size(); ++k) ids[k] = AssignId(f.key[k]);
@@ -42,6 +44,19 @@ PhraseModel::PhraseModel(const std::vector<PhraseFeature>& features)
     }
     singles_.reserve(single_.size());
     for (const std::uint32_t record : single_) singles_.push_back(records_[record]);
+    NoteRoles(features);
+}
+
+void PhraseModel::NoteRoles(const std::vector<PhraseFeature>& features)
+{
+    roles_.assign(single_.size(), 0);
+    for (const PhraseFeature& f : features) {
+        const std::size_t n = f.key.size();
+        if (n != 2 && n != 3) continue;
+        const std::uint8_t roles[2][3] = {{kPairFirst, kPairSecond, 0}, {kTripleFirst, kTripleSecond, kTripleThird}};
+        for (std::size_t k = 0; k < n; ++k) roles_[IdOf(f.key[k])] |= roles[n - 2][k];
+    }
+    roles_[0] = 0;
 }
 
 PhraseModel::Id PhraseModel::AstralId(char32_t cp) const

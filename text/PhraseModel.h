@@ -66,16 +66,27 @@ public:
     // finds the zero record.
     const Weights& None() const { return records_[0]; }
     const Weights& One(Id a) const { return singles_[a]; }
+    // Most pairs and triples of a text are not in the model: where a character has
+    // no place in any of them, the table is not searched.
     const Weights& Two(Id a, Id b) const
     {
-        return records_[a != 0 && b != 0 ? Find(KeyOf(a, b, 0, 2)) : 0];
+        return records_[(roles_[a] & kPairFirst) && (roles_[b] & kPairSecond) ? Find(KeyOf(a, b, 0, 2)) : 0];
     }
     const Weights& Three(Id a, Id b, Id c) const
     {
-        return records_[a != 0 && b != 0 && c != 0 ? Find(KeyOf(a, b, c, 3)) : 0];
+        return records_[(roles_[a] & kTripleFirst) && (roles_[b] & kTripleSecond) && (roles_[c] & kTripleThird)
+                            ? Find(KeyOf(a, b, c, 3))
+                            : 0];
     }
+    // Whether every key is as long as its group's place, so that a feature cut at the
+    // text's edge matches nothing.
+    bool KeysFitTheirPlaces() const { return keysFit_; }
 
 private:
+    // Where a character stands in the pairs and triples the model knows.
+    static constexpr std::uint8_t kPairFirst = 1, kPairSecond = 2, kTripleFirst = 4, kTripleSecond = 8,
+                                  kTripleThird = 16;
+
     static std::uint64_t KeyOf(Id a, Id b, Id c, int length)
     {
         return std::uint64_t{a} | std::uint64_t{b} << 16 | std::uint64_t{c} << 32 |
@@ -89,6 +100,7 @@ private:
         }
     }
     std::size_t Slot(std::uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> shift_; }
+    void NoteRoles(const std::vector<PhraseFeature>& features);
     Id AstralId(char32_t cp) const;
     Id AssignId(char32_t cp);
     std::uint32_t RecordFor(const Id* ids, int length);
@@ -98,6 +110,8 @@ private:
     std::vector<Weights> records_;  // record 0: all zero
     std::vector<std::uint32_t> single_;  // record of each id alone
     std::vector<Weights> singles_;  // the same records, by id
+    std::vector<std::uint8_t> roles_;  // by id; id 0 has none
+    bool keysFit_ = true;
     std::uint32_t empty_ = 0;  // record of the empty string
     std::vector<std::uint64_t> keys_;  // of two or three ids; 0: a free slot
     std::vector<std::uint32_t> values_;

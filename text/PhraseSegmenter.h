@@ -22,14 +22,17 @@ class PhraseSegmenter {
 public:
     // Without `fastPaths` every gap is scored feature by feature through the lookup
     // of any string (for tests).
-    explicit PhraseSegmenter(const PhraseModel& model, bool fastPaths = true) : model_(&model), fast_(fastPaths) {}
+    explicit PhraseSegmenter(const PhraseModel& model, bool fastPaths = true)
+        : model_(&model), fast_(fastPaths), fastEdges_(fastPaths && model.KeysFitTheirPlaces())
+    {
+    }
 
     enum class Verdict : std::uint8_t { Undecided, Joins, Begins };
 
     // A new text starts.
     void Start()
     {
-        count_ = gathered_ = 0;
+        count_ = gathered_ = summed_ = 0;
         std::fill(std::begin(pairOf_), std::end(pairOf_), 0);
         std::fill(std::begin(tripleOf_), std::end(tripleOf_), 0);
     }
@@ -48,16 +51,16 @@ public:
     std::size_t Count() const { return count_; }
     // Whether a phrase begins at code point i, one of the last three taken (the
     // text's first always joins: nothing is before it). Scores only that gap.
-    Verdict VerdictAt(std::size_t i)
+    [[gnu::always_inline]] Verdict VerdictAt(std::size_t i)
     {
         if (i == 0) return Verdict::Joins;
-        return Decide(fast_ && i >= 3 && i + 2 < count_ ? Sum(i) : EdgeSum(i));
+        return Decide(fastEdges_ || (fast_ && i >= 3 && i + 2 < count_) ? Sum(i) : EdgeSum(i));
     }
 
     // Takes the next code point. From the third on, each call decides one earlier
     // code point, in order: the third last, which begins a phrase or joins the one
     // before.
-    Verdict Push(char32_t cp)
+    [[gnu::always_inline]] Verdict Push(char32_t cp)
     {
         Add(cp);
         return count_ < 3 ? Verdict::Undecided : VerdictAt(count_ - 3);
@@ -81,16 +84,23 @@ private:
     {
         return 2 * sum - model_->Total() > 0 ? Verdict::Begins : Verdict::Joins;
     }
-    // The gap before i, all of whose features lie inside the text. Gaps scored one
-    // after another share their sums' parts: each code point adds the weights of the
-    // strings that end with it to the gaps they are features of, once; after a gap
-    // not scored, the sum starts again three code points back.
+    // The gap before i, all of whose features lie inside the text, or any gap when
+    // the features that an edge cuts match nothing (the code points outside the text
+    // then add nothing). Gaps scored one after another share their sums' parts: each
+    // code point adds the weights of the strings that end with it to the gaps they
+    // are features of, once; after a gap not scored, the sum starts again three code
+    // points back, or at the text's start with the first sums at zero.
     [[gnu::always_inline]] std::int64_t Sum(std::size_t i)
     {
-        if (gathered_ != i + 2)
-            for (std::size_t j = i - 3; j < i + 2; ++j) Gather(j);
-        Gather(i + 2);
-        gathered_ = i + 3;
+        const std::size_t last = std::min(i + 2, count_ - 1);
+        std::size_t j = gathered_;
+        if (summed_ != i) {
+            j = i >= 3 ? i - 3 : 0;
+            if (i < 3) sums_[0] = sums_[1] = sums_[2] = 0;
+        }
+        for (; j <= last; ++j) Gather(j);
+        gathered_ = j;
+        summed_ = i + 1;
         return sums_[i & kMask];
     }
     // Code point j adds the weights of the strings that end with it: each to the gap
@@ -100,11 +110,15 @@ private:
     {
         const PhraseModel& m = *model_;
         const PhraseModel::Id id = ids_[j & kMask];
+        std::int64_t* const s = sums_;
+        if (id == 0) {  // a character the model does not know ends no string it knows
+            s[(j + 3) & kMask] = 0;
+            return;
+        }
         const PhraseModel::Id before = j >= 1 ? ids_[(j - 1) & kMask] : 0;
         const PhraseModel::Weights& u = m.One(id);
         const PhraseModel::Weights& b = m.Two(before, id);
         const PhraseModel::Weights& t = m.Three(j >= 2 ? ids_[(j - 2) & kMask] : 0, before, id);
-        std::int64_t* const s = sums_;
         s[(j + 3) & kMask] = u[0];
         s[(j + 2) & kMask] += u[1];
         s[(j + 1) & kMask] += std::int64_t{u[2]} + b[6] + t[9];
@@ -135,9 +149,11 @@ private:
 
     const PhraseModel* model_;
     bool fast_;
+    bool fastEdges_;  // the gaps at the text's edges are summed as the others are
     std::size_t count_ = 0;
     PhraseModel::Id ids_[kRing] = {};
     std::size_t gathered_ = 0;  // the code points before it have added their weights
+    std::size_t summed_ = 0;  // the gap before it was the last summed
     std::int64_t sums_[kRing] = {};  // of the gaps before the code points j - 2 ... j + 3
     // For the gaps near the text's edges: the records of the pair and the triple
     // starting at each held code point, valid where pairOf_ / tripleOf_ hold its

@@ -83,6 +83,9 @@ TextPipeline::TextPipeline(const TextSettings& settings, TextReport& report)
                                                                         : LookUpChar(cp).code);
             separator_.append(bytes, end);
         }
+        if (settings.fastPaths && !settings.options.aozora)
+            lineMarker_.emplace(phrases.model ? *phrases.model : BuiltInPhraseModel(), separator_,
+                                settings.options.output, report_);
     } else if (settings.options.rules.Any() || phrases.wrap || settings.options.aozora) {
         rules_.emplace(settings.wrap, settings.options.rules, settings.options.output, settings.options.anyLineEnd,
                        encoder_, settings.fastPaths);
@@ -244,6 +247,10 @@ const char32_t* TextPipeline::PhrasedSingles(const char32_t* p, const char32_t* 
     PhraseSink sink = Phrased();
     const char32_t* const start = p;
     while (p < end) {
+        if (lineMarker_ && phrases_->AtTextStart()) {
+            p = MarkWholeLines(p, end, previous, previousInfo, place);
+            if (p == end) break;
+        }
         if (rules_ && phrases_->Idle() && !sink.WantsVerdict()) {
             // Where phrases cannot matter, the rule breaker's quiet run takes them.
             const char32_t first = previous;
@@ -262,6 +269,33 @@ const char32_t* TextPipeline::PhrasedSingles(const char32_t* p, const char32_t* 
     }
     if (p == start) return p;
     ResumeAfterSingles(place, previous, previousInfo);
+    return p;
+}
+
+// Marking, at the start of a line (the open character): each line of singles that
+// ends before `end`, and is followed by one, goes through the line marker whole.
+const char32_t* TextPipeline::MarkWholeLines(const char32_t* p, const char32_t* end, char32_t& open,
+                                             CharInfo& openInfo, InputPlace& place)
+{
+    const CharInfo* const table = BmpCharTable();
+    const bool anyLineEnd = settings_.options.anyLineEnd;
+    while (open < 0x10000) {
+        const char32_t* const limit = p + std::min<std::size_t>(end - p, LineMarker::kMaxLine - 1);
+        const char32_t* q = p;
+        while (q < limit && *q < 0x10000 && table[*q].simple()) ++q;
+        const char32_t* const next = q < end ? LineEndsBeforeASingle(q, end, anyLineEnd, table) : q;
+        if (next == q) break;
+        const auto n = static_cast<std::size_t>(q - p);
+        encoder_.Start(lineMarker_->Write(open, p, n, place, encoder_.cursor()));
+        place.Skip(n + 1);
+        for (const char32_t* e = q; e < next; e += LineEndAt(e, end, anyLineEnd)) {
+            encoder_.LineEnd();
+            place.NewLines(1);
+        }
+        open = *next;
+        openInfo = table[open];
+        p = next + 1;
+    }
     return p;
 }
 

@@ -18,6 +18,7 @@
 #include "text/Encoder.h"
 #include "text/Graphemes.h"
 #include "text/LineBreaker.h"
+#include "text/LineMarker.h"
 #include "text/LineRules.h"
 #include "text/PhraseFinder.h"
 #include "text/RuleBreaker.h"
@@ -141,6 +142,8 @@ private:
     void TakePhrased(const Cluster& c);
     void TakePhrasedLineEnd();
     const char32_t* PhrasedSingles(const char32_t* p, const char32_t* end);
+    const char32_t* MarkWholeLines(const char32_t* p, const char32_t* end, char32_t& open, CharInfo& openInfo,
+                                   InputPlace& place);
     void EmitPhrased(const PhraseFinder::Item& item, bool begins, int lineEnds);
     void PhrasedLineEnd();
     // What the phrase finder gives its characters to.
@@ -200,6 +203,7 @@ private:
     std::optional<AozoraReader> aozora_;  // before rules_, when the text has Aozora notation
     bool markOnly_ = false;  // phrases are marked, no line is broken
     std::string separator_;  // the mark between phrases, encoded
+    std::optional<LineMarker> lineMarker_;  // when marking: whole lines of singles at once
 
     std::unique_ptr<char32_t[]> decoded_;
     // The character being gathered; it is whole once the next code point comes.

@@ -48,15 +48,18 @@ std::u32string RandomString(std::mt19937& rng, std::size_t most)
 }
 
 // Every group gets keys of the lengths it takes inside the text and of the shorter
-// ones the text's edges cut it to, the empty key included, and some too long to match.
-PlainPhraseModel RandomModel(std::mt19937& rng)
+// ones the text's edges cut it to, the empty key included, and some too long to match;
+// or, `fitting`, only keys as long as the group's place (as BudouX's models have).
+PlainPhraseModel RandomModel(std::mt19937& rng, bool fitting)
 {
     PlainPhraseModel model;
     std::uniform_int_distribution<std::int32_t> weight(-3000, 3000);
     for (const text::PhraseGroupPlace& place : text::kPhraseGroups) {
         auto& group = model[std::string(place.name)];
         for (int k = 0; k < 25; ++k) {
-            const std::u32string key = RandomString(rng, 4);
+            std::u32string key = fitting ? U"" : RandomString(rng, 4);
+            while (fitting && key.size() < static_cast<std::size_t>(place.last - place.first))
+                key += kAlphabet[rng() % kAlphabet.size()];
             std::string utf8;
             for (char32_t c : key) utf8 += reference::EncodeUtf8(c);
             group[utf8] = weight(rng);
@@ -67,9 +70,9 @@ PlainPhraseModel RandomModel(std::mt19937& rng)
 
 TEST(PhraseSegmenter, AgreesWithThePlainModelOnRandomModelsAndTexts)
 {
-    for (unsigned seed = 1; seed <= 40; ++seed) {
+    for (unsigned seed = 1; seed <= 80; ++seed) {
         std::mt19937 rng(seed);
-        const PlainPhraseModel plain = RandomModel(rng);
+        const PlainPhraseModel plain = RandomModel(rng, seed % 2 == 0);
         std::vector<std::u32string> keys;
         const PhraseModel model(reference::FeaturesOf(plain, keys));
         for (int t = 0; t < 50; ++t) {
@@ -83,11 +86,12 @@ TEST(PhraseSegmenter, AgreesWithThePlainModelOnRandomModelsAndTexts)
 
 // Gaps asked for now and then, as a line breaker asks near its lines' ends: after
 // gaps not scored (and code points taken in runs) each verdict is still the model's.
+// The last two gaps may be asked for too, which are scored as if the text ended there.
 TEST(PhraseSegmenter, ScoresAnyGapAskedForAlone)
 {
-    for (unsigned seed = 1; seed <= 30; ++seed) {
+    for (unsigned seed = 1; seed <= 60; ++seed) {
         std::mt19937 rng(seed);
-        const PlainPhraseModel plain = RandomModel(rng);
+        const PlainPhraseModel plain = RandomModel(rng, seed % 2 == 0);
         std::vector<std::u32string> keys;
         const PhraseModel model(reference::FeaturesOf(plain, keys));
         PhraseSegmenter segmenter(model);
@@ -105,8 +109,13 @@ TEST(PhraseSegmenter, ScoresAnyGapAskedForAlone)
                 segmenter.AddRun(s[i], s.data() + i + 1, n);
                 i += n;
                 if (i >= 3 && rng() % askOneIn == 0) {
-                    ASSERT_EQ(segmenter.VerdictAt(i - 3) == PhraseSegmenter::Verdict::Begins, begins(i - 3))
-                        << "seed " << seed << ", text " << t << ", gap " << i - 3;
+                    const std::size_t gap = i - 1 - rng() % 3;
+                    const auto asIfEnded = reference::PlainPhraseStarts(plain, s.substr(0, i));
+                    const bool want = gap == i - 3 ? begins(gap)
+                                                   : std::find(asIfEnded.begin(), asIfEnded.end(), gap) !=
+                                                         asIfEnded.end();
+                    ASSERT_EQ(segmenter.VerdictAt(gap) == PhraseSegmenter::Verdict::Begins, want)
+                        << "seed " << seed << ", text " << t << ", gap " << gap;
                 }
             }
             for (std::size_t k = s.size() < 3 ? 0 : s.size() - 3; k < s.size(); ++k)
