@@ -264,7 +264,10 @@ TEST(ExecuteRunGroup, ConvertingAtOnceChangesNothing)
             r.breakAtFullStop = pick(2) == 0;
             r.keepLineEnds = pick(2) == 0;
             r.countHalfWidth = pick(2) == 0;
-            if (pick(3) == 0) r.text = text::TextOptions{.anyLineEnd = pick(2) == 0};
+            if (pick(3) == 0) {  // the second pipeline
+                r.text.emplace();
+                r.text->anyLineEnd = pick(2) == 0;
+            }
             r.report = &reports[i];
             runs.push_back({&r, &hosts[i]});
         }
