@@ -29,14 +29,17 @@ public:
     explicit PhraseRunScorer(const PhraseModel& model) : segmenter_(model) {}
 
     // Whether a phrase begins at the run's character just before `p`: the next two
-    // code points of the text, characters of one code point each, are next[0] and
-    // next[1], where next is p or, after the line end at p, where the next line begins.
-    bool BeginsBefore(const char32_t* p, const char32_t* next)
+    // code points of the text, characters of one code point each, are *next (p, or
+    // after the line end at p, where the next line begins) and *after (next + 1, or
+    // where the next line begins).
+    bool BeginsBefore(const char32_t* p, const char32_t* next, const char32_t* after)
     {
-        if (next == p && fed_ == p + 1)
-            segmenter_.Add(*fed_++);
-        else
-            Restart(p, next);
+        if (last_ == next) {
+            segmenter_.Add(*after);
+            last_ = after;
+        } else {
+            Restart(p, next, after);
+        }
         return segmenter_.VerdictAt(segmenter_.Count() - 3) == PhraseSegmenter::Verdict::Begins;
     }
     // The run passes the one line end at p: its text goes on at `next`.
@@ -46,16 +49,19 @@ private:
     friend class PhraseFinder;
     static constexpr int kBefore = 3;  // code points before a gap that its features read
 
+    // The run's text goes on from `first`, then the code points at `from`, after what
+    // the finder has taken.
+    void Follow(PhraseFinder& finder, char32_t first, const char32_t* from);
     // The segmenter takes the code points from three before the one at p - 1 (or from
-    // the text's start) to it, then next[0] and next[1].
-    void Restart(const char32_t* p, const char32_t* next)
+    // the text's start) to it, then *next and *after.
+    void Restart(const char32_t* p, const char32_t* next, const char32_t* after)
     {
         segmenter_.Start();
         const auto at = static_cast<std::size_t>(beforeCount_ + (p - from_));  // of p - 1, in Text
         for (std::size_t j = at >= kBefore ? at - kBefore : 0; j <= at; ++j) segmenter_.Add(Text(j));
-        segmenter_.Add(next[0]);
-        segmenter_.Add(next[1]);
-        fed_ = next + 2;
+        segmenter_.Add(*next);
+        segmenter_.Add(*after);
+        last_ = after;
     }
     // The text of the run since its last line end: the code points before, its
     // first, then those in memory.
@@ -71,10 +77,12 @@ private:
     int beforeCount_ = 0;           // fewer than three only at the text's start
     char32_t first_ = 0;
     const char32_t* from_ = nullptr;
-    const char32_t* fed_ = nullptr;  // the code point the segmenter takes next, while it follows the run
+    const char32_t* last_ = nullptr;  // the last code point the segmenter took, while it follows the run
 };
 
 class PhraseFinder {
+    friend class PhraseRunScorer;
+
 public:
     // Without `fastPaths` every verdict is scored (for tests).
     explicit PhraseFinder(const PhraseModel& model, bool fastPaths = true)
@@ -139,15 +147,9 @@ public:
     // is told the line ends it passes; EndRun says where the run stopped.
     PhraseRunScorer& StartRun(char32_t first, const char32_t* rest)
     {
-        PhraseRunScorer& s = runScorer_;
-        const std::size_t n = std::min<std::size_t>(pushed_, PhraseRunScorer::kBefore);
-        s.beforeCount_ = static_cast<int>(n);
-        for (std::size_t k = 0; k < n; ++k) s.before_[k] = recent_[(pushed_ - n + k) & kRecentMask];
-        s.finder_ = this;
-        s.first_ = first;
-        s.from_ = rest;
-        s.fed_ = nullptr;
-        return s;
+        runScorer_.Follow(*this, first, rest);
+        runScorer_.last_ = nullptr;
+        return runScorer_;
     }
     // The run stopped at `stop`: the character before it is still to be taken.
     void EndRun(const char32_t* stop)
@@ -286,12 +288,24 @@ private:
     int lineEndRun_ = 0;  // line ends since the last character
 };
 
+inline void PhraseRunScorer::Follow(PhraseFinder& finder, char32_t first, const char32_t* from)
+{
+    const std::size_t n = std::min<std::size_t>(finder.pushed_, kBefore);
+    beforeCount_ = static_cast<int>(n);
+    for (std::size_t k = 0; k < n; ++k)
+        before_[k] = finder.recent_[(finder.pushed_ - n + k) & PhraseFinder::kRecentMask];
+    finder_ = &finder;
+    first_ = first;
+    from_ = from;
+}
+
 // The characters before the line end have gone out: the finder takes their code
-// points, and the run goes on from `next` as if it started there.
+// points, and the run goes on from `next` as if it started there; the segmenter
+// follows the text on.
 inline void PhraseRunScorer::CrossLineEnd(const char32_t* p, const char32_t* next)
 {
     finder_->Passed(first_, from_, static_cast<std::size_t>(p - from_) + 1);
-    finder_->StartRun(*next, next + 1);
+    Follow(*finder_, *next, next + 1);
 }
 
 }  // namespace tolvern::text

@@ -24,11 +24,6 @@ constexpr std::int32_t InfoWidth(std::uint32_t info)
     constexpr std::uint32_t kAll = std::bit_cast<std::uint32_t>(CharInfo{0, 0xFF, 0});
     return static_cast<std::int32_t>((info & kAll) >> std::countr_zero(kAll));
 }
-// The fields of the CharInfo of `cp` read as one word; none for one above U+FFFF.
-inline std::uint32_t InfoOf(char32_t cp, const CharInfo* table)
-{
-    return cp < 0x10000 ? std::bit_cast<std::uint32_t>(table[cp]) : 0;
-}
 constexpr std::uint16_t InfoCode(std::uint32_t info)
 {
     constexpr std::uint32_t kAll = std::bit_cast<std::uint32_t>(CharInfo{0xFFFF, 0, 0});
@@ -196,6 +191,15 @@ void RuleBreaker::SkipRun(InputPlace& place, const char32_t* from, const QuietEn
     } else {
         place.Skip(static_cast<std::uint64_t>(e.stop - from));
     }
+}
+
+// Where the text phrases are found on goes on after the one dropped line end at q,
+// with a character of one code point; null when it does not or it is not at hand.
+const char32_t* RuleBreaker::PhraseTextAfterLineEnd(const char32_t* q, const char32_t* end) const
+{
+    if (q == end || wrap_.keepLineEnds) return nullptr;
+    const char32_t* const after = LineEndsBeforeASingle(q, end, anyLineEnd_, BmpCharTable());
+    return after != q && after == q + LineEndAt(q, end, anyLineEnd_) ? after : nullptr;
 }
 
 // Whether a quiet run may begin after `previous`: with fast paths, in a line of a
@@ -369,8 +373,11 @@ void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& 
         std::uint32_t phraseStart = 0;
         if (line.left <= kept) [[unlikely]] {
             // Where a phrase may end the line: scored while the text after it is at hand.
-            if (limits.phrases == nullptr || end - next < 2 || (InfoOf(next[1], table) & quiet) == 0) break;
-            phraseStart = limits.phrases->BeginsBefore(p, next) ? Held::kPhraseStart : 0;
+            if (limits.phrases == nullptr) break;
+            const char32_t* after = next + 1;
+            if (after == end || *after >= 0x10000 || !table[*after].simple()) [[unlikely]]
+                if ((after = PhraseTextAfterLineEnd(after, end)) == nullptr) break;
+            phraseStart = limits.phrases->BeginsBefore(p, next, after) ? Held::kPhraseStart : 0;
         }
         const std::int32_t measure = kHalfWidth ? InfoWidth(doneInfo) : 1;
         bool dropping = false;  // spaces after a break: TakeText drops them

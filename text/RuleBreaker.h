@@ -189,6 +189,7 @@ private:
     QuietLimits LimitsOfQuiet() const;
     bool QuietRunMayStart(char32_t previous) const;
     bool PhrasesJoinAcross(char32_t done, const char32_t* p, const char32_t* next, const char32_t* end) const;
+    const char32_t* PhraseTextAfterLineEnd(const char32_t* q, const char32_t* end) const;
     static void SkipRun(InputPlace& place, const char32_t* from, const QuietEnd& e);
     void QuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                   const QuietLimits& limits, QuietEnd& e);
