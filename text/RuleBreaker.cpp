@@ -137,7 +137,7 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
     for (;;) {
         const char32_t* const from = p;
         QuietEnd e{p, 0, nullptr};
-        QuietRun(p, end, previous, previousInfo, LimitsOfQuiet(), e);
+        QuietRun<false>(p, end, previous, previousInfo, LimitsOfQuiet(), e);
         p = e.stop;
         SkipRun(place, from, e);
         // The open character, whole when a character of one code point comes next (after
@@ -168,7 +168,7 @@ const char32_t* RuleBreaker::TakeQuietRunAmidPhrases(const char32_t* p, const ch
     limits.crossLineEnds = !wrap_.keepLineEnds;  // a kept one ends the text phrases are found on
     limits.phrases = &phrases;
     QuietEnd e{p, 0, nullptr};
-    QuietRun(p, end, previous, previousInfo, limits, e);
+    QuietRun<true>(p, end, previous, previousInfo, limits, e);
     SkipRun(place, p, e);
     return e.stop;
 }
@@ -219,14 +219,15 @@ RuleBreaker::QuietLimits RuleBreaker::LimitsOfQuiet() const
     return QuietLimits{unquiet, INT64_MIN, true, nullptr};
 }
 
+template <bool kPhrases>
 void RuleBreaker::QuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                            const QuietLimits& limits, QuietEnd& e)
 {
     if (utf8Out_)
-        return wrap_.countHalfWidth ? QuietRunFor<true, true>(p, end, previous, previousInfo, limits, e)
-                                    : QuietRunFor<true, false>(p, end, previous, previousInfo, limits, e);
-    return wrap_.countHalfWidth ? QuietRunFor<false, true>(p, end, previous, previousInfo, limits, e)
-                                : QuietRunFor<false, false>(p, end, previous, previousInfo, limits, e);
+        return wrap_.countHalfWidth ? QuietRunFor<true, true, kPhrases>(p, end, previous, previousInfo, limits, e)
+                                    : QuietRunFor<true, false, kPhrases>(p, end, previous, previousInfo, limits, e);
+    return wrap_.countHalfWidth ? QuietRunFor<false, true, kPhrases>(p, end, previous, previousInfo, limits, e)
+                                : QuietRunFor<false, false, kPhrases>(p, end, previous, previousInfo, limits, e);
 }
 
 // The quiet run's hold on the breaker: the output's end, the held characters' end and
@@ -335,10 +336,10 @@ private:
 };
 
 // TakeQuietRun's run of characters, for one output encoding and one way of counting
-// so that the loop tests neither. It only gathers characters: when the line overflows
+// so that the loop tests neither, and TakeQuietRunAmidPhrases's (kPhrases). It only gathers characters: when the line overflows
 // it hands the choice to Fit, and line ends to TakeLineEnd and SettleLineEnd. It stops
 // where the open character is whole and cannot go quietly.
-template <bool kUtf8Out, bool kHalfWidth>
+template <bool kUtf8Out, bool kHalfWidth, bool kPhrases>
 void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                               const QuietLimits& limits, QuietEnd& e)
 {
@@ -368,12 +369,12 @@ void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& 
         const char32_t* next = p;  // where the text goes on
         if (lineEnds) [[unlikely]] {
             if (!limits.crossLineEnds || (next = LineEndsBeforeASingle(p, end, anyLineEnd_, table)) == p) break;
-            if (limits.phrases != nullptr && !PhrasesJoinAcross(done, p, next, end)) break;
+            if (kPhrases && !PhrasesJoinAcross(done, p, next, end)) break;
         }
         std::uint32_t phraseStart = 0;
         if (line.left <= kept) [[unlikely]] {
             // Where a phrase may end the line: scored while the text after it is at hand.
-            if (limits.phrases == nullptr) break;
+            if (!kPhrases) break;
             const char32_t* after = next + 1;
             if (after == end || *after >= 0x10000 || !table[*after].simple()) [[unlikely]]
                 if ((after = PhraseTextAfterLineEnd(after, end)) == nullptr) break;
@@ -386,7 +387,7 @@ void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& 
         else
             line.Take<kUtf8Out>(done, doneInfo, measure, phraseStart);
         if (lineEnds) [[unlikely]] {
-            if (limits.phrases != nullptr) limits.phrases->CrossLineEnd(p, next);
+            if (kPhrases) limits.phrases->CrossLineEnd(p, next);
             p = line.PassLineEnds(p, end, e);
             done = *p;  // the loop goes on after them
             doneInfo = std::bit_cast<std::uint32_t>(table[done]);
@@ -605,13 +606,11 @@ std::size_t RuleBreaker::PhraseBreak(std::size_t size, std::int64_t total) const
 {
     const std::int64_t shortest = std::int64_t{wrap_.limit} - phraseSlack_;
     std::int64_t width = total;
-    BreakFacts after = FactsAt(size - 1);
     for (std::size_t q = size; q-- > (written_ == 0 ? 1u : 0u);) {
         width -= MeasureAt(q);
         if (width < shortest) break;
-        const BreakFacts before = q > 0 ? FactsAt(q - 1) : lastWritten_;
-        if (held_[q].beginsPhrase() && MayEndBefore(q, width, before, after)) return q;
-        after = before;
+        if (held_[q].beginsPhrase() && MayEndBefore(q, width, q > 0 ? FactsAt(q - 1) : lastWritten_, FactsAt(q)))
+            return q;
     }
     return kNoBreak;
 }

@@ -191,9 +191,10 @@ private:
     bool PhrasesJoinAcross(char32_t done, const char32_t* p, const char32_t* next, const char32_t* end) const;
     const char32_t* PhraseTextAfterLineEnd(const char32_t* q, const char32_t* end) const;
     static void SkipRun(InputPlace& place, const char32_t* from, const QuietEnd& e);
+    template <bool kPhrases>
     void QuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                   const QuietLimits& limits, QuietEnd& e);
-    template <bool kUtf8Out, bool kHalfWidth>
+    template <bool kUtf8Out, bool kHalfWidth, bool kPhrases>
     void QuietRunFor(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                      const QuietLimits& limits, QuietEnd& e);
     class QuietLine;
