@@ -335,10 +335,11 @@ private:
     char* lineOut_;  // the output's end when last loaded
 };
 
-// TakeQuietRun's run of characters, for one output encoding and one way of counting
-// so that the loop tests neither, and TakeQuietRunAmidPhrases's (kPhrases). It only gathers characters: when the line overflows
-// it hands the choice to Fit, and line ends to TakeLineEnd and SettleLineEnd. It stops
-// where the open character is whole and cannot go quietly.
+// TakeQuietRun's run of characters (and TakeQuietRunAmidPhrases's, kPhrases), for one
+// output encoding and one way of counting so that the loop tests neither. It only
+// gathers characters: when the line overflows it hands the choice to Fit, and line
+// ends to TakeLineEnd and SettleLineEnd. It stops where the open character is whole
+// and cannot go quietly.
 template <bool kUtf8Out, bool kHalfWidth, bool kPhrases>
 void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                               const QuietLimits& limits, QuietEnd& e)
