@@ -6,6 +6,7 @@
 // scored (it goes out as joining); the code points after a character's first are
 // never scored.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,11 +17,76 @@
 
 namespace tolvern::text {
 
+class PhraseFinder;
+
+// Scores the characters of a run that goes past the finder where the run needs their
+// verdicts: characters of one code point each, in memory one after another but for
+// single line ends, which join the lines (see PhraseFinder::StartRun). Its own
+// segmenter takes the three code points before the first character asked about, and
+// then each code point once, two ahead of the character scored.
+class PhraseRunScorer {
+public:
+    explicit PhraseRunScorer(const PhraseModel& model) : segmenter_(model) {}
+
+    // Whether a phrase begins at the run's character just before `p`: the next two
+    // code points of the text, characters of one code point each, are *next (p, or
+    // after the line end at p, where the next line begins) and *after (next + 1, or
+    // where the next line begins).
+    bool BeginsBefore(const char32_t* p, const char32_t* next, const char32_t* after)
+    {
+        if (last_ == next) {
+            segmenter_.Add(*after);
+            last_ = after;
+        } else {
+            Restart(p, next, after);
+        }
+        return segmenter_.VerdictAt(segmenter_.Count() - 3) == PhraseSegmenter::Verdict::Begins;
+    }
+    // The run passes the one line end at p: its text goes on at `next`.
+    void CrossLineEnd(const char32_t* p, const char32_t* next);
+
+private:
+    friend class PhraseFinder;
+    static constexpr int kBefore = 3;  // code points before a gap that its features read
+
+    // The run's text goes on from `first`, then the code points at `from`, after what
+    // the finder has taken.
+    void Follow(PhraseFinder& finder, char32_t first, const char32_t* from);
+    // The segmenter takes the code points from three before the one at p - 1 (or from
+    // the text's start) to it, then *next and *after.
+    void Restart(const char32_t* p, const char32_t* next, const char32_t* after)
+    {
+        segmenter_.Start();
+        const auto at = static_cast<std::size_t>(beforeCount_ + (p - from_));  // of p - 1, in Text
+        for (std::size_t j = at >= kBefore ? at - kBefore : 0; j <= at; ++j) segmenter_.Add(Text(j));
+        segmenter_.Add(*next);
+        segmenter_.Add(*after);
+        last_ = after;
+    }
+    // The text of the run since its last line end: the code points before, its
+    // first, then those in memory.
+    char32_t Text(std::size_t j) const
+    {
+        const auto k = static_cast<std::size_t>(beforeCount_);
+        return j < k ? before_[j] : j == k ? first_ : from_[j - k - 1];
+    }
+
+    PhraseSegmenter segmenter_;
+    PhraseFinder* finder_ = nullptr;  // which the run's characters pass
+    char32_t before_[kBefore] = {};  // the text's last code points before, oldest first
+    int beforeCount_ = 0;           // fewer than three only at the text's start
+    char32_t first_ = 0;
+    const char32_t* from_ = nullptr;
+    const char32_t* last_ = nullptr;  // the last code point the segmenter took, while it follows the run
+};
+
 class PhraseFinder {
+    friend class PhraseRunScorer;
+
 public:
     // Without `fastPaths` every verdict is scored (for tests).
     explicit PhraseFinder(const PhraseModel& model, bool fastPaths = true)
-        : segmenter_(model, fastPaths), fast_(fastPaths)
+        : segmenter_(model, fastPaths), runScorer_(model), fast_(fastPaths)
     {
     }
 
@@ -77,13 +143,30 @@ public:
     bool Idle() const { return size_ == 0; }
     // Whether no character of the current text has come yet.
     bool AtTextStart() const { return size_ == 0 && pushed_ == 0; }
-    // Characters of one code point went out without the finder while it was idle,
-    // none of their verdicts wanted: `first`, then the n - 1 code points at `rest`.
-    // Their code points count for the verdicts after them.
+    // While idle: characters of one code point are about to go out without the
+    // finder, `first`, then those whose code points lie from `rest` on, and maybe
+    // more after single line ends. The scorer gives the verdicts the run wants and
+    // is told the line ends it passes; EndRun says where the run stopped.
+    PhraseRunScorer& StartRun(char32_t first, const char32_t* rest)
+    {
+        runScorer_.Follow(*this, first, rest);
+        runScorer_.last_ = nullptr;
+        return runScorer_;
+    }
+    // The run stopped at `stop`: the character before it is still to be taken.
+    void EndRun(const char32_t* stop)
+    {
+        Passed(runScorer_.first_, runScorer_.from_, static_cast<std::size_t>(stop - runScorer_.from_));
+    }
+    // Characters of one code point went out without the finder while it was idle:
+    // `first`, then the n - 1 code points at `rest`. Their code points count for the
+    // verdicts after them.
     void Passed(char32_t first, const char32_t* rest, std::size_t n)
     {
         if (n == 0) return;
         segmenter_.AddRun(first, rest, n);
+        for (std::size_t k = n > PhraseRunScorer::kBefore ? n - PhraseRunScorer::kBefore : 0; k < n; ++k)
+            recent_[(pushed_ + k) & kRecentMask] = k == 0 ? first : rest[k - 1];
         pushed_ += n;
         decided_ = pushed_ >= 2 ? pushed_ - 2 : 0;
         lineEndRun_ = 0;
@@ -115,6 +198,7 @@ public:
 private:
     static constexpr std::size_t kQueue = 4;
     static constexpr std::size_t kMask = kQueue - 1;
+    static constexpr std::size_t kRecentMask = 3;  // holds the kBefore a run needs
 
     struct Waiting {
         Item item;
@@ -133,6 +217,7 @@ private:
     void Pass(char32_t cp)
     {
         segmenter_.Add(cp);
+        recent_[pushed_ & kRecentMask] = cp;
         ++pushed_;
         decided_ = pushed_ >= 2 ? pushed_ - 2 : 0;
         lineEndRun_ = 0;
@@ -150,6 +235,7 @@ private:
     template <typename Sink>
     void Push(char32_t cp, Sink& sink)
     {
+        recent_[pushed_ & kRecentMask] = cp;
         ++pushed_;
         segmenter_.Add(cp);
         if (segmenter_.Count() >= 3) Decide(sink);
@@ -193,13 +279,35 @@ private:
     }
 
     PhraseSegmenter segmenter_;
+    PhraseRunScorer runScorer_;
     bool fast_;
     std::array<Waiting, kQueue> queue_{};
     std::size_t head_ = 0;
     std::size_t size_ = 0;
-    std::uint64_t pushed_ = 0;
+    std::uint64_t pushed_ = 0;  // code points of the current text
     std::uint64_t decided_ = 0;
+    char32_t recent_[kRecentMask + 1] = {};  // its last ones, the next at pushed_ & kRecentMask
     int lineEndRun_ = 0;  // line ends since the last character
 };
+
+inline void PhraseRunScorer::Follow(PhraseFinder& finder, char32_t first, const char32_t* from)
+{
+    const std::size_t n = std::min<std::size_t>(finder.pushed_, kBefore);
+    beforeCount_ = static_cast<int>(n);
+    for (std::size_t k = 0; k < n; ++k)
+        before_[k] = finder.recent_[(finder.pushed_ - n + k) & PhraseFinder::kRecentMask];
+    finder_ = &finder;
+    first_ = first;
+    from_ = from;
+}
+
+// The characters before the line end have gone out: the finder takes their code
+// points, and the run goes on from `next` as if it started there; the segmenter
+// follows the text on.
+inline void PhraseRunScorer::CrossLineEnd(const char32_t* p, const char32_t* next)
+{
+    finder_->Passed(first_, from_, static_cast<std::size_t>(p - from_) + 1);
+    Follow(*finder_, *next, next + 1);
+}
 
 }  // namespace tolvern::text

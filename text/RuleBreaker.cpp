@@ -152,14 +152,9 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
     for (;;) {
         const char32_t* const from = p;
         QuietEnd e{p, 0, nullptr};
-        QuietRun(p, end, previous, previousInfo, LimitsOfQuiet(), e);
+        QuietRun<false>(p, end, previous, previousInfo, LimitsOfQuiet(), e);
         p = e.stop;
-        if (e.crossed > 0) {
-            place.NewLines(e.crossed);
-            place.Skip(static_cast<std::uint64_t>(p - e.lineStart - 1));  // the open character is p[-1]
-        } else {
-            place.Skip(static_cast<std::uint64_t>(p - from));
-        }
+        SkipRun(place, from, e);
         // The open character, whole when a character of one code point comes next (after
         // line ends or not), is taken as TakeSingle takes it: one without a 932 form as
         // "?" with a note in the report, one that does not fit through Fit. Then that
@@ -178,17 +173,48 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
     }
 }
 
-const char32_t* RuleBreaker::TakeQuietRunBeforePhrases(const char32_t* p, const char32_t* end, char32_t& previous,
-                                                       CharInfo& previousInfo, InputPlace& place)
+const char32_t* RuleBreaker::TakeQuietRunAmidPhrases(const char32_t* p, const char32_t* end, char32_t& previous,
+                                                     CharInfo& previousInfo, InputPlace& place,
+                                                     PhraseRunScorer& phrases)
 {
     if (!QuietRunMayStart(previous) || phraseSlack_ < 0) return p;
     QuietLimits limits = LimitsOfQuiet();
     limits.roomKept = phraseSlack_;
-    limits.crossLineEnds = false;
+    limits.crossLineEnds = !wrap_.keepLineEnds;  // a kept one ends the text phrases are found on
+    limits.phrases = &phrases;
     QuietEnd e{p, 0, nullptr};
-    QuietRun(p, end, previous, previousInfo, limits, e);
-    place.Skip(static_cast<std::uint64_t>(e.stop - p));
+    QuietRun<true>(p, end, previous, previousInfo, limits, e);
+    SkipRun(place, p, e);
     return e.stop;
+}
+
+// Whether the phrase run may pass the line ends from p to `next` after `done`: one
+// line end, dropped, which joins the lines as they are for phrases and for the
+// breaker (no space that --whole-words puts between two words).
+bool RuleBreaker::PhrasesJoinAcross(char32_t done, const char32_t* p, const char32_t* next,
+                                    const char32_t* end) const
+{
+    return next == p + LineEndAt(p, end, anyLineEnd_) && !(rules_.wholeWords && JoinsAfter(done));
+}
+
+// The place moves past a quiet run that began at `from`.
+void RuleBreaker::SkipRun(InputPlace& place, const char32_t* from, const QuietEnd& e)
+{
+    if (e.crossed > 0) {
+        place.NewLines(e.crossed);
+        place.Skip(static_cast<std::uint64_t>(e.stop - e.lineStart - 1));  // the open character is e.stop[-1]
+    } else {
+        place.Skip(static_cast<std::uint64_t>(e.stop - from));
+    }
+}
+
+// Where the text phrases are found on goes on after the one dropped line end at q,
+// with a character of one code point; null when it does not or it is not at hand.
+const char32_t* RuleBreaker::PhraseTextAfterLineEnd(const char32_t* q, const char32_t* end) const
+{
+    if (q == end || wrap_.keepLineEnds) return nullptr;
+    const char32_t* const after = LineEndsBeforeASingle(q, end, anyLineEnd_, BmpCharTable());
+    return after != q && after == q + LineEndAt(q, end, anyLineEnd_) ? after : nullptr;
 }
 
 // Whether a quiet run may begin after `previous`: with fast paths, in a line of a
@@ -205,17 +231,18 @@ RuleBreaker::QuietLimits RuleBreaker::LimitsOfQuiet() const
 {
     const std::uint8_t unquiet = (BreaksAfter(true, wrap_) ? CharInfo::kFullStop : 0) |
                                  (!utf8Out_ && encoder_.UnwritablePlaceWanted() ? CharInfo::kNo932 : 0);
-    return QuietLimits{unquiet, INT64_MIN, true};
+    return QuietLimits{unquiet, INT64_MIN, true, nullptr};
 }
 
+template <bool kPhrases>
 void RuleBreaker::QuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                            const QuietLimits& limits, QuietEnd& e)
 {
     if (utf8Out_)
-        return wrap_.countHalfWidth ? QuietRunFor<true, true>(p, end, previous, previousInfo, limits, e)
-                                    : QuietRunFor<true, false>(p, end, previous, previousInfo, limits, e);
-    return wrap_.countHalfWidth ? QuietRunFor<false, true>(p, end, previous, previousInfo, limits, e)
-                                : QuietRunFor<false, false>(p, end, previous, previousInfo, limits, e);
+        return wrap_.countHalfWidth ? QuietRunFor<true, true, kPhrases>(p, end, previous, previousInfo, limits, e)
+                                    : QuietRunFor<true, false, kPhrases>(p, end, previous, previousInfo, limits, e);
+    return wrap_.countHalfWidth ? QuietRunFor<false, true, kPhrases>(p, end, previous, previousInfo, limits, e)
+                                : QuietRunFor<false, false, kPhrases>(p, end, previous, previousInfo, limits, e);
 }
 
 // The quiet run's hold on the breaker: the output's end, the held characters' end and
@@ -244,9 +271,11 @@ public:
         b_.heldMeasure_ = b_.wrap_.limit - left - b_.written_;
         if (out != lineOut_) b_.inputLineEmpty_ = false;
     }
-    // Writes and holds `cp`, of one code point.
+    // Writes and holds `cp`, of one code point; `phraseStart` is Held::kPhraseStart
+    // when a phrase begins at it.
     template <bool kUtf8Out>
-    [[gnu::always_inline]] void Take(char32_t cp, std::uint32_t info, std::int32_t measure)
+    [[gnu::always_inline]] void Take(char32_t cp, std::uint32_t info, std::int32_t measure,
+                                     std::uint32_t phraseStart = 0)
     {
         if (cp < 0x80)
             *out++ = static_cast<char>(cp);
@@ -258,7 +287,7 @@ public:
             out = WriteCp932OrQuestionMark(out, kNoCode);
             b_.encoder_.CountUnwritable(1);  // written as "?", its place not kept
         }
-        *held_++ = Held{Held::Pack(cp, false, measure), Held::EndOf(out)};
+        *held_++ = Held{Held::Pack(cp, false, measure) | phraseStart, Held::EndOf(out)};
         left -= measure;
     }
     // Holds `first` and the n - 1 printable ASCII code points at p, whose bytes are
@@ -274,15 +303,16 @@ public:
     // BreakDue chooses, with `cp` held after the others (unless it is a space the
     // break drops). True when spaces after the break are still to be dropped.
     template <bool kUtf8Out>
-    [[gnu::always_inline]] bool TakeOverLimit(char32_t cp, std::uint32_t info, std::int32_t measure)
+    [[gnu::always_inline]] bool TakeOverLimit(char32_t cp, std::uint32_t info, std::int32_t measure,
+                                              std::uint32_t phraseStart)
     {
-        *held_ = Held{Held::Pack(cp, false, measure), 0};  // its end is not needed to choose
+        *held_ = Held{Held::Pack(cp, false, measure) | phraseStart, 0};  // its end is not needed to choose
         const auto size = static_cast<std::size_t>(held_ - &b_.held_[0]);
         const std::size_t n = b_.BreakDue(size + 1, b_.wrap_.limit - left + measure);
         if (n == size) BreakLine(n);  // before `cp`
         if (b_.dropSpaces_ && cp == U' ') return true;
         b_.dropSpaces_ = false;
-        Take<kUtf8Out>(cp, info, measure);
+        Take<kUtf8Out>(cp, info, measure, phraseStart);
         if (n != size && n != kNoBreak) {
             Store();
             b_.BreakLine(n);
@@ -320,11 +350,12 @@ private:
     char* lineOut_;  // the output's end when last loaded
 };
 
-// TakeQuietRun's run of characters, for one output encoding and one way of counting
-// so that the loop tests neither. It only gathers characters: when the line overflows
-// it hands the choice to Fit, and line ends to TakeLineEnd and SettleLineEnd. It stops
-// where the open character is whole and cannot go quietly.
-template <bool kUtf8Out, bool kHalfWidth>
+// TakeQuietRun's run of characters (and TakeQuietRunAmidPhrases's, kPhrases), for one
+// output encoding and one way of counting so that the loop tests neither. It only
+// gathers characters: when the line overflows it hands the choice to Fit, and line
+// ends to TakeLineEnd and SettleLineEnd. It stops where the open character is whole
+// and cannot go quietly.
+template <bool kUtf8Out, bool kHalfWidth, bool kPhrases>
 void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                               const QuietLimits& limits, QuietEnd& e)
 {
@@ -346,22 +377,33 @@ void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& 
                 if (p == stop) break;
             }
         }
-        if (line.left <= kept) [[unlikely]]
-            break;
         const char32_t cp = *p;
         if (cp >= 0x10000) break;
         const auto info = std::bit_cast<std::uint32_t>(table[cp]);
         if ((doneInfo & mask) != quiet) break;
         const bool lineEnds = (info & quiet) == 0;  // line ends, then a character of one code point
-        if (lineEnds && (!limits.crossLineEnds || LineEndsBeforeASingle(p, end, anyLineEnd_, table) == p)) [[unlikely]]
-            break;
+        const char32_t* next = p;  // where the text goes on
+        if (lineEnds) [[unlikely]] {
+            if (!limits.crossLineEnds || (next = LineEndsBeforeASingle(p, end, anyLineEnd_, table)) == p) break;
+            if (kPhrases && !PhrasesJoinAcross(done, p, next, end)) break;
+        }
+        std::uint32_t phraseStart = 0;
+        if (line.left <= kept) [[unlikely]] {
+            // Where a phrase may end the line: scored while the text after it is at hand.
+            if (!kPhrases) break;
+            const char32_t* after = next + 1;
+            if (after == end || *after >= 0x10000 || !table[*after].simple()) [[unlikely]]
+                if ((after = PhraseTextAfterLineEnd(after, end)) == nullptr) break;
+            phraseStart = limits.phrases->BeginsBefore(p, next, after) ? Held::kPhraseStart : 0;
+        }
         const std::int32_t measure = kHalfWidth ? InfoWidth(doneInfo) : 1;
         bool dropping = false;  // spaces after a break: TakeText drops them
         if (measure > line.left) [[unlikely]]
-            dropping = line.TakeOverLimit<kUtf8Out>(done, doneInfo, measure);
+            dropping = line.TakeOverLimit<kUtf8Out>(done, doneInfo, measure, phraseStart);
         else
-            line.Take<kUtf8Out>(done, doneInfo, measure);
+            line.Take<kUtf8Out>(done, doneInfo, measure, phraseStart);
         if (lineEnds) [[unlikely]] {
+            if (kPhrases) limits.phrases->CrossLineEnd(p, next);
             p = line.PassLineEnds(p, end, e);
             done = *p;  // the loop goes on after them
             doneInfo = std::bit_cast<std::uint32_t>(table[done]);
@@ -580,13 +622,11 @@ std::size_t RuleBreaker::PhraseBreak(std::size_t size, std::int64_t total) const
 {
     const std::int64_t shortest = std::int64_t{wrap_.limit} - phraseSlack_;
     std::int64_t width = total;
-    BreakFacts after = FactsAt(size - 1);
     for (std::size_t q = size; q-- > (written_ == 0 ? 1u : 0u);) {
         width -= MeasureAt(q);
         if (width < shortest) break;
-        const BreakFacts before = q > 0 ? FactsAt(q - 1) : lastWritten_;
-        if (held_[q].beginsPhrase() && MayEndBefore(q, width, before, after)) return q;
-        after = before;
+        if (held_[q].beginsPhrase() && MayEndBefore(q, width, q > 0 ? FactsAt(q - 1) : lastWritten_, FactsAt(q)))
+            return q;
     }
     return kNoBreak;
 }

@@ -16,6 +16,7 @@
 #include "text/Encoder.h"
 #include "text/Graphemes.h"
 #include "text/LineRules.h"
+#include "text/PhraseFinder.h"
 
 namespace tolvern::text {
 
@@ -105,11 +106,13 @@ public:
     // where the run stopped; the character there is for TakeSingle.
     const char32_t* TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                                  InputPlace& place);
-    // The same while lines end at phrases, for the characters whose phrase starts
-    // cannot matter (see WantsPhraseStart): the run stops before the line reaches
-    // N - slack, and at a line end. Returns where it stopped.
-    const char32_t* TakeQuietRunBeforePhrases(const char32_t* p, const char32_t* end, char32_t& previous,
-                                              CharInfo& previousInfo, InputPlace& place);
+    // The same while lines end at phrases: `phrases` scores the characters whose
+    // phrase starts can matter (see WantsPhraseStart) as they are taken, while the two
+    // code points of the text after each are at hand and are characters of one code
+    // point. The run stops where they are not, and at line ends but single dropped ones
+    // that join two lines as they are (see PhrasesJoinAcross). Returns where it stopped.
+    const char32_t* TakeQuietRunAmidPhrases(const char32_t* p, const char32_t* end, char32_t& previous,
+                                            CharInfo& previousInfo, InputPlace& place, PhraseRunScorer& phrases);
     // A line end in the input.
     void TakeLineEnd();
     // The text has ended: writes the rest.
@@ -190,18 +193,23 @@ private:
         const char32_t* lineStart;  // where the last of them ended
     };
     // What stops a quiet run besides its end: characters with the `unquiet` flags,
-    // a line with no more than `roomKept` left before its next character, and line
-    // ends unless they are crossed.
+    // a line with no more than `roomKept` left before its next character (unless
+    // `phrases` scores such characters), and line ends unless they are crossed.
     struct QuietLimits {
         std::uint8_t unquiet;
         std::int64_t roomKept;
         bool crossLineEnds;
+        PhraseRunScorer* phrases;
     };
     QuietLimits LimitsOfQuiet() const;
     bool QuietRunMayStart(char32_t previous) const;
+    bool PhrasesJoinAcross(char32_t done, const char32_t* p, const char32_t* next, const char32_t* end) const;
+    const char32_t* PhraseTextAfterLineEnd(const char32_t* q, const char32_t* end) const;
+    static void SkipRun(InputPlace& place, const char32_t* from, const QuietEnd& e);
+    template <bool kPhrases>
     void QuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                   const QuietLimits& limits, QuietEnd& e);
-    template <bool kUtf8Out, bool kHalfWidth>
+    template <bool kUtf8Out, bool kHalfWidth, bool kPhrases>
     void QuietRunFor(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                      const QuietLimits& limits, QuietEnd& e);
     class QuietLine;

@@ -251,12 +251,11 @@ const char32_t* TextPipeline::PhrasedSingles(const char32_t* p, const char32_t* 
             p = MarkWholeLines(p, end, previous, previousInfo, place);
             if (p == end) break;
         }
-        if (rules_ && phrases_->Idle() && !sink.WantsVerdict()) {
-            // Where phrases cannot matter, the rule breaker's quiet run takes them.
-            const char32_t first = previous;
-            const char32_t* const from = p;
-            p = rules_->TakeQuietRunBeforePhrases(p, end, previous, previousInfo, place);
-            phrases_->Passed(first, from, static_cast<std::size_t>(p - from));
+        if (rules_ && phrases_->Idle()) {
+            // The rule breaker's quiet run takes them, scoring those whose verdicts matter.
+            p = rules_->TakeQuietRunAmidPhrases(p, end, previous, previousInfo, place,
+                                                phrases_->StartRun(previous, p));
+            phrases_->EndRun(p);
             if (p == end) break;
         }
         SingleStep step(p, end, anyLineEnd, table, place);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/BreakerText.h"
+#include "support/DebianReference.h"
 #include "support/Hex.h"
 #include "run/Utf8PrePass.h"
 #include "text/InputWatch.h"
@@ -138,6 +139,22 @@ std::string AozoraText(unsigned seed, std::mt19937& random)
     return text;
 }
 
+// Real prose, whose phrases begin every few characters: a slice of it with line
+// ends of every kind put in at random places, blank lines among them.
+std::string ProseWithLineEnds(const std::string& prose, std::mt19937& random)
+{
+    static const char* const kLineEnds[] = {"\r\n", "\n", "\r", "\r\n\r\n", "\n\n", "\r\n\n"};
+    std::size_t at = random() % (prose.size() - 4000);
+    while ((prose[at] & 0xC0) == 0x80) ++at;
+    const std::size_t every = 4 + random() % 40;  // characters between line ends, on average
+    std::string text;
+    for (const std::size_t end = at + 500 + random() % 3000; at < end || (prose[at] & 0xC0) == 0x80; ++at) {
+        if ((prose[at] & 0xC0) != 0x80 && random() % every == 0) text += kLineEnds[random() % std::size(kLineEnds)];
+        text += prose[at];
+    }
+    return text;
+}
+
 TEST(FastPaths, AozoraNotationGivesThePlainPathsBytesAndReport)
 {
     for (unsigned seed = 1; seed <= 1500; ++seed) {
@@ -175,6 +192,38 @@ TEST(FastPaths, NotationSearchFindsWhatTheCharacterLoopFinds)
             ASSERT_EQ(text::FindMayBeginAozora(p, end) - p, text::FindMayBeginAozora(p, end, true) - p)
                 << "seed " << seed << " from " << from;
         }
+    }
+}
+
+// Lines ending between phrases: the rule breaker's quiet run scores the characters
+// where a line may end itself and passes single line ends; on real prose it must
+// break as the plain path, which finds every phrase one character after another.
+TEST(FastPaths, PhraseRunBreaksProseAsThePlainPath)
+{
+    static const std::string prose = testing::DebianReferenceJa();
+    ASSERT_FALSE(prose.empty()) << "missing " << testing::kDebianReferenceJa;
+    for (unsigned seed = 1; seed <= 2000; ++seed) {
+        std::mt19937 random(seed);
+        const std::string input = ProseWithLineEnds(prose, random);
+        text::TextSettings fast = testing::Utf8ToUtf8(1 + static_cast<std::int32_t>(random() % 60), random() % 4 != 0);
+        fast.wrap.keepLineEnds = random() % 6 == 0;
+        fast.wrap.countHalfWidth = random() % 3 == 0;
+        fast.wrap.breakAtFullStop = random() % 6 == 0;
+        if (random() % 2 == 0) fast.options.output = text::OutputEncoding::Cp932;
+        text::LineRules& r = fast.options.rules;
+        r.kinsoku = true;
+        r.strictness = static_cast<text::Strictness>(random() % 3);
+        r.hang = random() % 2 == 0;
+        r.wholeWords = random() % 3 == 0;
+        r.paragraphs = random() % 3 == 0;
+        fast.options.aozora = random() % 6 == 0;
+        fast.options.phrases.wrap = true;
+        fast.options.phrases.slack = static_cast<int>(random() % 14);
+        text::TextSettings plain = fast;
+        plain.fastPaths = false;
+        const std::string want = RunText(input, plain, seed % 3 == 0 ? 0 : seed).out;
+        const std::string got = RunText(input, fast, seed + 1).out;
+        if (got != want) FAIL() << "seed " << seed << " " << Describe(fast) << " aozora " << fast.options.aozora;
     }
 }
 
