@@ -1,5 +1,6 @@
 #include "run/Run.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -552,7 +553,11 @@ RunOutcome ExecuteRun(const RunRequest& request, RunHost& host)
 
 unsigned DefaultConverters()
 {
-    static const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    static const unsigned cores = [] {
+        cpu_set_t usable;
+        const int count = sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 1;
+        return static_cast<unsigned>(std::clamp(count, 1, 4));
+    }();
     return cores;
 }
 

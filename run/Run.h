@@ -90,8 +90,8 @@ struct GroupedRun {
 constexpr std::size_t kMaxGroupRuns = 256;
 static_assert(kMaxGroupRuns + 8 <= kRemoveOnSignalSlots);
 
-// How many runs of a group convert at the same time by default: one for each core,
-// up to four.
+// How many runs of a group convert at the same time by default: one for each core
+// the process may run on, up to four.
 unsigned DefaultConverters();
 
 // Runs each as ExecuteRun does, but puts their results on disk together: each run in

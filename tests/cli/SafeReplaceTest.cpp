@@ -5,6 +5,7 @@
 // double-byte names. Each case checks every file in the folder afterwards. The
 // program's own words (the reasons) are English here: the tests run in the C locale.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -125,6 +126,34 @@ TEST_F(SafeReplace, LinksAtTheOutputAreReplacedNeverFollowed)
 }
 
 // A small file system of its own that fills up during the run.
+// Keeps the test (and the programs it starts) on one core while it lives: the files
+// of a call are then converted one after the other.
+class OneCore {
+public:
+    OneCore()
+    {
+        if (sched_getaffinity(0, sizeof before_, &before_) != 0) return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &before_)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        set_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneCore()
+    {
+        if (set_) sched_setaffinity(0, sizeof before_, &before_);
+    }
+    OneCore(const OneCore&) = delete;
+    OneCore& operator=(const OneCore&) = delete;
+
+private:
+    cpu_set_t before_{};
+    bool set_ = false;
+};
+
 class FullDisk : public SafeReplace {
 protected:
     void SetUp() override
@@ -467,6 +496,9 @@ TEST_F(SafeReplace, FileSizeLimitIsAWriteError)
 // status line, in the order of the files.
 TEST_F(FullDisk, GroupOfFilesFillsTheDisk)
 {
+    // Files converted at the same time could each be cut short; one after the other,
+    // the disk fills in the middle of them.
+    const OneCore oneCore;
     constexpr int kFiles = 8;
     for (bool ansi : {false, true}) {
         for (Naming naming : {Naming::Unnamed, Naming::Hidden}) {
