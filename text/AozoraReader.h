@@ -18,6 +18,7 @@
 
 #include "text/Graphemes.h"
 #include "text/InputPlace.h"
+#include "text/ReservedList.h"
 
 namespace tolvern::text {
 
@@ -145,29 +146,7 @@ private:
     using Pending = AozoraChar;
     using Stand = AozoraChar::Stand;
     // The characters waiting, in room reserved for as many as may wait.
-    class PendingList {
-    public:
-        PendingList() : items_(std::make_unique_for_overwrite<Pending[]>(kMaxPending + 1)) {}
-        std::size_t size() const { return size_; }
-        bool empty() const { return size_ == 0; }
-        Pending& operator[](std::size_t i) { return items_[i]; }
-        const Pending& operator[](std::size_t i) const { return items_[i]; }
-        Pending& back() { return items_[size_ - 1]; }
-        const Pending* begin() const { return items_.get(); }
-        const Pending* end() const { return items_.get() + size_; }
-        void push_back(const Pending& p) { items_[size_++] = p; }
-        Pending* data() { return items_.get(); }
-        void Resize(std::size_t n) { size_ = n; }
-        void EraseFront(std::size_t n)
-        {
-            std::copy(items_.get() + n, items_.get() + size_, items_.get());
-            size_ -= n;
-        }
-
-    private:
-        std::unique_ptr<Pending[]> items_;
-        std::size_t size_ = 0;
-    };
+    using PendingList = ReservedList<Pending, kMaxPending>;
 
     // Inside a note or a reading, a single of the BMP that opens or closes nothing
     // only waits for the end.

@@ -17,6 +17,7 @@
 #include "text/Graphemes.h"
 #include "text/LineRules.h"
 #include "text/PhraseFinder.h"
+#include "text/ReservedList.h"
 
 namespace tolvern::text {
 
@@ -154,25 +155,11 @@ private:
     char* At(std::uint32_t end) const { return lineStart_ + static_cast<std::uint32_t>(end - Held::EndOf(lineStart_)); }
 
     // The held characters, in room reserved for as many as can be held.
-    class HeldList {
+    class HeldList : public ReservedList<Held, kMaxHeld> {
     public:
-        HeldList() : items_(std::make_unique_for_overwrite<Held[]>(kMaxHeld + 1)) {}
-        std::size_t size() const { return size_; }
-        bool empty() const { return size_ == 0; }
-        Held& operator[](std::size_t i) { return items_[i]; }
-        const Held& operator[](std::size_t i) const { return items_[i]; }
-        const Held& back() const { return items_[size_ - 1]; }
-        void push_back(const Held& h) { items_[size_++] = h; }
         // Drops the first n; the ends of the others move `by` bytes as they come to the
         // front. Returns the measure of those kept.
         std::int64_t EraseFront(std::size_t n, std::uint32_t by, bool fastPaths);
-        // For a loop that appends by itself: the end, and the new size once it is done.
-        Held* end() { return items_.get() + size_; }
-        void Resize(std::size_t n) { size_ = n; }
-
-    private:
-        std::unique_ptr<Held[]> items_;
-        std::size_t size_ = 0;
     };
 
     BreakFacts Facts(const Held& h) const { return FactsOf(breakBits_, h.cp(), !h.several()); }

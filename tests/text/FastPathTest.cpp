@@ -90,6 +90,22 @@ void ExpectSameReport(const text::TextReport& got, const text::TextReport& want)
     EXPECT_EQ(got.invalid, want.invalid);
     if (want.invalid > 0) ExpectSamePlace(got.firstInvalid, want.firstInvalid, "first ill-formed piece");
     EXPECT_EQ(got.utf16, want.utf16);
+    EXPECT_EQ(got.unclosed, want.unclosed);
+    if (want.unclosed > 0) ExpectSamePlace(got.firstUnclosed, want.firstUnclosed, "first unclosed notation");
+}
+
+// Runs `input` by `fast` and by its plain twin, in different blocks: the bytes and the
+// reports must be the same.
+void ExpectThePlainPathsResult(const std::string& input, const text::TextSettings& fast, unsigned seed)
+{
+    text::TextSettings plain = fast;
+    plain.fastPaths = false;
+    const testing::TextRun want = RunText(input, plain, seed % 2 == 0 ? 0 : seed + 7);
+    const testing::TextRun got = RunText(input, fast, seed);
+    if (got.out != want.out) {
+        ASSERT_EQ(testing::Hex(got.out), testing::Hex(want.out)) << "seed " << seed << " " << Describe(fast);
+    }
+    ExpectSameReport(got.report, want.report);
 }
 
 TEST(FastPaths, GiveThePlainPathsBytesAndReport)
@@ -98,15 +114,8 @@ TEST(FastPaths, GiveThePlainPathsBytesAndReport)
         std::mt19937 random(seed);
         testing::BreakerText texts(seed);
         const std::string input = texts.Make(seed % 25 == 0 ? 3000 : 150);
-        text::TextSettings fast = RandomSettings(random);
-        text::TextSettings plain = fast;
-        plain.fastPaths = false;
-        const testing::TextRun want = RunText(input, plain, seed % 2 == 0 ? 0 : seed + 7);
-        const testing::TextRun got = RunText(input, fast, seed);
-        if (got.out != want.out) {
-            ASSERT_EQ(testing::Hex(got.out), testing::Hex(want.out)) << "seed " << seed << " " << Describe(fast);
-        }
-        ExpectSameReport(got.report, want.report);
+        const text::TextSettings fast = RandomSettings(random);
+        ExpectThePlainPathsResult(input, fast, seed);
         if (::testing::Test::HasFailure()) FAIL() << "seed " << seed << " " << Describe(fast);
     }
 }
@@ -162,17 +171,7 @@ TEST(FastPaths, AozoraNotationGivesThePlainPathsBytesAndReport)
         const std::string input = AozoraText(seed, random);
         text::TextSettings fast = RandomSettings(random);
         fast.options.aozora = true;
-        text::TextSettings plain = fast;
-        plain.fastPaths = false;
-        const testing::TextRun want = RunText(input, plain, seed % 2 == 0 ? 0 : seed + 7);
-        const testing::TextRun got = RunText(input, fast, seed);
-        if (got.out != want.out) {
-            ASSERT_EQ(testing::Hex(got.out), testing::Hex(want.out)) << "seed " << seed << " " << Describe(fast);
-        }
-        ExpectSameReport(got.report, want.report);
-        EXPECT_EQ(got.report.unclosed, want.report.unclosed);
-        EXPECT_EQ(got.report.firstUnclosed.line, want.report.firstUnclosed.line);
-        EXPECT_EQ(got.report.firstUnclosed.column, want.report.firstUnclosed.column);
+        ExpectThePlainPathsResult(input, fast, seed);
         if (::testing::Test::HasFailure()) FAIL() << "seed " << seed << " " << Describe(fast);
     }
 }
