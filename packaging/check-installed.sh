@@ -60,7 +60,16 @@ if command -v update-mime-database >/dev/null; then
     fail "the MIME database does not make plain text a kind of tolvern's type"
 fi
 if command -v gio >/dev/null; then
-  gio mime text/plain | grep -qx $'\ttolvern.desktop' || fail "gio does not offer tolvern for text/plain"
+  offers_tolvern() { gio mime text/plain | grep -qx $'\ttolvern.desktop'; }
+  # Seen once right after the install: gio did not offer it while both caches above
+  # already did. Look again a moment later, and say so, before calling it a fault.
+  if ! offers_tolvern; then
+    echo "check-installed: gio did not offer tolvern for text/plain at first; it said:" >&2
+    gio mime text/plain >&2 || true
+    ls -l --time-style=full-iso /usr/share/applications/mimeinfo.cache /usr/share/mime/mime.cache >&2 || true
+    sleep 2
+    offers_tolvern || fail "gio does not offer tolvern for text/plain"
+  fi
 fi
 
 echo "-- the installed programs"
