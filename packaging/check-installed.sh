@@ -60,16 +60,10 @@ if command -v update-mime-database >/dev/null; then
     fail "the MIME database does not make plain text a kind of tolvern's type"
 fi
 if command -v gio >/dev/null; then
-  offers_tolvern() { gio mime text/plain | grep -qx $'\ttolvern.desktop'; }
-  # Seen once right after the install: gio did not offer it while both caches above
-  # already did. Look again a moment later, and say so, before calling it a fault.
-  if ! offers_tolvern; then
-    echo "check-installed: gio did not offer tolvern for text/plain at first; it said:" >&2
-    gio mime text/plain >&2 || true
-    ls -l --time-style=full-iso /usr/share/applications/mimeinfo.cache /usr/share/mime/mime.cache >&2 || true
-    sleep 2
-    offers_tolvern || fail "gio does not offer tolvern for text/plain"
-  fi
+  # Read whole before grep looks: grep -q leaves at its first match, and a program
+  # still writing then dies of SIGPIPE, which pipefail takes for a failure.
+  offered=$(gio mime text/plain)
+  grep -qx $'\ttolvern.desktop' <<<"$offered" || fail "gio does not offer tolvern for text/plain"
 fi
 
 echo "-- the installed programs"
@@ -84,7 +78,8 @@ printf 'あいう\r\nえおか\r\nき\r\nくけ' | iconv -f UTF-8 -t CP932 > "$w
 cmp "$work/memo-J.txt" "$work/expected.txt" || fail "the installed tolvern-cli converted wrongly"
 # The installed catalogue: LANGUAGE picks Japanese in the C.UTF-8 locale, which
 # every Debian machine has.
-LC_ALL=C.UTF-8 LANGUAGE=ja /usr/bin/tolvern-cli --help | grep -q '^使い方: tolvern-cli' ||
+japanese_help=$(LC_ALL=C.UTF-8 LANGUAGE=ja /usr/bin/tolvern-cli --help)
+grep -q '^使い方: tolvern-cli' <<<"$japanese_help" ||
   fail "the installed tolvern-cli does not find its Japanese messages"
 env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 LANGUAGE= /usr/bin/tolvern 2>"$work/no-display" &&
   fail "tolvern started without a display"

@@ -27,7 +27,8 @@ in_desktop()
   env -i LC_ALL=C.UTF-8 PATH="$programs:/usr/bin:/bin" HOME="$work/home" XDG_DATA_HOME="$work/home" \
     XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/config" XDG_DATA_DIRS="$share" "$@"
 }
-registered() { sed -n '/^Registered applications:/,/^[^\t]/p' <<<"$1" | grep -qx $'\t'"$2"; }
+# The list is read whole before grep looks (grep -q leaves at its first match).
+registered() { grep -qx $'\t'"$2" <<<"$(sed -n '/^Registered applications:/,/^[^\t]/p' <<<"$1")"; }
 
 answer=$(in_desktop gio mime text/plain)
 [ "$(head -n 1 <<<"$answer")" = 'Default application for “text/plain”: tolvern.desktop' ] ||
