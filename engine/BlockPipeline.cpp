@@ -110,14 +110,6 @@ bool IsFileOnDisk(std::FILE* f)
     return fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// True when `f` is a file on disk with fewer than `limit` bytes left to read.
-bool SmallFile(std::FILE* f, std::size_t limit)
-{
-    struct stat info {};
-    if (limit == 0 || fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    const off_t at = ftello(f);
-    return at >= 0 && info.st_size - at < static_cast<off_t>(limit);
-}
 
 // Starts writing a file's pages to the disk every few megabytes of output, without
 // waiting for them.
@@ -335,6 +327,14 @@ void ThreadedPass::StopAndJoin()
 }
 
 }  // namespace
+
+bool SmallFile(std::FILE* f, std::size_t limit)
+{
+    struct stat info {};
+    if (limit == 0 || fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const off_t at = ftello(f);
+    return at >= 0 && info.st_size - at < static_cast<off_t>(limit);
+}
 
 StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages)
 {

@@ -57,6 +57,10 @@ StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_li
 // 8 MB; at 32 MB the two were even.
 constexpr std::size_t kThreadsFrom = 8 << 20;
 
+// True when `f` is a file on disk with fewer than `limit` bytes left to read: a pass
+// over it starts no thread (with the default limit).
+bool SmallFile(std::FILE* f, std::size_t limit = kThreadsFrom);
+
 // What a caller may ask of a pass beyond its output.
 struct PipelineOptions {
     // When `out` is a file on disk, hand its pages to the disk while the pass runs,

@@ -190,7 +190,7 @@ public:
     // run's own, so the runs of a group may convert at the same time.
     std::optional<RunOutcome> Convert();
     // The input is small enough for the pipeline to run it on one thread.
-    bool Small() const { return droppedInfo_.st_size >= 0 && std::size_t(droppedInfo_.st_size) < kThreadsFrom; }
+    bool Small() const { return SmallFile(dropped_.get()); }
     // Puts the written result on disk; nothing when it is there, otherwise how the run
     // ended.
     std::optional<RunOutcome> Sync();
