@@ -84,8 +84,7 @@ TextPipeline::TextPipeline(const TextSettings& settings, TextReport& report)
             separator_.append(bytes, end);
         }
         if (settings.fastPaths && !settings.options.aozora)
-            lineMarker_.emplace(phrases.model ? *phrases.model : BuiltInPhraseModel(), separator_,
-                                settings.options.output, report_);
+            lineMarker_.emplace(phrases.model ? *phrases.model : BuiltInPhraseModel(), separator_);
     } else if (settings.options.rules.Any() || phrases.wrap || settings.options.aozora) {
         rules_.emplace(settings.wrap, settings.options.rules, settings.options.output, settings.options.anyLineEnd,
                        encoder_, settings.fastPaths);
@@ -285,7 +284,7 @@ const char32_t* TextPipeline::MarkWholeLines(const char32_t* p, const char32_t* 
         const char32_t* const next = q < end ? LineEndsBeforeASingle(q, end, anyLineEnd, table) : q;
         if (next == q) break;
         const auto n = static_cast<std::size_t>(q - p);
-        encoder_.Start(lineMarker_->Write(open, p, n, place, encoder_.cursor()));
+        lineMarker_->Write(open, p, n, place, encoder_);
         place.Skip(n + 1);
         for (const char32_t* e = q; e < next; e += LineEndAt(e, end, anyLineEnd)) {
             encoder_.LineEnd();
