@@ -6,7 +6,15 @@ set -euo pipefail
 completion=$(realpath "$1")
 work=$(mktemp -d)
 sock=$work/tmux.sock
-trap 'tmux -S "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+# The shell is killed with the server, and may still be writing into the folder as
+# it goes: the folder is removed once nothing is left in it to write.
+cleanup()
+{
+  tmux -S "$sock" kill-server 2>/dev/null || true
+  for _ in $(seq 50); do rm -rf "$work" 2>/dev/null && return; sleep 0.1; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
 mkdir "$work/files"
 touch "$work/files/my notes.txt" "$work/files/日本語 メモ.txt" "$work/files/other.txt"
 
@@ -14,7 +22,7 @@ failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 
 tmux -S "$sock" -u new-session -d -x 200 -y 30 \
-  env -i HOME="$work" TERM=xterm LC_ALL=C.UTF-8 PS1='$ ' bash --norc --noprofile -i
+  env -i HOME="$work" HISTFILE= TERM=xterm LC_ALL=C.UTF-8 PS1='$ ' bash --norc --noprofile -i
 tmux -S "$sock" send-keys -l "source '$completion'; cd '$work/files'; clear; echo ready"
 tmux -S "$sock" send-keys Enter
 
