@@ -5,8 +5,8 @@
 #   Shift_JIS: cat, a durable copy (cat to a new file, fdatasync, rename over the
 #              old one: what tolvern-cli's safe replacement costs with no work at all),
 #              nkf -S -s -f40, tolvern-cli --ansi --half-width --count=40
-#   UTF-8:     cat, the durable copy by way of a temporary copy (as the UTF-8 mode
-#              writes and reads one), iconv -f UTF-8 -t CP932 -c, nkf -W -s -Lw -f40,
+#   UTF-8:     cat, the durable copy with a temporary copy written beside it (as the
+#              UTF-8 mode writes one), iconv -f UTF-8 -t CP932 -c, nkf -W -s -Lw -f40,
 #              tolvern-cli --half-width --count=40,
 #              and the second pipeline: the same with --any-line-end (932 output), and
 #              with --output-encoding=utf-8 as well, and with the Japanese line-breaking
@@ -94,10 +94,10 @@ marked="$work/mark-utf8.txt"
 dense="$work/aozora-utf8.txt"
 [ -s "$dense" ] || { one=$(sed 's/$/\r/' bench/aozora-excerpt.txt); while [ "$(stat -c %s "$dense" 2>/dev/null || echo 0)" -lt 100000000 ]; do
   for _ in $(seq 1000); do printf '%s\n' "$one"; done >>"$dense"; done; }
-durable_copy() {  # input output [temporary copy first]
+durable_copy() {  # input output [a temporary copy beside it]
   local from=$1
-  if [ -n "${3:-}" ]; then cat "$from" >"$work/.copy.tmp"; from="$work/.copy.tmp"; fi
-  cat "$from" >"$work/.durable.tmp" && sync -d "$work/.durable.tmp" && mv -f "$work/.durable.tmp" "$2"
+  if [ -n "${3:-}" ]; then tee "$work/.copy.tmp" <"$from" >"$work/.durable.tmp"; else cat "$from" >"$work/.durable.tmp"; fi
+  sync -d "$work/.durable.tmp" && mv -f "$work/.durable.tmp" "$2"
   rm -f "$work/.copy.tmp"
 }
 encoding_named() { case $1 in eucjp) echo euc-jp ;; iso2022jp) echo iso-2022-jp ;; utf16le) echo utf-16le ;;
@@ -230,8 +230,8 @@ info "tolvern-cli / cat (Shift_JIS)" tolvern-sjis cat
 info "tolvern-cli / cat (UTF-8)" tolvern-utf8 cat-utf8
 info "durable copy / cat (Shift_JIS)" durable cat
 info "tolvern-cli / durable copy (Shift_JIS)" tolvern-sjis durable
-info "durable copy by a temporary / cat (UTF-8)" durable-utf8 cat-utf8
-info "tolvern-cli / durable copy by a temporary (UTF-8)" tolvern-utf8 durable-utf8
+info "durable copy with a temporary copy / cat (UTF-8)" durable-utf8 cat-utf8
+info "tolvern-cli / durable copy with a temporary copy (UTF-8)" tolvern-utf8 durable-utf8
 echo
 memory "peak memory, tolvern-cli, 100 MB Shift_JIS" "$(peak_kb "$cli" --ansi --half-width --count=40 --yes "$sjis")"
 memory "peak memory, tolvern-cli, 100 MB UTF-8" "$(peak_kb "$cli" --half-width --count=40 --yes "$utf8")"

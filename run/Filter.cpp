@@ -19,7 +19,7 @@ RunOutcome RunFilter(std::FILE* in, std::FILE* out, const RunRequest& request, R
 
     const WrapSettings settings{ParseCountText(request.countText), request.breakAtFullStop,
                                 request.keepLineEnds, request.countHalfWidth};
-    const StreamResult result = RewrapForRequest(in, out, request, settings, RunInput::AsDropped);
+    const StreamResult result = RewrapForRequest(in, out, request, settings);
     if (result.status == StreamStatus::ReadError) return show(StatusId::ReadError, result.systemError);
     if (result.status == StreamStatus::WriteError) return show(StatusId::WriteError, result.systemError);
     if (std::fflush(out) != 0) return show(StatusId::WriteError, errno);

@@ -229,14 +229,13 @@ private:
     }
     std::string Folder() const { return parts_.drive + parts_.directory; }
 
-    // UTF-8 mode of the default pipeline: the engine reads a 932 copy of the input.
+    // UTF-8 mode of the default pipeline: the input's conversion to 932, which the
+    // engine reads, is also kept in a copy of its own.
     bool ConvertsFirst() const { return request_.mode == InputMode::Utf8 && !request_.text; }
     bool CheckOutputTarget(RunOutcome& failure);
     bool OpenDroppedFile(RunOutcome& failure);
     bool CreateResultFile();
-    bool ConvertToTemp(RunOutcome& failure);
     bool CreateTempFile();
-    std::optional<RunOutcome> WrapIntoResult();
     bool AgreedToReplace(const struct stat& now, RunOutcome& stop);
     bool GiveResultItsMode(const struct stat* replaced);
     void NoteLeft(const std::string& name, int error);
@@ -287,12 +286,6 @@ std::optional<RunOutcome> Run::Prepare()
     return std::nullopt;
 }
 
-std::optional<RunOutcome> Run::Convert()
-{
-    RunOutcome failure{};
-    if (ConvertsFirst() && !ConvertToTemp(failure)) return failure;
-    return WrapIntoResult();
-}
 
 std::optional<RunOutcome> Run::Sync()
 {
@@ -418,36 +411,17 @@ bool Run::CreateTempFile()
     return true;
 }
 
-// Runs the UTF-8 pre-pass into the temporary file, which then is the engine's input.
-bool Run::ConvertToTemp(RunOutcome& failure)
+std::optional<RunOutcome> Run::Convert()
 {
-    const StreamResult result = ConvertForRequest(dropped_.get(), temp_.get(), request_);
-    dropped_.Close();
-    if (result.status == StreamStatus::ReadError) {
-        failure = Show(StatusId::ReadError, SystemError(result.systemError, request_.droppedPath));
-        return false;
-    }
-    if (result.status == StreamStatus::WriteError) {
-        failure = Show(StatusId::WriteError, SystemError(result.systemError, paths_.tempPath));
-        return false;
-    }
-    std::rewind(temp_.get());
-    return true;
-}
-
-std::optional<RunOutcome> Run::WrapIntoResult()
-{
-    std::FILE* input = ConvertsFirst() ? temp_.get() : dropped_.get();
     const WrapSettings settings{ParseCountText(request_.countText), request_.breakAtFullStop,
                                 request_.keepLineEnds, request_.countHalfWidth};
+    ConvertedCopy copy{temp_.get()};
     // Written to the disk while it is made, so that the sync at the end is short.
-    const StreamResult wrapped = RewrapForRequest(input, result_.get(), request_, settings,
-                                                  ConvertsFirst() ? RunInput::Converted : RunInput::AsDropped,
-                                                  {.startWriteBack = true});
-    if (wrapped.status == StreamStatus::ReadError) {
-        const std::string& path = ConvertsFirst() ? paths_.tempPath : request_.droppedPath;
-        return Show(StatusId::ReadError, SystemError(wrapped.systemError, path));
-    }
+    const StreamResult wrapped = RewrapForRequest(dropped_.get(), result_.get(), request_, settings,
+                                                  {.startWriteBack = true}, ConvertsFirst() ? &copy : nullptr);
+    if (wrapped.status == StreamStatus::ReadError)
+        return Show(StatusId::ReadError, SystemError(wrapped.systemError, request_.droppedPath));
+    if (copy.writeError != 0) return Show(StatusId::WriteError, SystemError(copy.writeError, paths_.tempPath));
     if (wrapped.status == StreamStatus::WriteError)
         return Show(StatusId::WriteError, SystemError(wrapped.systemError, paths_.outputPath));
     if (std::fflush(result_.get()) != 0) return Show(StatusId::WriteError, SystemError(errno, paths_.outputPath));

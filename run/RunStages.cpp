@@ -1,6 +1,7 @@
 #include "run/RunStages.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "engine/WrapStream.h"
 #include "run/Utf8PrePass.h"
@@ -25,10 +26,36 @@ PipelineOptions WithStagesOnReader(PipelineOptions options, std::size_t count)
     return options;
 }
 
+// Writes the bytes that pass it into the copy and hands them on as they are.
+class CopyStage final : public BlockStage {
+public:
+    explicit CopyStage(ConvertedCopy& copy) : copy_(copy) {}
+    std::size_t MaxOutput(std::size_t n) const override { return n; }
+    char* Feed(const unsigned char* in, std::size_t n, char* out) override
+    {
+        Watch(in, n);
+        std::memcpy(out, in, n);
+        return out + n;
+    }
+    char* Finish(char* out) override
+    {
+        if (copy_.writeError == 0 && std::fflush(copy_.file) != 0) copy_.writeError = errno;
+        return out;
+    }
+    bool PassesThrough() const override { return true; }
+    void Watch(const unsigned char* in, std::size_t n) override
+    {
+        if (copy_.writeError == 0 && n > 0 && std::fwrite(in, 1, n, copy_.file) != n) copy_.writeError = errno;
+    }
+
+private:
+    ConvertedCopy& copy_;
+};
+
 }  // namespace
 
 StreamResult RewrapForRequest(std::FILE* in, std::FILE* out, const RunRequest& request, const WrapSettings& settings,
-                              RunInput input, const PipelineOptions& options)
+                              const PipelineOptions& options, ConvertedCopy* copy)
 {
     text::TextReport unused;
     text::TextReport& report = request.report ? *request.report : unused;
@@ -40,32 +67,25 @@ StreamResult RewrapForRequest(std::FILE* in, std::FILE* out, const RunRequest& r
 
     WrapStage wrap(settings);
     StreamResult result;
-    if (input == RunInput::Converted) {
-        result = RunBlockPipeline(in, out, {&wrap}, options);  // the report was gathered while converting
-    } else if (request.mode == InputMode::Ansi) {
+    if (request.mode == InputMode::Ansi) {
         text::InputWatchStage watch(report);
         result = RunBlockPipeline(in, out, {&watch, &wrap}, options);
     } else {
-        // The conversion (and the watch) on the reading thread, the engine on this one.
+        // The conversion (and the watch) on the reading thread, which it keeps busy;
+        // the copy and the engine on this one.
         text::InputWatchStage watch(report);
         ByteOrderMarkStage mark;
         text::ConversionLosses losses(report);
         Utf8To932Stage convert(request.report ? &losses : nullptr);
-        result = RunBlockPipeline(in, out, {&watch, &mark, &convert, &wrap}, WithStagesOnReader(options, 3));
+        const PipelineOptions onReader = WithStagesOnReader(options, 3);
+        if (copy) {
+            CopyStage keep(*copy);
+            result = RunBlockPipeline(in, out, {&watch, &mark, &convert, &keep, &wrap}, onReader);
+        } else {
+            result = RunBlockPipeline(in, out, {&watch, &mark, &convert, &wrap}, onReader);
+        }
     }
     report.loneLineEnds += wrap.LoneLineEnds();
-    return result;
-}
-
-StreamResult ConvertForRequest(std::FILE* in, std::FILE* out, const RunRequest& request)
-{
-    if (!request.report) return ConvertUtf8Stream(in, out);
-    text::InputWatchStage watch(*request.report);
-    ByteOrderMarkStage mark;
-    text::ConversionLosses losses(*request.report);
-    Utf8To932Stage convert(&losses);
-    StreamResult result = RunBlockPipeline(in, out, {&watch, &mark, &convert});
-    if (result.ok() && std::fflush(out) != 0) result = {StreamStatus::WriteError, errno};
     return result;
 }
 

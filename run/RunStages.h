@@ -10,18 +10,17 @@
 
 namespace tolvern {
 
-// What the stream holds: the dropped bytes as they are, or their conversion to 932
-// that the run made beforehand (UTF-8 mode of the default pipeline).
-enum class RunInput { AsDropped, Converted };
+// A file that also gets the UTF-8 input's conversion to 932, as the engine reads it
+// (the run's -temp copy), and how writing it went.
+struct ConvertedCopy {
+    std::FILE* file;
+    int writeError = 0;  // errno of the first write that failed; nothing more is written
+};
 
 // Re-wraps `in` into `out` as the request asks, noting the report where the request
-// has one. `out` is not flushed.
+// has one. With `copy`, in UTF-8 mode of the default pipeline, the conversion is
+// written to the copy as it is made; the copy is flushed, `out` is not.
 StreamResult RewrapForRequest(std::FILE* in, std::FILE* out, const RunRequest& request, const WrapSettings& settings,
-                              RunInput input,
-                              const PipelineOptions& options = {});
-
-// The UTF-8 pre-pass of a run (ConvertUtf8Stream), watched for the report where the
-// request has one.
-StreamResult ConvertForRequest(std::FILE* in, std::FILE* out, const RunRequest& request);
+                              const PipelineOptions& options = {}, ConvertedCopy* copy = nullptr);
 
 }  // namespace tolvern

@@ -490,6 +490,27 @@ TEST_F(SafeReplace, FileSizeLimitIsAWriteError)
     }
 }
 
+// In UTF-8 mode the input's conversion is also kept in a copy while the result is
+// made: when the copy cannot be written (here past a file-size limit that the result
+// stays under), the run fails as it does for the result, and the old result stays.
+TEST_F(SafeReplace, CopyThatCannotBeWrittenFailsTheRun)
+{
+    TempDir dir, log;
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "x\r\n";  // a 300 KB copy; 100 KB out at 1,000 a line
+    WriteFile(dir / "c.txt", text);
+    WriteFile(dir / "c-J.txt", "the old result");
+    const Snapshot before = Take(dir.path());
+    Child how;
+    how.fileSizeLimit = 200 << 10;
+    how.errPath = (log / "err").string();
+    const int status = WaitFor(StartCli(Args(dir / "c.txt", false, "1000"), how));
+    const std::string err = ReadFile(log / "err");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << err;
+    EXPECT_NE(err.find("書き込み中にエラーが発生しました。 (file too large)"), std::string::npos) << err;
+    EXPECT_EQ(Take(dir.path()), before);
+}
+
 // Many files in one call are written first and named together: a disk that fills up
 // in the middle of them leaves each result either named whole or not at all, every
 // old output that was not replaced as it was, and no other file; each file has its
