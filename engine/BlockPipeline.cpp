@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -25,10 +26,12 @@ constexpr std::size_t kBlocksPerRing = 3;
 // The stages of a pass in order, with a buffer between each two.
 class StageChain {
 public:
-    explicit StageChain(std::initializer_list<BlockStage*> stages) : stages_(stages)
+    // Fed at most `blockSize` bytes at once.
+    explicit StageChain(std::initializer_list<BlockStage*> stages, std::size_t blockSize = kStreamBlockSize)
+        : stages_(stages)
     {
         // Each buffer holds what its stage makes of the most the stage before can give.
-        std::size_t bound = kStreamBlockSize;
+        std::size_t bound = blockSize;
         bounds_.push_back(bound);
         for (std::size_t k = 0; k < stages_.size(); ++k) {
             bound = stages_[k]->MaxOutput(bound);
@@ -326,14 +329,22 @@ void ThreadedPass::StopAndJoin()
     if (writer_.joinable()) writer_.join();
 }
 
+// The bytes after the current place of a file on disk; none for anything else.
+std::optional<std::size_t> BytesLeft(std::FILE* f)
+{
+    struct stat info {};
+    if (fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    const off_t at = ftello(f);
+    if (at < 0) return std::nullopt;
+    return info.st_size > at ? static_cast<std::size_t>(info.st_size - at) : 0;
+}
+
 }  // namespace
 
 bool SmallFile(std::FILE* f, std::size_t limit)
 {
-    struct stat info {};
-    if (limit == 0 || fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    const off_t at = ftello(f);
-    return at >= 0 && info.st_size - at < static_cast<off_t>(limit);
+    const std::optional<std::size_t> left = BytesLeft(f);
+    return left && *left < limit;
 }
 
 StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages)
@@ -353,16 +364,20 @@ StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_li
 
 StreamResult RunBlockPipelineInTurn(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages)
 {
-    StageChain chain(stages);
-    auto block = std::make_unique_for_overwrite<char[]>(kStreamBlockSize);
+    // A file on disk with less than a block left is read in one block of its size and
+    // a byte more, which finds its end: a small input takes small buffers.
+    const std::optional<std::size_t> left = BytesLeft(in);
+    const std::size_t blockSize = left && *left < kStreamBlockSize ? *left + 1 : kStreamBlockSize;
+    StageChain chain(stages, blockSize);
+    auto block = std::make_unique_for_overwrite<char[]>(blockSize);
     auto output = std::make_unique_for_overwrite<char[]>(chain.OutputBound());
     StreamResult result;
     for (;;) {
-        const std::size_t got = std::fread(block.get(), 1, kStreamBlockSize, in);
-        if (got < kStreamBlockSize && std::ferror(in)) result = {StreamStatus::ReadError, errno};
+        const std::size_t got = std::fread(block.get(), 1, blockSize, in);
+        if (got < blockSize && std::ferror(in)) result = {StreamStatus::ReadError, errno};
         if (got > 0 && !WriteAll(out, output.get(), chain.Feed(0, block.get(), got, output.get())))
             return {StreamStatus::WriteError, errno};
-        if (got < kStreamBlockSize) break;
+        if (got < blockSize) break;
     }
     for (std::size_t k = 0; k < chain.size(); ++k)
         if (!WriteAll(out, output.get(), chain.Finish(k, output.get()))) return {StreamStatus::WriteError, errno};
