@@ -530,7 +530,7 @@ unsigned DefaultConverters()
     static const unsigned cores = [] {
         cpu_set_t usable;
         const int count = sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 1;
-        return static_cast<unsigned>(std::clamp(count, 1, 4));
+        return static_cast<unsigned>(std::clamp(count, 1, 8));
     }();
     return cores;
 }
