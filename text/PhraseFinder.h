@@ -47,9 +47,9 @@ public:
     void CrossLineEnd(const char32_t* p, const char32_t* next);
     // How many of the run's characters from the one before p on, `most` at most,
     // begin no phrase with no gap scored: those whose gaps lie among code points the
-    // model does not know (see PhraseSegmenter::UnknownGapsJoin). After the one
-    // before p, only printable ASCII before `stop` counts, so that no line end stands
-    // among them.
+    // model does not know (see PhraseSegmenter::UnknownGapsJoin), the two after each
+    // included. After the one before p only printable ASCII before `stop` counts, so
+    // that no line end, which the text of phrases leaves out, stands among them.
     std::size_t JoiningUnknowns(const char32_t* p, const char32_t* stop, std::size_t most) const
     {
         const auto at = static_cast<std::size_t>(beforeCount_ + (p - from_));  // of p - 1, in Text

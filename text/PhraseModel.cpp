@@ -49,8 +49,8 @@ PhraseModel::PhraseModel(const std::vector<PhraseFeature>& features)
 }
 
 // A string inside the text is as long as its group's place; the place of its last
-// character is that of the group's end. Pairs and triples of one group that end with
-// the same character add one of their weights at most, and none of them may match.
+// character is that of the group's end. Of the pairs (or triples) of one group that
+// end with the same character, one matches at most, or none (which adds 0).
 void PhraseModel::NoteMost(const std::vector<PhraseFeature>& features)
 {
     std::vector<Weights> highest(single_.size());  // of the longer strings, by last character and group

@@ -373,7 +373,8 @@ void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& 
         if (IsPrintableAscii(done) && (line.left > asciiKept || (kPhrases && line.left > 0))) {
             std::int64_t room = line.left - asciiKept;
             if constexpr (kPhrases)
-                if (room <= 0) room = std::min<std::int64_t>(line.left, limits.phrases->JoiningUnknowns(p, end, line.left));
+                if (room <= 0)
+                    room = std::min<std::int64_t>(line.left, limits.phrases->JoiningUnknowns(p, end, line.left));
             const auto run = CopyPrintableAscii(p, std::min<std::size_t>(stop - p, room), line.out + 1);
             if (run > 0) {
                 line.HoldAscii(done, p, run);
