@@ -64,7 +64,7 @@ public:
         if (i == 0) return Verdict::Joins;
         const bool inside = fast_ && i >= 3 && i + 2 < count_;
         if (inside && Decide(Most(i)) == Verdict::Joins) return Verdict::Joins;
-        return Decide(fastEdges_ || inside ? Sum(i) : EdgeSum(i));
+        return Scored(i, inside);
     }
 
     // Takes the next code point. From the third on, each call decides one earlier
@@ -90,6 +90,12 @@ private:
     static constexpr std::size_t kRing = 8;  // holds i−5 … i+2 of the gap being scored
     static constexpr std::size_t kMask = kRing - 1;
 
+    // The gap's verdict by its sum, which few gaps need (kept apart from the callers'
+    // loops).
+    [[gnu::noinline]] Verdict Scored(std::size_t i, bool inside)
+    {
+        return Decide(fastEdges_ || inside ? Sum(i) : EdgeSum(i));
+    }
     Verdict Decide(std::int64_t sum) const
     {
         return 2 * sum - model_->Total() > 0 ? Verdict::Begins : Verdict::Joins;
