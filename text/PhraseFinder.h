@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "text/AsciiRun.h"
 #include "text/Graphemes.h"
 #include "text/InputPlace.h"
 #include "text/PhraseSegmenter.h"
@@ -32,7 +33,7 @@ public:
     // code points of the text, characters of one code point each, are *next (p, or
     // after the line end at p, where the next line begins) and *after (next + 1, or
     // where the next line begins).
-    bool BeginsBefore(const char32_t* p, const char32_t* next, const char32_t* after)
+    [[gnu::always_inline]] bool BeginsBefore(const char32_t* p, const char32_t* next, const char32_t* after)
     {
         if (last_ == next) {
             segmenter_.Add(*after);
@@ -44,6 +45,24 @@ public:
     }
     // The run passes the one line end at p: its text goes on at `next`.
     void CrossLineEnd(const char32_t* p, const char32_t* next);
+    // How many of the run's characters from the one before p on, `most` at most,
+    // begin no phrase with no gap scored: those whose gaps lie among code points the
+    // model does not know (see PhraseSegmenter::UnknownGapsJoin), the two after each
+    // included. After the one before p only printable ASCII before `stop` counts, so
+    // that no line end, which the text of phrases leaves out, stands among them.
+    std::size_t JoiningUnknowns(const char32_t* p, const char32_t* stop, std::size_t most) const
+    {
+        const auto at = static_cast<std::size_t>(beforeCount_ + (p - from_));  // of p - 1, in Text
+        if (at < kBefore || !segmenter_.UnknownGapsJoin()) return 0;
+        const PhraseModel& model = segmenter_.Model();
+        for (std::size_t j = at - kBefore; j <= at; ++j)
+            if (model.IdOf(Text(j)) != 0) return 0;
+        stop = p + std::min<std::size_t>(static_cast<std::size_t>(stop - p), most + 1);
+        const char32_t* q = p;
+        while (q < stop && IsPrintableAscii(*q) && model.IdOf(*q) == 0) ++q;
+        const auto unknown = static_cast<std::size_t>(q - p) + 1;  // the one before p too
+        return unknown > 2 ? unknown - 2 : 0;
+    }
 
 private:
     friend class PhraseFinder;
@@ -54,7 +73,7 @@ private:
     void Follow(PhraseFinder& finder, char32_t first, const char32_t* from);
     // The segmenter takes the code points from three before the one at p - 1 (or from
     // the text's start) to it, then *next and *after.
-    void Restart(const char32_t* p, const char32_t* next, const char32_t* after)
+    [[gnu::noinline]] void Restart(const char32_t* p, const char32_t* next, const char32_t* after)
     {
         segmenter_.Start();
         const auto at = static_cast<std::size_t>(beforeCount_ + (p - from_));  // of p - 1, in Text

@@ -45,6 +45,27 @@ PhraseModel::PhraseModel(const std::vector<PhraseFeature>& features)
     singles_.reserve(single_.size());
     for (const std::uint32_t record : single_) singles_.push_back(records_[record]);
     NoteRoles(features);
+    NoteMost(features);
+}
+
+// A string inside the text is as long as its group's place; the place of its last
+// character is that of the group's end. Of the pairs (or triples) of one group that
+// end with the same character, one matches at most, or none (which adds 0).
+void PhraseModel::NoteMost(const std::vector<PhraseFeature>& features)
+{
+    std::vector<Weights> highest(single_.size());  // of the longer strings, by last character and group
+    for (const PhraseFeature& f : features) {
+        const PhraseGroupPlace& place = kPhraseGroups[f.group];
+        if (f.key.size() < 2 || f.key.size() != static_cast<std::size_t>(place.last - place.first)) continue;
+        std::int32_t& h = highest[IdOf(f.key.back())][f.group];
+        h = std::max(h, f.weight);
+    }
+    most_.assign(single_.size(), Most{});
+    for (std::size_t id = 1; id < single_.size(); ++id)
+        for (int g = 0; g < kPhraseGroupCount; ++g) {
+            const int k = kPhraseGroups[g].last + 2;  // the place of the string's last character
+            most_[id][k] += kPhraseGroups[g].last - kPhraseGroups[g].first == 1 ? singles_[id][g] : highest[id][g];
+        }
 }
 
 void PhraseModel::NoteRoles(const std::vector<PhraseFeature>& features)

@@ -7,7 +7,9 @@
 //
 // The table is built for speed: characters get dense ids, and each string the model
 // knows gets one record with its weight in every group, found through an array (one
-// character) or an open-addressing table (two or three).
+// character) or an open-addressing table (two or three). Each character also has the
+// most that the strings ending with it can add to the gaps around it, so that most
+// gaps are shown to join without a look at any pair or triple.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -43,6 +45,11 @@ struct PhraseFeature {
 class PhraseModel {
 public:
     using Weights = std::array<std::int32_t, kPhraseGroupCount>;
+    // By a character's place k (0 to 5) among the six code points i−3 … i+2 that the
+    // gap before i is scored from: at most what the strings of a feature of that gap
+    // that end with the character add (its own weight, and the pairs' and triples'
+    // highest above zero). Only strings inside the text count.
+    using Most = std::array<std::int64_t, 6>;
     using Id = std::uint16_t;  // 0: a character the model does not know
 
     // Each (group, key) once. Keys longer than three code points count in the sum of
@@ -66,6 +73,7 @@ public:
     // finds the zero record.
     const Weights& None() const { return records_[0]; }
     const Weights& One(Id a) const { return singles_[a]; }
+    const Most* MostTable() const { return most_.data(); }  // by id
     // Most pairs and triples of a text are not in the model: where a character has
     // no place in any of them, the table is not searched.
     const Weights& Two(Id a, Id b) const
@@ -101,6 +109,7 @@ private:
     }
     std::size_t Slot(std::uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> shift_; }
     void NoteRoles(const std::vector<PhraseFeature>& features);
+    void NoteMost(const std::vector<PhraseFeature>& features);
     Id AstralId(char32_t cp) const;
     Id AssignId(char32_t cp);
     std::uint32_t RecordFor(const Id* ids, int length);
@@ -111,6 +120,7 @@ private:
     std::vector<std::uint32_t> single_;  // record of each id alone
     std::vector<Weights> singles_;  // the same records, by id
     std::vector<std::uint8_t> roles_;  // by id; id 0 has none
+    std::vector<Most> most_;  // by id; id 0 adds nothing
     bool keysFit_ = true;
     std::uint32_t empty_ = 0;  // record of the empty string
     std::vector<std::uint64_t> keys_;  // of two or three ids; 0: a free slot

@@ -23,7 +23,10 @@ public:
     // Without `fastPaths` every gap is scored feature by feature through the lookup
     // of any string (for tests).
     explicit PhraseSegmenter(const PhraseModel& model, bool fastPaths = true)
-        : model_(&model), fast_(fastPaths), fastEdges_(fastPaths && model.KeysFitTheirPlaces())
+        : model_(&model),
+          most_(model.MostTable()),
+          fast_(fastPaths),
+          fastEdges_(fastPaths && model.KeysFitTheirPlaces())
     {
     }
 
@@ -49,12 +52,19 @@ public:
     }
     // Code points taken of the current text.
     std::size_t Count() const { return count_; }
+    // Whether a gap inside the text among six code points that the model does not
+    // know (which match no feature, so that its sum is 0) joins. Without fast paths,
+    // false: such gaps are scored as any other.
+    bool UnknownGapsJoin() const { return fast_ && Decide(0) == Verdict::Joins; }
+    const PhraseModel& Model() const { return *model_; }
     // Whether a phrase begins at code point i, one of the last three taken (the
     // text's first always joins: nothing is before it). Scores only that gap.
     [[gnu::always_inline]] Verdict VerdictAt(std::size_t i)
     {
         if (i == 0) return Verdict::Joins;
-        return Decide(fastEdges_ || (fast_ && i >= 3 && i + 2 < count_) ? Sum(i) : EdgeSum(i));
+        const bool inside = fast_ && i >= 3 && i + 2 < count_;
+        if (inside && Decide(Most(i)) == Verdict::Joins) return Verdict::Joins;
+        return Scored(i, inside);
     }
 
     // Takes the next code point. From the third on, each call decides one earlier
@@ -80,9 +90,24 @@ private:
     static constexpr std::size_t kRing = 8;  // holds i−5 … i+2 of the gap being scored
     static constexpr std::size_t kMask = kRing - 1;
 
+    // The gap's verdict by its sum, which few gaps need (kept apart from the callers'
+    // loops).
+    [[gnu::noinline]] Verdict Scored(std::size_t i, bool inside)
+    {
+        return Decide(fastEdges_ || inside ? Sum(i) : EdgeSum(i));
+    }
     Verdict Decide(std::int64_t sum) const
     {
         return 2 * sum - model_->Total() > 0 ? Verdict::Begins : Verdict::Joins;
+    }
+    // The most the gap before i, all of whose features lie inside the text, can sum to:
+    // a gap that joins by it joins (most do), found without the pairs and triples.
+    [[gnu::always_inline]] std::int64_t Most(std::size_t i) const
+    {
+        const PhraseModel::Most* const m = most_;
+        const PhraseModel::Id* const ids = ids_;
+        return m[ids[(i - 3) & kMask]][0] + m[ids[(i - 2) & kMask]][1] + m[ids[(i - 1) & kMask]][2] +
+               m[ids[i & kMask]][3] + m[ids[(i + 1) & kMask]][4] + m[ids[(i + 2) & kMask]][5];
     }
     // The gap before i, all of whose features lie inside the text, or any gap when
     // the features that an edge cuts match nothing (the code points outside the text
@@ -148,6 +173,7 @@ private:
     std::int64_t EdgeSum(std::size_t i);
 
     const PhraseModel* model_;
+    const PhraseModel::Most* most_;
     bool fast_;
     bool fastEdges_;  // the gaps at the text's edges are summed as the others are
     std::size_t count_ = 0;

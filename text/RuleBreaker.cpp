@@ -367,8 +367,15 @@ void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& 
     char32_t done = previous;
     std::uint32_t doneInfo = std::bit_cast<std::uint32_t>(previousInfo);
     for (; p < stop; ++p) {
-        if (IsPrintableAscii(done) && line.left > asciiKept) {
-            const auto run = CopyPrintableAscii(p, std::min<std::size_t>(stop - p, line.left - asciiKept), line.out + 1);
+        // Printable ASCII goes on in bulk while no phrase start among it can end the
+        // line, or, near the line's end, while it begins no phrase: where the model
+        // knows none of it.
+        if (IsPrintableAscii(done) && (line.left > asciiKept || (kPhrases && line.left > 0))) {
+            std::int64_t room = line.left - asciiKept;
+            if constexpr (kPhrases)
+                if (room <= 0)
+                    room = std::min<std::int64_t>(line.left, limits.phrases->JoiningUnknowns(p, end, line.left));
+            const auto run = CopyPrintableAscii(p, std::min<std::size_t>(stop - p, room), line.out + 1);
             if (run > 0) {
                 line.HoldAscii(done, p, run);
                 p += run;
