@@ -215,20 +215,28 @@ template <ClassifyFunction Classify>
 
 // Copies n bytes (at most 65, from inside a window) as a fixed 64 or 80 bytes, with
 // no branch on n: it reads and writes past the end, which kWindowReach and the
-// output bound allow.
+// output bound allow. The 64 go through two 32-byte vectors, which the AVX2 loop
+// moves whole (a plain memcpy of 64 bytes is made of 16-byte moves there).
 inline char* CopySpan(char* out, const unsigned char* from, unsigned n)
 {
-    std::memcpy(out, from, 64);
+    typedef long long Bytes32 __attribute__((vector_size(32)));
+    Bytes32 low, high;
+    std::memcpy(&low, from, 32);
+    std::memcpy(&high, from + 32, 32);
+    std::memcpy(out, &low, 32);
+    std::memcpy(out + 32, &high, 32);
     if (n > 64) std::memcpy(out + 64, from + 64, 16);
     return out + n;
 }
 
-// Bits at and above `from`; `from` may lie outside 0..63. The two shifts keep
-// each below 64 and the clamps compile to conditional moves.
+// Bits at and above `from`; `from` may lie outside 0..63. Outside it, every bit
+// when `from` is negative and none from 64 on; one unsigned test tells both cases
+// from the shift, and it compiles to a conditional move.
 constexpr std::uint64_t BitsFrom(std::int64_t from)
 {
-    const unsigned shift = static_cast<unsigned>(from < 0 ? 0 : from > 64 ? 64 : from);
-    return (~std::uint64_t{0} << (shift / 2)) << (shift - shift / 2);
+    const std::uint64_t outside = static_cast<std::uint64_t>(from >> 63);  // all ones when negative
+    const std::uint64_t shifted = ~std::uint64_t{0} << (static_cast<std::uint64_t>(from) & 63);
+    return static_cast<std::uint64_t>(from) < 64 ? shifted : outside;
 }
 
 // Bits below `to` (0..64).
