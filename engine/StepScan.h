@@ -155,8 +155,11 @@ inline bool CanRun(Classifier c)
 #endif
     case Classifier::Avx2:
 #if defined(TOLVERN_HAS_AVX2_PATH)
+        // The loop that runs this classifier is also compiled for the bit
+        // instructions that every processor with AVX2 has.
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2");
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+               __builtin_cpu_supports("popcnt");
 #else
         return false;
 #endif

@@ -213,7 +213,7 @@ StepsRun RunStepsSse2(const WrapSettings& s, const WrapLineState& l, const unsig
 #endif
 
 #if defined(TOLVERN_HAS_AVX2_PATH)
-[[gnu::target("avx2"), gnu::flatten]] StepsRun RunStepsAvx2(const WrapSettings& s, const WrapLineState& l,
+[[gnu::target("avx2,bmi,bmi2,popcnt"), gnu::flatten]] StepsRun RunStepsAvx2(const WrapSettings& s, const WrapLineState& l,
                                                             const unsigned char* at, const unsigned char* end,
                                                             char* out)
 {
