@@ -145,5 +145,27 @@ TEST(StepScan, ClassifiersAgreeWithThePlainOne)
     }
 }
 
+// The masks of the places at and above a bound, against a bit-by-bit count, for
+// bounds inside a window, just outside it and far outside it either way.
+TEST(StepScan, BitsFromAndBelowMatchTheirDefinition)
+{
+    std::vector<std::int64_t> bounds = {std::numeric_limits<std::int64_t>::min(),
+                                        std::numeric_limits<std::int64_t>::min() + 63,
+                                        std::numeric_limits<std::int32_t>::min(),
+                                        std::numeric_limits<std::int32_t>::max(),
+                                        std::numeric_limits<std::int64_t>::max() - 63,
+                                        std::numeric_limits<std::int64_t>::max()};
+    for (std::int64_t from = -300; from <= 300; ++from) bounds.push_back(from);
+    for (const std::int64_t from : bounds) {
+        std::uint64_t expected = 0;
+        for (std::int64_t i = 0; i < 64; ++i)
+            if (i >= from) expected |= std::uint64_t{1} << i;
+        ASSERT_EQ(steps::BitsFrom(from), expected) << "from " << from;
+        if (from >= 0 && from <= 64) {
+            ASSERT_EQ(steps::BitsBelow(static_cast<unsigned>(from)), ~expected) << "below " << from;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tolvern
