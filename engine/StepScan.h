@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "SjisBytes.h"
 
@@ -138,9 +139,44 @@ inline PairMasks ClassifyPairsSse2(const unsigned char* p, bool fullStops)
 }
 #endif
 
+#if defined(TOLVERN_HAS_AVX2_PATH)
+// The whole window at once, each compare giving its mask of 64 bits directly. Only
+// for processors that have AVX-512 BW (CanRun).
+#define TOLVERN_AVX512 gnu::target("avx512f,avx512bw")
+[[TOLVERN_AVX512]] inline __mmask64 Equal512(__m512i v, unsigned char b)
+{
+    return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(b)));
+}
+
+// Bytes in low..high: shifted so that the range starts at 0, one unsigned compare.
+[[TOLVERN_AVX512]] inline __mmask64 InRange512(__m512i v, unsigned char low, unsigned char high)
+{
+    const __m512i shifted = _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(low)));
+    return _mm512_cmple_epu8_mask(shifted, _mm512_set1_epi8(static_cast<char>(high - low)));
+}
+
+[[TOLVERN_AVX512]] inline PairMasks ClassifyPairsAvx512(const unsigned char* p, bool fullStops)
+{
+    const __m512i first = _mm512_loadu_si512(p);
+    const __m512i second = _mm512_loadu_si512(p + 1);
+    // Flipping bit 5 maps the lead bytes 81-9F and E0-EF onto the one range A1-CF.
+    const __mmask64 lead = InRange512(_mm512_xor_si512(first, _mm512_set1_epi8(0x20)), 0xA1, 0xCF);
+    const __mmask64 trail = InRange512(second, 0x40, 0xFC) & ~Equal512(second, 0x7F);
+    const __mmask64 cr = Equal512(first, 0x0D);
+    PairMasks m;
+    m.canPair = lead & trail;
+    m.tabOrCrLf = Equal512(first, 0x09) | (cr & Equal512(second, 0x0A));
+    m.lineEnds = cr | Equal512(first, 0x0A);
+    if (fullStops) m.fullStop = Equal512(first, 0x81) & Equal512(second, 0x42);
+    return m;
+}
+#undef TOLVERN_AVX512
+#endif
+
 // The classifiers this build knows; which ones a processor runs is known at run time.
-enum class Classifier { Portable, Sse2, Avx2 };
-constexpr Classifier kAllClassifiers[] = {Classifier::Portable, Classifier::Sse2, Classifier::Avx2};
+enum class Classifier { Portable, Sse2, Avx2, Avx512 };
+constexpr Classifier kAllClassifiers[] = {Classifier::Portable, Classifier::Sse2, Classifier::Avx2,
+                                          Classifier::Avx512};
 
 inline bool CanRun(Classifier c)
 {
@@ -163,6 +199,13 @@ inline bool CanRun(Classifier c)
 #else
         return false;
 #endif
+    case Classifier::Avx512:
+#if defined(TOLVERN_HAS_AVX2_PATH)
+        // Its loop is compiled for the same bit instructions as the AVX2 one.
+        return CanRun(Classifier::Avx2) && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#else
+        return false;
+#endif
     }
     return false;
 }
@@ -170,8 +213,9 @@ inline bool CanRun(Classifier c)
 // The fastest classifier this processor runs.
 inline Classifier BestClassifier()
 {
-    return CanRun(Classifier::Avx2) ? Classifier::Avx2 : CanRun(Classifier::Sse2) ? Classifier::Sse2
-                                                                                  : Classifier::Portable;
+    for (const Classifier c : {Classifier::Avx512, Classifier::Avx2, Classifier::Sse2})
+        if (CanRun(c)) return c;
+    return Classifier::Portable;
 }
 
 // Classifies with `c`, which the processor must run (CanRun).
@@ -185,6 +229,8 @@ inline PairMasks ClassifyPairsWith(Classifier c, const unsigned char* p, bool fu
 #if defined(TOLVERN_HAS_AVX2_PATH)
     case Classifier::Avx2:
         return ClassifyPairsAvx2(p, fullStops);
+    case Classifier::Avx512:
+        return ClassifyPairsAvx512(p, fullStops);
 #endif
     default:
         return ClassifyPairsPortable(p, fullStops);

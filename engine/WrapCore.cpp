@@ -221,6 +221,14 @@ StepsRun RunStepsSse2(const WrapSettings& s, const WrapLineState& l, const unsig
 }
 #endif
 
+#if defined(TOLVERN_HAS_AVX2_PATH)
+[[gnu::target("avx512f,avx512bw,bmi,bmi2,popcnt"), gnu::flatten]] StepsRun RunStepsAvx512(
+    const WrapSettings& s, const WrapLineState& l, const unsigned char* at, const unsigned char* end, char* out)
+{
+    return RunSteps<steps::ClassifyPairsAvx512>(s, l, at, end, out);
+}
+#endif
+
 using RunStepsFunction = StepsRun (*)(const WrapSettings&, const WrapLineState&, const unsigned char*,
                                       const unsigned char*, char*);
 
@@ -234,6 +242,8 @@ RunStepsFunction StepsFor(steps::Classifier classifier)
 #if defined(TOLVERN_HAS_AVX2_PATH)
     case steps::Classifier::Avx2:
         return RunStepsAvx2;
+    case steps::Classifier::Avx512:
+        return RunStepsAvx512;
 #endif
     default:
         return RunStepsPortable;

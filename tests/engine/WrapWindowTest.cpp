@@ -121,9 +121,10 @@ TEST(StepScan, ClassifiersAgreeWithThePlainOne)
     const unsigned char interesting[] = {0x09, 0x0A, 0x0D, 0x40, 0x42, 0x7E, 0x7F, 0x80, 0x81,
                                          0x9F, 0xA0, 0xDF, 0xE0, 0xEF, 0xF0, 0xFC, 0xFD, 0xFF};
     const std::vector<steps::Classifier> runnable = testing::RunnableClassifiers();
-    // x86-64 always has SSE2; say when this processor lacks AVX2, so that a run that
-    // checked less is seen.
+    // x86-64 always has SSE2; say when this processor lacks AVX2 or AVX-512, so that
+    // a run that checked less is seen.
     if (!steps::CanRun(steps::Classifier::Avx2)) std::printf("this processor has no AVX2: not checked\n");
+    if (!steps::CanRun(steps::Classifier::Avx512)) std::printf("this processor has no AVX-512 BW: not checked\n");
     std::mt19937 rng(2024);
     unsigned char window[steps::kWindowReach];
     for (int round = 0; round < 200000; ++round) {
