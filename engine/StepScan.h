@@ -264,8 +264,10 @@ template <ClassifyFunction Classify>
 
 // Copies n bytes (at most 65, from inside a window) as a fixed 64 or 80 bytes, with
 // no branch on n: it reads and writes past the end, which kWindowReach and the
-// output bound allow. The 64 go through two 32-byte vectors, which the AVX2 loop
-// moves whole (a plain memcpy of 64 bytes is made of 16-byte moves there).
+// output bound allow. The 64 go through two 32-byte vectors, which the AVX2 and
+// AVX-512 loops move whole (a plain memcpy of 64 bytes is made of 16-byte moves
+// there). One 64-byte vector was no faster in the AVX-512 loop, and the AVX2 loop
+// moved it through the stack.
 inline char* CopySpan(char* out, const unsigned char* from, unsigned n)
 {
     typedef long long Bytes32 __attribute__((vector_size(32)));
