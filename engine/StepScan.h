@@ -142,20 +142,19 @@ inline PairMasks ClassifyPairsSse2(const unsigned char* p, bool fullStops)
 #if defined(TOLVERN_HAS_AVX2_PATH)
 // The whole window at once, each compare giving its mask of 64 bits directly. Only
 // for processors that have AVX-512 BW (CanRun).
-#define TOLVERN_AVX512 gnu::target("avx512f,avx512bw")
-[[TOLVERN_AVX512]] inline __mmask64 Equal512(__m512i v, unsigned char b)
+[[gnu::target("avx512f,avx512bw")]] inline __mmask64 Equal512(__m512i v, unsigned char b)
 {
     return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(b)));
 }
 
 // Bytes in low..high: shifted so that the range starts at 0, one unsigned compare.
-[[TOLVERN_AVX512]] inline __mmask64 InRange512(__m512i v, unsigned char low, unsigned char high)
+[[gnu::target("avx512f,avx512bw")]] inline __mmask64 InRange512(__m512i v, unsigned char low, unsigned char high)
 {
     const __m512i shifted = _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(low)));
     return _mm512_cmple_epu8_mask(shifted, _mm512_set1_epi8(static_cast<char>(high - low)));
 }
 
-[[TOLVERN_AVX512]] inline PairMasks ClassifyPairsAvx512(const unsigned char* p, bool fullStops)
+[[gnu::target("avx512f,avx512bw")]] inline PairMasks ClassifyPairsAvx512(const unsigned char* p, bool fullStops)
 {
     const __m512i first = _mm512_loadu_si512(p);
     const __m512i second = _mm512_loadu_si512(p + 1);
@@ -170,7 +169,6 @@ inline PairMasks ClassifyPairsSse2(const unsigned char* p, bool fullStops)
     if (fullStops) m.fullStop = Equal512(first, 0x81) & Equal512(second, 0x42);
     return m;
 }
-#undef TOLVERN_AVX512
 #endif
 
 // The classifiers this build knows; which ones a processor runs is known at run time.

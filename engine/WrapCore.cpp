@@ -213,15 +213,12 @@ StepsRun RunStepsSse2(const WrapSettings& s, const WrapLineState& l, const unsig
 #endif
 
 #if defined(TOLVERN_HAS_AVX2_PATH)
-[[gnu::target("avx2,bmi,bmi2,popcnt"), gnu::flatten]] StepsRun RunStepsAvx2(const WrapSettings& s, const WrapLineState& l,
-                                                            const unsigned char* at, const unsigned char* end,
-                                                            char* out)
+[[gnu::target("avx2,bmi,bmi2,popcnt"), gnu::flatten]] StepsRun RunStepsAvx2(
+    const WrapSettings& s, const WrapLineState& l, const unsigned char* at, const unsigned char* end, char* out)
 {
     return RunSteps<steps::ClassifyPairsAvx2>(s, l, at, end, out);
 }
-#endif
 
-#if defined(TOLVERN_HAS_AVX2_PATH)
 [[gnu::target("avx512f,avx512bw,bmi,bmi2,popcnt"), gnu::flatten]] StepsRun RunStepsAvx512(
     const WrapSettings& s, const WrapLineState& l, const unsigned char* at, const unsigned char* end, char* out)
 {
