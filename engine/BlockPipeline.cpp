@@ -164,7 +164,7 @@ public:
         : in_(in), out_(out), chain_(chain), split_(std::min(options.stagesOnReader, chain.size())),
           readSize_(split_ > 0 ? kStreamBlockSize / 2 : kStreamBlockSize),
           readBuffer_(split_ > 0 ? std::make_unique_for_overwrite<char[]>(readSize_) : nullptr),
-          fromReader_(kBlocksPerRing, chain.BoundBefore(split_)), toWriter_(kBlocksPerRing, chain.OutputBound()),
+          fromReader_(kBlocksPerRing, chain.BoundBefore(split_)), toWriter_(kBlocksPerRing, chain.OutputBound(), true),
           writeBack_(out, options.startWriteBack)
     {
     }
@@ -305,6 +305,9 @@ StreamResult ThreadedPass::Run()
 {
     StreamResult result;
     for (bool last = false; !last;) {
+        // The writer takes its blocks two at a time, except while this thread waits
+        // for the reader.
+        if (!fromReader_.HasNext()) toWriter_.Flush();
         Block* block = fromReader_.Next();
         if (!block) break;
         last = block->last;

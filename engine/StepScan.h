@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "SjisBytes.h"
 
@@ -138,9 +139,42 @@ inline PairMasks ClassifyPairsSse2(const unsigned char* p, bool fullStops)
 }
 #endif
 
+#if defined(TOLVERN_HAS_AVX2_PATH)
+// The whole window at once, each compare giving its mask of 64 bits directly. Only
+// for processors that have AVX-512 BW (CanRun).
+[[gnu::target("avx512f,avx512bw")]] inline __mmask64 Equal512(__m512i v, unsigned char b)
+{
+    return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(b)));
+}
+
+// Bytes in low..high: shifted so that the range starts at 0, one unsigned compare.
+[[gnu::target("avx512f,avx512bw")]] inline __mmask64 InRange512(__m512i v, unsigned char low, unsigned char high)
+{
+    const __m512i shifted = _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(low)));
+    return _mm512_cmple_epu8_mask(shifted, _mm512_set1_epi8(static_cast<char>(high - low)));
+}
+
+[[gnu::target("avx512f,avx512bw")]] inline PairMasks ClassifyPairsAvx512(const unsigned char* p, bool fullStops)
+{
+    const __m512i first = _mm512_loadu_si512(p);
+    const __m512i second = _mm512_loadu_si512(p + 1);
+    // Flipping bit 5 maps the lead bytes 81-9F and E0-EF onto the one range A1-CF.
+    const __mmask64 lead = InRange512(_mm512_xor_si512(first, _mm512_set1_epi8(0x20)), 0xA1, 0xCF);
+    const __mmask64 trail = InRange512(second, 0x40, 0xFC) & ~Equal512(second, 0x7F);
+    const __mmask64 cr = Equal512(first, 0x0D);
+    PairMasks m;
+    m.canPair = lead & trail;
+    m.tabOrCrLf = Equal512(first, 0x09) | (cr & Equal512(second, 0x0A));
+    m.lineEnds = cr | Equal512(first, 0x0A);
+    if (fullStops) m.fullStop = Equal512(first, 0x81) & Equal512(second, 0x42);
+    return m;
+}
+#endif
+
 // The classifiers this build knows; which ones a processor runs is known at run time.
-enum class Classifier { Portable, Sse2, Avx2 };
-constexpr Classifier kAllClassifiers[] = {Classifier::Portable, Classifier::Sse2, Classifier::Avx2};
+enum class Classifier { Portable, Sse2, Avx2, Avx512 };
+constexpr Classifier kAllClassifiers[] = {Classifier::Portable, Classifier::Sse2, Classifier::Avx2,
+                                          Classifier::Avx512};
 
 inline bool CanRun(Classifier c)
 {
@@ -155,8 +189,18 @@ inline bool CanRun(Classifier c)
 #endif
     case Classifier::Avx2:
 #if defined(TOLVERN_HAS_AVX2_PATH)
+        // The loop that runs this classifier is also compiled for the bit
+        // instructions that every processor with AVX2 has.
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2");
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+               __builtin_cpu_supports("popcnt");
+#else
+        return false;
+#endif
+    case Classifier::Avx512:
+#if defined(TOLVERN_HAS_AVX2_PATH)
+        // Its loop is compiled for the same bit instructions as the AVX2 one.
+        return CanRun(Classifier::Avx2) && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 #else
         return false;
 #endif
@@ -167,8 +211,9 @@ inline bool CanRun(Classifier c)
 // The fastest classifier this processor runs.
 inline Classifier BestClassifier()
 {
-    return CanRun(Classifier::Avx2) ? Classifier::Avx2 : CanRun(Classifier::Sse2) ? Classifier::Sse2
-                                                                                  : Classifier::Portable;
+    for (const Classifier c : {Classifier::Avx512, Classifier::Avx2, Classifier::Sse2})
+        if (CanRun(c)) return c;
+    return Classifier::Portable;
 }
 
 // Classifies with `c`, which the processor must run (CanRun).
@@ -182,6 +227,8 @@ inline PairMasks ClassifyPairsWith(Classifier c, const unsigned char* p, bool fu
 #if defined(TOLVERN_HAS_AVX2_PATH)
     case Classifier::Avx2:
         return ClassifyPairsAvx2(p, fullStops);
+    case Classifier::Avx512:
+        return ClassifyPairsAvx512(p, fullStops);
 #endif
     default:
         return ClassifyPairsPortable(p, fullStops);
@@ -215,20 +262,30 @@ template <ClassifyFunction Classify>
 
 // Copies n bytes (at most 65, from inside a window) as a fixed 64 or 80 bytes, with
 // no branch on n: it reads and writes past the end, which kWindowReach and the
-// output bound allow.
+// output bound allow. The 64 go through two 32-byte vectors, which the AVX2 and
+// AVX-512 loops move whole (a plain memcpy of 64 bytes is made of 16-byte moves
+// there). One 64-byte vector was no faster in the AVX-512 loop, and the AVX2 loop
+// moved it through the stack.
 inline char* CopySpan(char* out, const unsigned char* from, unsigned n)
 {
-    std::memcpy(out, from, 64);
+    typedef long long Bytes32 __attribute__((vector_size(32)));
+    Bytes32 low, high;
+    std::memcpy(&low, from, 32);
+    std::memcpy(&high, from + 32, 32);
+    std::memcpy(out, &low, 32);
+    std::memcpy(out + 32, &high, 32);
     if (n > 64) std::memcpy(out + 64, from + 64, 16);
     return out + n;
 }
 
-// Bits at and above `from`; `from` may lie outside 0..63. The two shifts keep
-// each below 64 and the clamps compile to conditional moves.
+// Bits at and above `from`; `from` may lie outside 0..63. Outside it, every bit
+// when `from` is negative and none from 64 on; one unsigned test tells both cases
+// from the shift, and it compiles to a conditional move.
 constexpr std::uint64_t BitsFrom(std::int64_t from)
 {
-    const unsigned shift = static_cast<unsigned>(from < 0 ? 0 : from > 64 ? 64 : from);
-    return (~std::uint64_t{0} << (shift / 2)) << (shift - shift / 2);
+    const std::uint64_t outside = static_cast<std::uint64_t>(from >> 63);  // all ones when negative
+    const std::uint64_t shifted = ~std::uint64_t{0} << (static_cast<std::uint64_t>(from) & 63);
+    return static_cast<std::uint64_t>(from) < 64 ? shifted : outside;
 }
 
 // Bits below `to` (0..64).

@@ -84,7 +84,7 @@ public:
             }
             if (fullAhead == 0) break;
             // Now at the first step that needs more than a copy.
-            if (at[pos] == kCR) {
+            if ((m.crLfs >> pos) & 1) {
                 out = CrLf(out);
                 pos += 2;
             } else {
@@ -129,7 +129,7 @@ private:
         const bool breaks = count < limit && limit - count <= n;
         const unsigned last =
             breaks ? steps::Select(plain, static_cast<unsigned>(limit - count)) : steps::Highest(plain);
-        return Copy(at, pos, last, pairs, out, breaks, static_cast<std::int32_t>(count + n), line_.width);
+        return Copy<false>(at, pos, last, pairs, out, breaks, static_cast<std::int32_t>(count + n));
     }
 
     // The same in half-width mode: a step adds its bytes to the width, and the break
@@ -146,22 +146,22 @@ private:
             plain & ((pairs & steps::BitsFrom(reach - 3)) | (~pairs & steps::BitsFrom(reach - 1)));
         const unsigned last = breaking ? steps::Lowest(breaking) : steps::Highest(plain);
         const unsigned end = last + 1 + ((pairs >> last) & 1);
-        return Copy(at, pos, last, pairs, out, breaking != 0, line_.count,
-                    static_cast<std::int32_t>(width + (end - pos)));
+        return Copy<true>(at, pos, last, pairs, out, breaking != 0, static_cast<std::int32_t>(width + (end - pos)));
     }
 
     // Copies the steps from `pos` up to the one starting at `last`, which breaks the
-    // line or leaves the counters at the given values.
-    [[gnu::always_inline]] bool Copy(const unsigned char* at, unsigned& pos, unsigned last, std::uint64_t pairs, char*& out, bool breaks,
-              std::int32_t count, std::int32_t width)
+    // line or leaves the mode's counter (width in half-width mode, count otherwise)
+    // at `counter`; the other counter is not kept.
+    template <bool kHalfWidth>
+    [[gnu::always_inline]] bool Copy(const unsigned char* at, unsigned& pos, unsigned last, std::uint64_t pairs,
+                                     char*& out, bool breaks, std::int32_t counter)
     {
         line_.pairLast = (pairs >> last) & 1;
         const unsigned end = last + 1 + line_.pairLast;
         out = steps::CopySpan(out, at + pos, end - pos);
         pos = end;
         line_.justBroke = breaks;
-        line_.count = breaks ? 0 : count;
-        line_.width = breaks ? 0 : width;
+        (kHalfWidth ? line_.width : line_.count) = breaks ? 0 : counter;
         if (breaks) out = Break(out);
         return breaks;
     }
@@ -213,11 +213,16 @@ StepsRun RunStepsSse2(const WrapSettings& s, const WrapLineState& l, const unsig
 #endif
 
 #if defined(TOLVERN_HAS_AVX2_PATH)
-[[gnu::target("avx2"), gnu::flatten]] StepsRun RunStepsAvx2(const WrapSettings& s, const WrapLineState& l,
-                                                            const unsigned char* at, const unsigned char* end,
-                                                            char* out)
+[[gnu::target("avx2,bmi,bmi2,popcnt"), gnu::flatten]] StepsRun RunStepsAvx2(
+    const WrapSettings& s, const WrapLineState& l, const unsigned char* at, const unsigned char* end, char* out)
 {
     return RunSteps<steps::ClassifyPairsAvx2>(s, l, at, end, out);
+}
+
+[[gnu::target("avx512f,avx512bw,bmi,bmi2,popcnt"), gnu::flatten]] StepsRun RunStepsAvx512(
+    const WrapSettings& s, const WrapLineState& l, const unsigned char* at, const unsigned char* end, char* out)
+{
+    return RunSteps<steps::ClassifyPairsAvx512>(s, l, at, end, out);
 }
 #endif
 
@@ -234,6 +239,8 @@ RunStepsFunction StepsFor(steps::Classifier classifier)
 #if defined(TOLVERN_HAS_AVX2_PATH)
     case steps::Classifier::Avx2:
         return RunStepsAvx2;
+    case steps::Classifier::Avx512:
+        return RunStepsAvx512;
 #endif
     default:
         return RunStepsPortable;

@@ -3,6 +3,7 @@
 // full device, a pipe closed by its reader, an input that never ends.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -319,6 +320,50 @@ TEST(BlockPipeline, AFailedWriteStopsThePass)
         }
     }
     sigaction(SIGPIPE, &old, nullptr);
+}
+
+// Input that comes a block at a time, each one only after the output of the one
+// before has come out: the pass hands on what it made while it waits for more
+// input, though its writer otherwise takes blocks two at a time. (A pass that held
+// a block back would wait for ever: the poll below gives up after a minute.)
+TEST(BlockPipeline, WhatIsMadeComesOutWhileThePassWaitsForInput)
+{
+    int input[2], output[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    std::FILE* in = fdopen(input[0], "rb");
+    std::FILE* out = fdopen(output[1], "wb");
+    ASSERT_TRUE(in && out);
+    std::setvbuf(out, nullptr, _IONBF, 0);  // what the writer writes reaches the pipe
+    constexpr int kBlocks = 4;
+    StreamResult result;
+    std::thread pass([&] {
+        result = RunBlockPipeline(in, out, {}, {.threadsFrom = 0});
+        std::fclose(out);
+    });
+    const std::string block(kStreamBlockSize, 'x');
+    std::string seen;
+    bool allCame = true;
+    for (int k = 1; k <= kBlocks && allCame; ++k) {
+        ASSERT_EQ(write(input[1], block.data(), block.size()), static_cast<ssize_t>(block.size()));
+        while (allCame && seen.size() < k * block.size()) {
+            pollfd ready{output[0], POLLIN, 0};
+            allCame = poll(&ready, 1, 60000) == 1;
+            char buffer[65536];
+            const ssize_t got = allCame ? read(output[0], buffer, sizeof buffer) : 0;
+            allCame = got > 0;
+            if (allCame) seen.append(buffer, static_cast<std::size_t>(got));
+        }
+        EXPECT_TRUE(allCame) << "block " << k << " did not come out, " << seen.size() << " bytes did";
+    }
+    close(input[1]);  // the end of the input ends the pass
+    char buffer[65536];
+    for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<std::size_t>(got));
+    pass.join();
+    EXPECT_TRUE(result.ok());
+    EXPECT_EQ(seen.size(), kBlocks * block.size());
+    std::fclose(in);
+    close(output[0]);
 }
 
 std::atomic<pthread_t> signalledThread;

@@ -121,9 +121,10 @@ TEST(StepScan, ClassifiersAgreeWithThePlainOne)
     const unsigned char interesting[] = {0x09, 0x0A, 0x0D, 0x40, 0x42, 0x7E, 0x7F, 0x80, 0x81,
                                          0x9F, 0xA0, 0xDF, 0xE0, 0xEF, 0xF0, 0xFC, 0xFD, 0xFF};
     const std::vector<steps::Classifier> runnable = testing::RunnableClassifiers();
-    // x86-64 always has SSE2; say when this processor lacks AVX2, so that a run that
-    // checked less is seen.
+    // x86-64 always has SSE2; say when this processor lacks AVX2 or AVX-512, so that
+    // a run that checked less is seen.
     if (!steps::CanRun(steps::Classifier::Avx2)) std::printf("this processor has no AVX2: not checked\n");
+    if (!steps::CanRun(steps::Classifier::Avx512)) std::printf("this processor has no AVX-512 BW: not checked\n");
     std::mt19937 rng(2024);
     unsigned char window[steps::kWindowReach];
     for (int round = 0; round < 200000; ++round) {
@@ -141,6 +142,28 @@ TEST(StepScan, ClassifiersAgreeWithThePlainOne)
                 ASSERT_EQ(other.fullStop, plain.fullStop) << context;
                 ASSERT_EQ(other.lineEnds, plain.lineEnds) << context;
             }
+        }
+    }
+}
+
+// The masks of the places at and above a bound, against a bit-by-bit count, for
+// bounds inside a window, just outside it and far outside it either way.
+TEST(StepScan, BitsFromAndBelowMatchTheirDefinition)
+{
+    std::vector<std::int64_t> bounds = {std::numeric_limits<std::int64_t>::min(),
+                                        std::numeric_limits<std::int64_t>::min() + 63,
+                                        std::numeric_limits<std::int32_t>::min(),
+                                        std::numeric_limits<std::int32_t>::max(),
+                                        std::numeric_limits<std::int64_t>::max() - 63,
+                                        std::numeric_limits<std::int64_t>::max()};
+    for (std::int64_t from = -300; from <= 300; ++from) bounds.push_back(from);
+    for (const std::int64_t from : bounds) {
+        std::uint64_t expected = 0;
+        for (std::int64_t i = 0; i < 64; ++i)
+            if (i >= from) expected |= std::uint64_t{1} << i;
+        ASSERT_EQ(steps::BitsFrom(from), expected) << "from " << from;
+        if (from >= 0 && from <= 64) {
+            ASSERT_EQ(steps::BitsBelow(static_cast<unsigned>(from)), ~expected) << "below " << from;
         }
     }
 }
