@@ -108,6 +108,16 @@ void AozoraReader::TakeOpen(const Pending& p, const Cluster* c)
 void AozoraReader::TakePlain(const Pending& p, const Cluster* c)
 {
     const char32_t cp = p.cp;
+    if (Idle() && !MayBeginAozora(cp) && !IsAozoraKanji(cp)) {  // nothing waits for it, nor it for anything
+        lastTaken_ = lastCounted_ = cp;
+        lineShown_ = true;
+        const AozoraMark mark{true, false, cp};
+        if (p.single)
+            sink_.Single(cp, p.info, p.place, mark);
+        else
+            sink_.Character(*c, mark);
+        return;
+    }
     const std::size_t n = pending_.size();
     if (cp == kNoteSign && n > 0 && First(n - 1) == kBracketOpen) {
         state_ = State::Note;

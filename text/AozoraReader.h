@@ -119,18 +119,28 @@ public:
     const char32_t* WaitInside(const char32_t* p, const char32_t* end, char32_t& open, CharInfo& openInfo,
                                InputPlace& place, const CharInfo* table)
     {
+        if (!WaitsForAnEnd()) return p;
+        const std::size_t size = pending_.size();
+        const char32_t* const limit = p + std::min<std::size_t>(end - p, kMaxPending - std::min(size, kMaxPending));
         Pending* const items = pending_.data();
-        std::size_t size = pending_.size();
-        while (p < end && size < kMaxPending && OnlyWaits(open)) {
+        char32_t cp = open;  // in locals, which the stores cannot alias
+        CharInfo info = openInfo;
+        InputPlace at = place;
+        std::size_t n = size;
+        while (p < limit && OpensOrClosesNothing(cp)) {
             const char32_t next = *p;
             if (next >= 0x10000 || !table[next].simple()) break;
-            items[size++] = Pending{open, openInfo, place.Take(), true};
-            open = next;
-            openInfo = table[next];
+            items[n++] = Pending{cp, info, at.Take(), true};
+            cp = next;
+            info = table[next];
             ++p;
         }
-        if (size != pending_.size()) lastTaken_ = items[size - 1].cp;
-        pending_.Resize(size);
+        if (n == size) return p;
+        lastTaken_ = items[n - 1].cp;
+        pending_.Resize(n);
+        place = at;
+        open = cp;
+        openInfo = info;
         return p;
     }
     // A line end: nothing stays open across it.
@@ -150,10 +160,11 @@ private:
 
     // Inside a note or a reading, a single of the BMP that opens or closes nothing
     // only waits for the end.
-    bool OnlyWaits(char32_t cp) const
+    bool OnlyWaits(char32_t cp) const { return WaitsForAnEnd() && OpensOrClosesNothing(cp); }
+    bool WaitsForAnEnd() const { return (state_ == State::Note || state_ == State::Reading) && !inAccents_; }
+    static bool OpensOrClosesNothing(char32_t cp)
     {
-        return (state_ == State::Note || state_ == State::Reading) && !inAccents_ && cp < 0x10000 &&
-               cp != U'［' && cp != U'］' && cp != U'《' && cp != U'》' && cp != U'〔';
+        return cp < 0x10000 && cp != U'［' && cp != U'］' && cp != U'《' && cp != U'》' && cp != U'〔';
     }
     void Take(const Pending& p, const Cluster* c);
     void Push(const Pending& p, const Cluster* c);
@@ -166,7 +177,7 @@ private:
     void Flush(std::size_t n);
     static bool JoinedNotation(const Pending& p)
     {
-        return p.single && !p.counted && p.joined && p.stand == Stand::Previous;
+        return p.single & !p.counted & p.joined & (p.stand == Stand::Previous);  // no branch for each
     }
     void FlushAll() { Flush(pending_.size()); }
     char32_t First(std::size_t i) const { return pending_[i].cp; }

@@ -73,6 +73,23 @@ public:
         }
     }
 
+    // The same for n of them, each with the members cp, info and place as Single
+    // takes them; UTF-8 written in line, for runs of notation.
+    template <typename Char>
+    void Singles(const Char* chars, std::size_t n)
+    {
+        if (encoding_ != OutputEncoding::Utf8) {
+            for (std::size_t i = 0; i < n; ++i) Single(chars[i].cp, chars[i].info, chars[i].place);
+            return;
+        }
+        char* out = cursor_;
+        for (std::size_t i = 0; i < n; ++i) {
+            const char32_t cp = chars[i].cp;
+            out = utf8::Write(out, cp == kInvalid ? utf8::kReplacement : cp);
+        }
+        cursor_ = out;
+    }
+
     void Byte(char b) { *cursor_++ = b; }
 
     // Whether a character written as "?" needs more than a count in the report: its

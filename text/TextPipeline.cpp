@@ -133,9 +133,7 @@ void TextPipeline::AozoraOut::JoinedSingles(const AozoraChar* chars, std::size_t
         return;
     }
     Encoder& encoder = pipeline_.encoder_;
-    pipeline_.rules_->TakeJoined([&] {
-        for (std::size_t i = 0; i < n; ++i) encoder.Single(chars[i].cp, chars[i].info, chars[i].place);
-    });
+    pipeline_.rules_->TakeJoined([&] { encoder.Singles(chars, n); });
 }
 
 void TextPipeline::AozoraOut::EmitPhrased(const Cluster& c, bool begins)
