@@ -163,6 +163,90 @@ void AozoraReader::TakePlain(const Pending& p, const Cluster* c)
         Flush(BaseRunBefore(size));
 }
 
+// After a ※ at q - 1: the end of the note that follows it, or q when none does;
+// null when that is not known from [q, end) or the note opens a reading or accents.
+const char32_t* AfterGaiji(const char32_t* q, const char32_t* end, const CharInfo* table)
+{
+    if (q == end) return nullptr;
+    if (*q != kBracketOpen) return q;
+    if (end - q < 2 || q[1] != kNoteSign) return nullptr;
+    int depth = 1;
+    for (q += 2; q < end; ++q) {
+        const char32_t cp = *q;
+        if (cp >= 0x10000 || !table[cp].simple() || cp == kReadingOpen || cp == kReadingClose || cp == kAccentsOpen)
+            return nullptr;
+        if (cp == kBracketOpen) ++depth;
+        if (cp == kBracketClose && --depth == 0) return q + 1;
+    }
+    return nullptr;
+}
+
+const char32_t* AozoraReader::TakeWhole(const char32_t* p, const char32_t* end, char32_t& open, CharInfo& openInfo,
+                                        InputPlace& place, const CharInfo* table)
+{
+    if (!Idle()) return p;
+    auto single = [&](char32_t cp) { return cp < 0x10000 && table[cp].simple(); };
+    const bool bar = open == kBar;
+    const char32_t* q = p;  // where the base ends
+    if (bar) {
+        while (q < end && single(*q) && OpensOrClosesNothing(*q)) ++q;
+        if (q == p) return p;
+    } else if (IsAozoraKanji(open) || open == kGaijiSign) {
+        if (open == kGaijiSign && (q = AfterGaiji(q, end, table)) == nullptr) return p;
+        while (q < end && single(*q) && (IsAozoraKanji(*q) || *q == kGaijiSign))
+            if (*q++ == kGaijiSign && (q = AfterGaiji(q, end, table)) == nullptr) return p;
+    } else {
+        return p;
+    }
+    if (q == end || !single(*q)) return p;
+    const bool reading = *q == kReadingOpen;
+    const char32_t* last = q;  // the last that the general step takes before all go out
+    if (reading) {
+        while (++last < end && single(*last) && OpensOrClosesNothing(*last)) {}
+        if (end - last < 2 || *last != kReadingClose || !single(last[1])) return p;
+    } else if (bar || MayBeginAozora(*q)) {
+        return p;
+    }
+    if (static_cast<std::size_t>(last - p) + 1 >= kMaxPending) return p;
+
+    const std::uint64_t line = place.line, column = place.column + 1;
+    auto at = [&](const char32_t* c) { return InputPlace{line, column + static_cast<std::uint64_t>(c - p)}; };
+    const char32_t* notation = nullptr;  // joined notation from here not given out yet
+    auto counted = [&](const char32_t* c, bool joined) {
+        if (notation != nullptr) sink_.JoinedSingles(notation, static_cast<std::size_t>(c - notation), at(notation), lastCounted_);
+        notation = nullptr;
+        sink_.Single(*c, table[*c], at(c), AozoraMark{true, joined, *c});
+        lastCounted_ = *c;
+    };
+    if (bar) {
+        sink_.Single(open, openInfo, place, AozoraMark{false, false, *p});
+    } else {
+        sink_.Single(open, openInfo, place, AozoraMark{true, false, open});
+        lastCounted_ = open;
+    }
+    const char32_t* c = p;
+    if (open == kGaijiSign && (c = AfterGaiji(p, end, table)) != p) notation = p;
+    while (c < q) {
+        counted(c, reading && (!bar || c > p));
+        const char32_t* next = c + 1;
+        if (!bar && *c == kGaijiSign && (next = AfterGaiji(c + 1, end, table)) != c + 1) notation = c + 1;
+        c = next;
+    }
+    lineShown_ = true;
+    lastTaken_ = reading ? kReadingClose : q == p ? open : q[-1];
+    if (reading) {
+        if (notation == nullptr) notation = q;
+        sink_.JoinedSingles(notation, static_cast<std::size_t>(last + 1 - notation), at(notation), lastCounted_);
+        ++last;  // the single after 》 is the open one now
+    } else if (notation != nullptr) {
+        sink_.JoinedSingles(notation, static_cast<std::size_t>(q - notation), at(notation), lastCounted_);
+    }
+    place.Skip(static_cast<std::uint64_t>(last + 1 - p));
+    open = *last;
+    openInfo = table[open];
+    return last + 1;
+}
+
 // Where the run of kanji and gaiji that ends before pending_[end] starts.
 std::size_t AozoraReader::BaseRunBefore(std::size_t end) const
 {
@@ -282,7 +366,9 @@ void AozoraReader::Flush(std::size_t n)
             std::size_t last = i;
             while (last + 1 < n && JoinedNotation(pending_[last + 1])) ++last;
             lineShown_ = true;
-            sink_.JoinedSingles(&p, last - i + 1, lastCounted_);
+            char32_t cps[kMaxPending];
+            for (std::size_t k = i; k <= last; ++k) cps[k - i] = pending_[k].cp;
+            sink_.JoinedSingles(cps, last - i + 1, p.place, lastCounted_);
             i = last;
             continue;
         }

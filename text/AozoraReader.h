@@ -79,8 +79,9 @@ public:
     // or a TAB), taken by TakeSingle; `info` is LookUpChar(cp).
     virtual void Single(char32_t cp, const CharInfo& info, const InputPlace& at, const AozoraMark& mark) = 0;
     // Singles that do not count, each joined to the one before (notation after a
-    // character), all with `standIn`.
-    virtual void JoinedSingles(const AozoraChar* chars, std::size_t n, char32_t standIn) = 0;
+    // character), all with `standIn`: n code points, the first at `at` and the others
+    // after it on its line.
+    virtual void JoinedSingles(const char32_t* cps, std::size_t n, const InputPlace& at, char32_t standIn) = 0;
     virtual void LineEnd(const Cluster& c) = 0;
     // The notes that come next are the whole of their line: it stands alone.
     virtual void OwnLineStarts() = 0;
@@ -143,6 +144,14 @@ public:
         openInfo = info;
         return p;
     }
+    // The same, while nothing waits, for a base that `open` begins and that is whole in
+    // [p, end): kanji and gaiji (※ and its note, which opens no reading or accents), or
+    // ｜ and what opens and closes nothing, then a reading whose 》 has a single of the
+    // BMP after it, or (not after ｜) a single that can begin nothing. They go out at
+    // once, as the general step lets them out once it has seen the end; `open` is then
+    // the single after them. Returns where it stopped (p when there is no such base).
+    const char32_t* TakeWhole(const char32_t* p, const char32_t* end, char32_t& open, CharInfo& openInfo,
+                              InputPlace& place, const CharInfo* table);
     // A line end: nothing stays open across it.
     void TakeLineEnd(const Cluster& c);
     // The text has ended.

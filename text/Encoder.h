@@ -73,20 +73,16 @@ public:
         }
     }
 
-    // The same for n of them, each with the members cp, info and place as Single
-    // takes them; UTF-8 written in line, for runs of notation.
-    template <typename Char>
-    void Singles(const Char* chars, std::size_t n)
+    // The same for n of them one after another on a line, the first at `at`; UTF-8
+    // written in line, for runs of notation.
+    void Singles(const char32_t* cps, std::size_t n, const InputPlace& at)
     {
         if (encoding_ != OutputEncoding::Utf8) {
-            for (std::size_t i = 0; i < n; ++i) Single(chars[i].cp, chars[i].info, chars[i].place);
+            for (std::size_t i = 0; i < n; ++i) Single(cps[i], LookUpChar(cps[i]), InputPlace{at.line, at.column + i});
             return;
         }
         char* out = cursor_;
-        for (std::size_t i = 0; i < n; ++i) {
-            const char32_t cp = chars[i].cp;
-            out = utf8::Write(out, cp == kInvalid ? utf8::kReplacement : cp);
-        }
+        for (std::size_t i = 0; i < n; ++i) out = utf8::Write(out, cps[i] == kInvalid ? utf8::kReplacement : cps[i]);
         cursor_ = out;
     }
 

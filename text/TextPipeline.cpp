@@ -126,14 +126,16 @@ void TextPipeline::AozoraOut::Single(char32_t cp, const CharInfo& info, const In
     Character(c, mark);
 }
 
-void TextPipeline::AozoraOut::JoinedSingles(const AozoraChar* chars, std::size_t n, char32_t standIn)
+void TextPipeline::AozoraOut::JoinedSingles(const char32_t* cps, std::size_t n, const InputPlace& at,
+                                            char32_t standIn)
 {
     if (pipeline_.phrases_) {
-        for (std::size_t i = 0; i < n; ++i) Single(chars[i].cp, chars[i].info, chars[i].place, {false, true, standIn});
+        for (std::size_t i = 0; i < n; ++i)
+            Single(cps[i], LookUpChar(cps[i]), InputPlace{at.line, at.column + i}, {false, true, standIn});
         return;
     }
     Encoder& encoder = pipeline_.encoder_;
-    pipeline_.rules_->TakeJoined([&] { encoder.Singles(chars, n); });
+    pipeline_.rules_->TakeJoined([&] { encoder.Singles(cps, n, at); });
 }
 
 void TextPipeline::AozoraOut::EmitPhrased(const Cluster& c, bool begins)
@@ -443,6 +445,7 @@ const char32_t* TextPipeline::ReadSingles(const char32_t* p, const char32_t* end
     const char32_t* const start = p;
     // While the reader waits for the end of notation, nothing may go past it.
     while (p < end && (!aozora_->Idle() || AozoraQuietEnd(p, end, previous, trigger) == p)) {
+        p = aozora_->TakeWhole(p, end, previous, previousInfo, place, table);
         p = aozora_->WaitInside(p, end, previous, previousInfo, place, table);
         if (p == end) break;
         const char32_t cp = *p;
