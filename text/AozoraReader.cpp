@@ -108,10 +108,8 @@ void AozoraReader::TakeOpen(const Pending& p, const Cluster* c)
 void AozoraReader::TakePlain(const Pending& p, const Cluster* c)
 {
     const char32_t cp = p.cp;
-    if (Idle() && !MayBeginAozora(cp) && !IsAozoraKanji(cp)) {  // nothing waits for it, nor it for anything
-        lastTaken_ = lastCounted_ = cp;
-        lineShown_ = true;
-        const AozoraMark mark{true, false, cp};
+    if (GoesOutAtOnce(cp)) {
+        const AozoraMark mark = ShowAsItIs(cp);
         if (p.single)
             sink_.Single(cp, p.info, p.place, mark);
         else
@@ -186,6 +184,13 @@ const char32_t* AozoraReader::TakeWhole(const char32_t* p, const char32_t* end, 
 {
     if (!Idle()) return p;
     auto single = [&](char32_t cp) { return cp < 0x10000 && table[cp].simple(); };
+    // A single of the BMP before the base (never ill-formed, which the caller notes) goes first.
+    if (open < 0x10000 && GoesOutAtOnce(open) && p < end && single(*p) &&
+        (IsAozoraKanji(*p) || *p == kGaijiSign || *p == kBar)) {
+        sink_.Single(open, openInfo, place.Take(), ShowAsItIs(open));
+        open = *p;
+        openInfo = table[*p++];
+    }
     const bool bar = open == kBar;
     const char32_t* q = p;  // where the base ends
     if (bar) {
@@ -204,7 +209,7 @@ const char32_t* AozoraReader::TakeWhole(const char32_t* p, const char32_t* end, 
     if (reading) {
         while (++last < end && single(*last) && OpensOrClosesNothing(*last)) {}
         if (end - last < 2 || *last != kReadingClose || !single(last[1])) return p;
-    } else if (bar || MayBeginAozora(*q)) {
+    } else if (bar || *q == kBracketOpen) {  // after a base, ［ may begin a note that keeps it waiting
         return p;
     }
     if (static_cast<std::size_t>(last - p) + 1 >= kMaxPending) return p;

@@ -175,6 +175,14 @@ private:
     {
         return cp < 0x10000 && cp != U'［' && cp != U'］' && cp != U'《' && cp != U'》' && cp != U'〔';
     }
+    // Nothing waits and `cp` can begin no notation: it goes out at once, as it is.
+    bool GoesOutAtOnce(char32_t cp) const { return Idle() && !MayBeginAozora(cp) && !IsAozoraKanji(cp); }
+    AozoraMark ShowAsItIs(char32_t cp)
+    {
+        lastTaken_ = lastCounted_ = cp;
+        lineShown_ = true;
+        return AozoraMark{true, false, cp};
+    }
     void Take(const Pending& p, const Cluster* c);
     void Push(const Pending& p, const Cluster* c);
     void TakeOpen(const Pending& p, const Cluster* c);
