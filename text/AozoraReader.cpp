@@ -249,7 +249,7 @@ const char32_t* AozoraReader::TakeWhole(const char32_t* p, const char32_t* end, 
     place.Skip(static_cast<std::uint64_t>(last + 1 - p));
     open = *last;
     openInfo = table[open];
-    return last + 1;
+    return open == kBar ? TakeWhole(last + 1, end, open, openInfo, place, table) : last + 1;
 }
 
 // Where the run of kanji and gaiji that ends before pending_[end] starts.
