@@ -193,13 +193,18 @@ const char32_t* AozoraReader::TakeWhole(const char32_t* p, const char32_t* end, 
     }
     const bool bar = open == kBar;
     const char32_t* q = p;  // where the base ends
+    // Where each gaiji of the base ends, its note included; a base of more goes the general way.
+    constexpr std::size_t kMostGaiji = 8;
+    const char32_t* gaijiEnds[kMostGaiji];
+    std::size_t gaiji = 0;
+    auto passGaiji = [&] { return gaiji < kMostGaiji && (gaijiEnds[gaiji++] = q = AfterGaiji(q, end, table)) != nullptr; };
     if (bar) {
         while (q < end && single(*q) && OpensOrClosesNothing(*q)) ++q;
         if (q == p) return p;
     } else if (IsAozoraKanji(open) || open == kGaijiSign) {
-        if (open == kGaijiSign && (q = AfterGaiji(q, end, table)) == nullptr) return p;
+        if (open == kGaijiSign && !passGaiji()) return p;
         while (q < end && single(*q) && (IsAozoraKanji(*q) || *q == kGaijiSign))
-            if (*q++ == kGaijiSign && (q = AfterGaiji(q, end, table)) == nullptr) return p;
+            if (*q++ == kGaijiSign && !passGaiji()) return p;
     } else {
         return p;
     }
@@ -230,11 +235,12 @@ const char32_t* AozoraReader::TakeWhole(const char32_t* p, const char32_t* end, 
         lastCounted_ = open;
     }
     const char32_t* c = p;
-    if (open == kGaijiSign && (c = AfterGaiji(p, end, table)) != p) notation = p;
+    const char32_t* const* nextGaijiEnd = gaijiEnds;
+    if (open == kGaijiSign && (c = *nextGaijiEnd++) != p) notation = p;
     while (c < q) {
         counted(c, reading && (!bar || c > p));
         const char32_t* next = c + 1;
-        if (!bar && *c == kGaijiSign && (next = AfterGaiji(c + 1, end, table)) != c + 1) notation = c + 1;
+        if (!bar && *c == kGaijiSign && (next = *nextGaijiEnd++) != c + 1) notation = c + 1;
         c = next;
     }
     lineShown_ = true;

@@ -445,7 +445,11 @@ const char32_t* TextPipeline::ReadSingles(const char32_t* p, const char32_t* end
     const char32_t* const start = p;
     // While the reader waits for the end of notation, nothing may go past it.
     while (p < end && (!aozora_->Idle() || AozoraQuietEnd(p, end, previous, trigger) == p)) {
-        p = aozora_->TakeWhole(p, end, previous, previousInfo, place, table);
+        if (const char32_t* const after = aozora_->TakeWhole(p, end, previous, previousInfo, place, table);
+            after != p) {
+            p = after;  // the fast paths may take the open character after it
+            continue;
+        }
         p = aozora_->WaitInside(p, end, previous, previousInfo, place, table);
         if (p == end) break;
         const char32_t cp = *p;
