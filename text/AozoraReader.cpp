@@ -161,15 +161,13 @@ void AozoraReader::TakePlain(const Pending& p, const Cluster* c)
         Flush(BaseRunBefore(size));
 }
 
-// After a ※ at q - 1: the end of the note that follows it, or q when none does;
-// null when that is not known from [q, end) or the note opens a reading or accents.
-const char32_t* AfterGaiji(const char32_t* q, const char32_t* end, const CharInfo* table)
+// After a ［ at q - 1: the end of the note that ＃ at q begins, past the ］ that closes
+// it; null when there is none in [q, end) or the note opens a reading or accents.
+const char32_t* NoteEnd(const char32_t* q, const char32_t* end, const CharInfo* table)
 {
-    if (q == end) return nullptr;
-    if (*q != kBracketOpen) return q;
-    if (end - q < 2 || q[1] != kNoteSign) return nullptr;
+    if (q == end || *q != kNoteSign) return nullptr;
     int depth = 1;
-    for (q += 2; q < end; ++q) {
+    for (++q; q < end; ++q) {
         const char32_t cp = *q;
         if (cp >= 0x10000 || !table[cp].simple() || cp == kReadingOpen || cp == kReadingClose || cp == kAccentsOpen)
             return nullptr;
@@ -179,6 +177,14 @@ const char32_t* AfterGaiji(const char32_t* q, const char32_t* end, const CharInf
     return nullptr;
 }
 
+// After a ※ at q - 1: the end of the note that follows it, or q when none does;
+// null when that is not known from [q, end).
+const char32_t* AfterGaiji(const char32_t* q, const char32_t* end, const CharInfo* table)
+{
+    if (q == end) return nullptr;
+    return *q == kBracketOpen ? NoteEnd(q + 1, end, table) : q;
+}
+
 const char32_t* AozoraReader::TakeWhole(const char32_t* p, const char32_t* end, char32_t& open, CharInfo& openInfo,
                                         InputPlace& place, const CharInfo* table)
 {
@@ -186,11 +192,12 @@ const char32_t* AozoraReader::TakeWhole(const char32_t* p, const char32_t* end, 
     auto single = [&](char32_t cp) { return cp < 0x10000 && table[cp].simple(); };
     // A single of the BMP before the base (never ill-formed, which the caller notes) goes first.
     if (open < 0x10000 && GoesOutAtOnce(open) && p < end && single(*p) &&
-        (IsAozoraKanji(*p) || *p == kGaijiSign || *p == kBar)) {
+        (IsAozoraKanji(*p) || *p == kGaijiSign || *p == kBar || *p == kBracketOpen)) {
         sink_.Single(open, openInfo, place.Take(), ShowAsItIs(open));
         open = *p;
         openInfo = table[*p++];
     }
+    if (open == kBracketOpen) return TakeWholeNote(p, end, open, openInfo, place, table);
     const bool bar = open == kBar;
     const char32_t* q = p;  // where the base ends
     // Where each gaiji of the base ends, its note included; a base of more goes the general way.
@@ -256,6 +263,27 @@ const char32_t* AozoraReader::TakeWhole(const char32_t* p, const char32_t* end, 
     open = *last;
     openInfo = table[open];
     return open == kBar ? TakeWhole(last + 1, end, open, openInfo, place, table) : last + 1;
+}
+
+// A note that `open`, its ［, begins, whole in [p, end) with a single after it that
+// begins no other: joined to the character before it, as the general step lets it go
+// once closed (one that begins its line, once the character after it shows that the
+// line holds more).
+const char32_t* AozoraReader::TakeWholeNote(const char32_t* p, const char32_t* end, char32_t& open,
+                                            CharInfo& openInfo, InputPlace& place, const CharInfo* table)
+{
+    const char32_t* const after = NoteEnd(p, end, table);
+    if (after == nullptr || after == end || *after >= 0x10000 || !table[*after].simple() ||
+        *after == kBracketOpen || static_cast<std::size_t>(after - p) + 1 >= kMaxPending)
+        return p;
+    lineShown_ = true;
+    sink_.JoinedSingles(&open, 1, place, lastCounted_);
+    sink_.JoinedSingles(p, static_cast<std::size_t>(after - p), InputPlace{place.line, place.column + 1}, lastCounted_);
+    lastTaken_ = kBracketClose;
+    place.Skip(static_cast<std::uint64_t>(after + 1 - p));
+    open = *after;
+    openInfo = table[open];
+    return after + 1;
 }
 
 // Where the run of kanji and gaiji that ends before pending_[end] starts.

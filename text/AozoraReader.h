@@ -144,12 +144,13 @@ public:
         openInfo = info;
         return p;
     }
-    // The same, while nothing waits, for a base that `open` begins and that is whole in
-    // [p, end): kanji and gaiji (※ and its note, which opens no reading or accents), or
-    // ｜ and what opens and closes nothing, then a reading whose 》 has a single of the
-    // BMP after it, or (not after ｜) a single that can begin nothing. They go out at
-    // once, as the general step lets them out once it has seen the end; `open` is then
-    // the single after them. Returns where it stopped (p when there is no such base).
+    // The same, while nothing waits, for notation that `open` begins (or the single
+    // before it) and that is whole in [p, end): a base of kanji and gaiji (※ and its
+    // note), or ｜ and what opens and closes nothing, then a reading whose 》 has a
+    // single of the BMP after it or (not after ｜) a single that is not ［; or a note.
+    // Readings and notes here open no other reading or accents. They go out at once,
+    // as the general step lets them out once it has seen their end; `open` is then the
+    // single after them. Returns where it stopped (p when nothing was taken).
     const char32_t* TakeWhole(const char32_t* p, const char32_t* end, char32_t& open, CharInfo& openInfo,
                               InputPlace& place, const CharInfo* table);
     // A line end: nothing stays open across it.
@@ -183,6 +184,8 @@ private:
         lineShown_ = true;
         return AozoraMark{true, false, cp};
     }
+    const char32_t* TakeWholeNote(const char32_t* p, const char32_t* end, char32_t& open, CharInfo& openInfo,
+                                  InputPlace& place, const CharInfo* table);
     void Take(const Pending& p, const Cluster* c);
     void Push(const Pending& p, const Cluster* c);
     void TakeOpen(const Pending& p, const Cluster* c);
