@@ -476,10 +476,13 @@ const char32_t* TextPipeline::AozoraQuietEnd(const char32_t* p, const char32_t* 
     if (!aozora_->Idle() || MayBeginAozora(previous)) return p;
     if (trigger == nullptr || trigger < p) trigger = FindMayBeginAozora(p, end);
     // A reading's base, or a gaiji's, may be the kanji before it; those at the end
-    // may be the base of one that the next code points bring.
+    // may be the base of one that the next code points bring. A kanji of several code
+    // points (one with a variation selector) is such a kanji too: the run is looked
+    // for past any code point that is not a character of one on its own.
+    const CharInfo* const table = BmpCharTable();
     const char32_t* q = trigger;
     if (q == end || *q == U'《' || *q == U'※')
-        while (q > p && IsAozoraKanji(q[-1])) --q;
+        while (q > p && (IsAozoraKanji(q[-1]) || q[-1] >= 0x10000 || !table[q[-1]].simple())) --q;
     return q;
 }
 
