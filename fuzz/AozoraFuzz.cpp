@@ -41,7 +41,8 @@ public:
     void JoinedSingles(const char32_t* cps, std::size_t n, const InputPlace& at, char32_t standIn) override
     {
         for (std::size_t i = 0; i < n; ++i)
-            Single(cps[i], tolvern::text::LookUpChar(cps[i]), InputPlace{at.line, at.column + i}, {false, true, standIn});
+            Single(cps[i], tolvern::text::LookUpChar(cps[i]), InputPlace{at.line, at.column + i},
+                   {false, true, standIn});
     }
     void LineEnd(const Cluster& c) override
     {

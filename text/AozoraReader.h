@@ -184,6 +184,22 @@ private:
         lineShown_ = true;
         return AozoraMark{true, false, cp};
     }
+    static constexpr std::size_t kMostGaiji = 8;  // in a base that TakeWhole lets out
+    // A base that TakeWhole lets out: `open`, then [from, end), the gaiji there ending
+    // at gaijiEnds (notes included), then its reading, if any; `next` is the single
+    // after all that goes out.
+    struct WholeBase {
+        const char32_t* from;
+        const char32_t* end;
+        const char32_t* next;
+        bool reading;
+        std::size_t gaiji;
+        const char32_t* gaijiEnds[kMostGaiji];
+    };
+    bool FindWholeBase(char32_t open, const char32_t* p, const char32_t* end, const CharInfo* table,
+                       WholeBase& base) const;
+    void LetOutWholeBase(char32_t open, const CharInfo& openInfo, const InputPlace& place, const CharInfo* table,
+                         const WholeBase& base);
     const char32_t* TakeWholeNote(const char32_t* p, const char32_t* end, char32_t& open, CharInfo& openInfo,
                                   InputPlace& place, const CharInfo* table);
     void Take(const Pending& p, const Cluster* c);
