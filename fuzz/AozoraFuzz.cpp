@@ -38,9 +38,11 @@ public:
         c.place = at;
         Character(c, mark);
     }
-    void JoinedSingles(const tolvern::text::AozoraChar* chars, std::size_t n, char32_t standIn) override
+    void JoinedSingles(const char32_t* cps, std::size_t n, const InputPlace& at, char32_t standIn) override
     {
-        for (std::size_t i = 0; i < n; ++i) Single(chars[i].cp, chars[i].info, chars[i].place, {false, true, standIn});
+        for (std::size_t i = 0; i < n; ++i)
+            Single(cps[i], tolvern::text::LookUpChar(cps[i]), InputPlace{at.line, at.column + i},
+                   {false, true, standIn});
     }
     void LineEnd(const Cluster& c) override
     {

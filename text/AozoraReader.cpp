@@ -40,6 +40,35 @@ bool IsAccentMark(char32_t letter, char32_t mark)
 }
 
 
+bool IsSingle(char32_t cp, const CharInfo* table)
+{
+    return cp < 0x10000 && table[cp].simple();
+}
+
+// After a ［ at q - 1: the end of the note that ＃ at q begins, past the ］ that closes
+// it; null when there is none in [q, end) or the note opens a reading or accents.
+const char32_t* NoteEnd(const char32_t* q, const char32_t* end, const CharInfo* table)
+{
+    if (q == end || *q != kNoteSign) return nullptr;
+    int depth = 1;
+    for (++q; q < end; ++q) {
+        const char32_t cp = *q;
+        if (!IsSingle(cp, table) || cp == kReadingOpen || cp == kReadingClose || cp == kAccentsOpen)
+            return nullptr;
+        if (cp == kBracketOpen) ++depth;
+        if (cp == kBracketClose && --depth == 0) return q + 1;
+    }
+    return nullptr;
+}
+
+// After a ※ at q - 1: the end of the note that follows it, or q when none does;
+// null when that is not known from [q, end).
+const char32_t* AfterGaiji(const char32_t* q, const char32_t* end, const CharInfo* table)
+{
+    if (q == end) return nullptr;
+    return *q == kBracketOpen ? NoteEnd(q + 1, end, table) : q;
+}
+
 }  // namespace
 
 
@@ -108,6 +137,14 @@ void AozoraReader::TakeOpen(const Pending& p, const Cluster* c)
 void AozoraReader::TakePlain(const Pending& p, const Cluster* c)
 {
     const char32_t cp = p.cp;
+    if (GoesOutAtOnce(cp)) {
+        const AozoraMark mark = ShowAsItIs(cp);
+        if (p.single)
+            sink_.Single(cp, p.info, p.place, mark);
+        else
+            sink_.Character(*c, mark);
+        return;
+    }
     const std::size_t n = pending_.size();
     if (cp == kNoteSign && n > 0 && First(n - 1) == kBracketOpen) {
         state_ = State::Note;
@@ -151,6 +188,125 @@ void AozoraReader::TakePlain(const Pending& p, const Cluster* c)
         Flush(size - 1);
     else
         Flush(BaseRunBefore(size));
+}
+
+const char32_t* AozoraReader::TakeWhole(const char32_t* p, const char32_t* end, char32_t& open, CharInfo& openInfo,
+                                        InputPlace& place, const CharInfo* table)
+{
+    if (!Idle()) return p;
+    // A single of the BMP before the base (never ill-formed, which the caller notes) goes first.
+    if (open < 0x10000 && GoesOutAtOnce(open) && p < end && IsSingle(*p, table) &&
+        (IsAozoraKanji(*p) || *p == kGaijiSign || *p == kBar || *p == kBracketOpen)) {
+        sink_.Single(open, openInfo, place.Take(), ShowAsItIs(open));
+        open = *p;
+        openInfo = table[*p++];
+    }
+    if (open == kBracketOpen) return TakeWholeNote(p, end, open, openInfo, place, table);
+    WholeBase base;
+    if (!FindWholeBase(open, p, end, table, base)) return p;
+    LetOutWholeBase(open, openInfo, place, table, base);
+    place.Skip(static_cast<std::uint64_t>(base.next + 1 - p));
+    open = *base.next;
+    openInfo = table[open];
+    return open == kBar ? TakeWhole(base.next + 1, end, open, openInfo, place, table) : base.next + 1;
+}
+
+// Whether `open` and [p, end) begin a base that TakeWhole lets out, and where it ends.
+bool AozoraReader::FindWholeBase(char32_t open, const char32_t* p, const char32_t* end, const CharInfo* table,
+                                 WholeBase& base) const
+{
+    const bool bar = open == kBar;
+    const char32_t* q = p;
+    base.from = p;
+    base.gaiji = 0;
+    auto passGaiji = [&] {
+        return base.gaiji < kMostGaiji && (base.gaijiEnds[base.gaiji++] = q = AfterGaiji(q, end, table)) != nullptr;
+    };
+    if (bar) {
+        while (q < end && IsSingle(*q, table) && OpensOrClosesNothing(*q)) ++q;
+        if (q == p) return false;
+    } else if (IsAozoraKanji(open) || open == kGaijiSign) {
+        if (open == kGaijiSign && !passGaiji()) return false;
+        while (q < end && IsSingle(*q, table) && (IsAozoraKanji(*q) || *q == kGaijiSign))
+            if (*q++ == kGaijiSign && !passGaiji()) return false;
+    } else {
+        return false;
+    }
+    if (q == end || !IsSingle(*q, table)) return false;
+    base.end = q;
+    base.reading = *q == kReadingOpen;
+    const char32_t* last = q;  // the last that the general step takes before all go out
+    if (base.reading) {
+        while (++last < end && IsSingle(*last, table) && OpensOrClosesNothing(*last)) {}
+        if (end - last < 2 || *last != kReadingClose || !IsSingle(last[1], table)) return false;
+        base.next = last + 1;
+    } else if (bar || *q == kBracketOpen) {  // after a base, ［ may begin a note that keeps it waiting
+        return false;
+    } else {
+        base.next = q;
+    }
+    return static_cast<std::size_t>(last - p) + 1 < kMaxPending;
+}
+
+// `open` at `place` and the base after it go out as the general step lets them out
+// once closed: what counts each with its own rules (joined after the first before a
+// reading), a gaiji's note and the reading joined to what comes before them.
+void AozoraReader::LetOutWholeBase(char32_t open, const CharInfo& openInfo, const InputPlace& place,
+                                   const CharInfo* table, const WholeBase& base)
+{
+    const bool bar = open == kBar;
+    const char32_t* const p = base.from;
+    auto at = [&](const char32_t* c) {
+        return InputPlace{place.line, place.column + 1 + static_cast<std::uint64_t>(c - p)};
+    };
+    const char32_t* notation = nullptr;  // joined notation from here not given out yet
+    auto notationTo = [&](const char32_t* to) {
+        if (notation != nullptr)
+            sink_.JoinedSingles(notation, static_cast<std::size_t>(to - notation), at(notation), lastCounted_);
+        notation = nullptr;
+    };
+    if (bar) {
+        sink_.Single(open, openInfo, place, AozoraMark{false, false, *p});
+    } else {
+        sink_.Single(open, openInfo, place, AozoraMark{true, false, open});
+        lastCounted_ = open;
+    }
+    const char32_t* c = p;
+    const char32_t* const* gaijiEnd = base.gaijiEnds;
+    if (open == kGaijiSign && (c = *gaijiEnd++) != p) notation = p;
+    while (c < base.end) {
+        notationTo(c);
+        sink_.Single(*c, table[*c], at(c), AozoraMark{true, base.reading && (!bar || c > p), *c});
+        lastCounted_ = *c;
+        const char32_t* next = c + 1;
+        if (!bar && *c == kGaijiSign && (next = *gaijiEnd++) != c + 1) notation = c + 1;
+        c = next;
+    }
+    if (base.reading && notation == nullptr) notation = base.end;
+    notationTo(base.reading ? base.next : base.end);
+    lineShown_ = true;
+    lastTaken_ = base.reading ? kReadingClose : base.end == p ? open : base.end[-1];
+}
+
+// A note that `open`, its ［, begins, whole in [p, end) with a single after it that
+// begins no other: joined to the character before it, as the general step lets it go
+// once closed (one that begins its line, once the character after it shows that the
+// line holds more).
+const char32_t* AozoraReader::TakeWholeNote(const char32_t* p, const char32_t* end, char32_t& open,
+                                            CharInfo& openInfo, InputPlace& place, const CharInfo* table)
+{
+    const char32_t* const after = NoteEnd(p, end, table);
+    if (after == nullptr || after == end || !IsSingle(*after, table) || *after == kBracketOpen ||
+        static_cast<std::size_t>(after - p) + 1 >= kMaxPending)
+        return p;
+    lineShown_ = true;
+    sink_.JoinedSingles(&open, 1, place, lastCounted_);
+    sink_.JoinedSingles(p, static_cast<std::size_t>(after - p), InputPlace{place.line, place.column + 1}, lastCounted_);
+    lastTaken_ = kBracketClose;
+    place.Skip(static_cast<std::uint64_t>(after + 1 - p));
+    open = *after;
+    openInfo = table[open];
+    return after + 1;
 }
 
 // Where the run of kanji and gaiji that ends before pending_[end] starts.
@@ -272,7 +428,9 @@ void AozoraReader::Flush(std::size_t n)
             std::size_t last = i;
             while (last + 1 < n && JoinedNotation(pending_[last + 1])) ++last;
             lineShown_ = true;
-            sink_.JoinedSingles(&p, last - i + 1, lastCounted_);
+            char32_t cps[kMaxPending];
+            for (std::size_t k = i; k <= last; ++k) cps[k - i] = pending_[k].cp;
+            sink_.JoinedSingles(cps, last - i + 1, p.place, lastCounted_);
             i = last;
             continue;
         }

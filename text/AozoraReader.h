@@ -79,8 +79,9 @@ public:
     // or a TAB), taken by TakeSingle; `info` is LookUpChar(cp).
     virtual void Single(char32_t cp, const CharInfo& info, const InputPlace& at, const AozoraMark& mark) = 0;
     // Singles that do not count, each joined to the one before (notation after a
-    // character), all with `standIn`.
-    virtual void JoinedSingles(const AozoraChar* chars, std::size_t n, char32_t standIn) = 0;
+    // character), all with `standIn`: n code points, the first at `at` and the others
+    // after it on its line.
+    virtual void JoinedSingles(const char32_t* cps, std::size_t n, const InputPlace& at, char32_t standIn) = 0;
     virtual void LineEnd(const Cluster& c) = 0;
     // The notes that come next are the whole of their line: it stands alone.
     virtual void OwnLineStarts() = 0;
@@ -119,20 +120,39 @@ public:
     const char32_t* WaitInside(const char32_t* p, const char32_t* end, char32_t& open, CharInfo& openInfo,
                                InputPlace& place, const CharInfo* table)
     {
+        if (!WaitsForAnEnd()) return p;
+        const std::size_t size = pending_.size();
+        const char32_t* const limit = p + std::min<std::size_t>(end - p, kMaxPending - std::min(size, kMaxPending));
         Pending* const items = pending_.data();
-        std::size_t size = pending_.size();
-        while (p < end && size < kMaxPending && OnlyWaits(open)) {
+        char32_t cp = open;  // in locals, which the stores cannot alias
+        CharInfo info = openInfo;
+        InputPlace at = place;
+        std::size_t n = size;
+        while (p < limit && OpensOrClosesNothing(cp)) {
             const char32_t next = *p;
             if (next >= 0x10000 || !table[next].simple()) break;
-            items[size++] = Pending{open, openInfo, place.Take(), true};
-            open = next;
-            openInfo = table[next];
+            items[n++] = Pending{cp, info, at.Take(), true};
+            cp = next;
+            info = table[next];
             ++p;
         }
-        if (size != pending_.size()) lastTaken_ = items[size - 1].cp;
-        pending_.Resize(size);
+        if (n == size) return p;
+        lastTaken_ = items[n - 1].cp;
+        pending_.Resize(n);
+        place = at;
+        open = cp;
+        openInfo = info;
         return p;
     }
+    // The same, while nothing waits, for notation that `open` begins (or the single
+    // before it) and that is whole in [p, end): a base of kanji and gaiji (※ and its
+    // note), or ｜ and what opens and closes nothing, then a reading whose 》 has a
+    // single of the BMP after it or (not after ｜) a single that is not ［; or a note.
+    // Readings and notes here open no other reading or accents. They go out at once,
+    // as the general step lets them out once it has seen their end; `open` is then the
+    // single after them. Returns where it stopped (p when nothing was taken).
+    const char32_t* TakeWhole(const char32_t* p, const char32_t* end, char32_t& open, CharInfo& openInfo,
+                              InputPlace& place, const CharInfo* table);
     // A line end: nothing stays open across it.
     void TakeLineEnd(const Cluster& c);
     // The text has ended.
@@ -150,11 +170,38 @@ private:
 
     // Inside a note or a reading, a single of the BMP that opens or closes nothing
     // only waits for the end.
-    bool OnlyWaits(char32_t cp) const
+    bool OnlyWaits(char32_t cp) const { return WaitsForAnEnd() && OpensOrClosesNothing(cp); }
+    bool WaitsForAnEnd() const { return (state_ == State::Note || state_ == State::Reading) && !inAccents_; }
+    static bool OpensOrClosesNothing(char32_t cp)
     {
-        return (state_ == State::Note || state_ == State::Reading) && !inAccents_ && cp < 0x10000 &&
-               cp != U'［' && cp != U'］' && cp != U'《' && cp != U'》' && cp != U'〔';
+        return cp < 0x10000 && cp != U'［' && cp != U'］' && cp != U'《' && cp != U'》' && cp != U'〔';
     }
+    // Nothing waits and `cp` can begin no notation: it goes out at once, as it is.
+    bool GoesOutAtOnce(char32_t cp) const { return Idle() && !MayBeginAozora(cp) && !IsAozoraKanji(cp); }
+    AozoraMark ShowAsItIs(char32_t cp)
+    {
+        lastTaken_ = lastCounted_ = cp;
+        lineShown_ = true;
+        return AozoraMark{true, false, cp};
+    }
+    static constexpr std::size_t kMostGaiji = 8;  // in a base that TakeWhole lets out
+    // A base that TakeWhole lets out: `open`, then [from, end), the gaiji there ending
+    // at gaijiEnds (notes included), then its reading, if any; `next` is the single
+    // after all that goes out.
+    struct WholeBase {
+        const char32_t* from;
+        const char32_t* end;
+        const char32_t* next;
+        bool reading;
+        std::size_t gaiji;
+        const char32_t* gaijiEnds[kMostGaiji];
+    };
+    bool FindWholeBase(char32_t open, const char32_t* p, const char32_t* end, const CharInfo* table,
+                       WholeBase& base) const;
+    void LetOutWholeBase(char32_t open, const CharInfo& openInfo, const InputPlace& place, const CharInfo* table,
+                         const WholeBase& base);
+    const char32_t* TakeWholeNote(const char32_t* p, const char32_t* end, char32_t& open, CharInfo& openInfo,
+                                  InputPlace& place, const CharInfo* table);
     void Take(const Pending& p, const Cluster* c);
     void Push(const Pending& p, const Cluster* c);
     void TakeOpen(const Pending& p, const Cluster* c);
@@ -166,7 +213,7 @@ private:
     void Flush(std::size_t n);
     static bool JoinedNotation(const Pending& p)
     {
-        return p.single && !p.counted && p.joined && p.stand == Stand::Previous;
+        return p.single & !p.counted & p.joined & (p.stand == Stand::Previous);  // no branch for each
     }
     void FlushAll() { Flush(pending_.size()); }
     char32_t First(std::size_t i) const { return pending_[i].cp; }

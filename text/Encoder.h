@@ -73,6 +73,19 @@ public:
         }
     }
 
+    // The same for n of them one after another on a line, the first at `at`; UTF-8
+    // written in line, for runs of notation.
+    void Singles(const char32_t* cps, std::size_t n, const InputPlace& at)
+    {
+        if (encoding_ != OutputEncoding::Utf8) {
+            for (std::size_t i = 0; i < n; ++i) Single(cps[i], LookUpChar(cps[i]), InputPlace{at.line, at.column + i});
+            return;
+        }
+        char* out = cursor_;
+        for (std::size_t i = 0; i < n; ++i) out = utf8::Write(out, cps[i] == kInvalid ? utf8::kReplacement : cps[i]);
+        cursor_ = out;
+    }
+
     void Byte(char b) { *cursor_++ = b; }
 
     // Whether a character written as "?" needs more than a count in the report: its

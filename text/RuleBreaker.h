@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/WrapRules.h"
 #include "engine/WrapSettings.h"
 #include "text/CharTable.h"
 #include "text/Encoder.h"
@@ -78,6 +79,7 @@ public:
     void TakeMarkedSingle(char32_t cp, const CharInfo& info, const InputPlace& at, char32_t standIn, bool counted,
                           bool joined)
     {
+        if (counted && standIn == cp && TakeQuietSingle(cp, info, joined)) return;
         if (counted || !joined) return TakeMarkedSingleApart(cp, info, at, standIn, counted, joined);
         TakeJoined([&] { encoder_.Single(cp, info, at); });
     }
@@ -207,6 +209,26 @@ private:
     void TakeText(char32_t first, bool several, std::int32_t measure, Write write);
     void TakeMarkedSingleApart(char32_t cp, const CharInfo& info, const InputPlace& at, char32_t standIn,
                                bool counted, bool joined);
+    // A counted character of one code point of the BMP, with its own rules, that nothing
+    // waits for and that fits on the line (a quiet run's character): written and held
+    // at once, as TakeText would. False, with nothing done, for any other.
+    bool TakeQuietSingle(char32_t cp, const CharInfo& info, bool joined)
+    {
+        const std::int32_t measure = Measure(info.width, wrap_);
+        if (!QuietRunMayStart(cp) || cp == U'。' || held_.size() >= kMaxHeld ||
+            written_ + heldMeasure_ + measure > wrap_.limit || (!utf8Out_ && info.code == kNoCode))
+            return false;
+        char* out = encoder_.cursor();
+        if (cp < 0x80)
+            *out++ = static_cast<char>(cp);
+        else
+            out = utf8Out_ ? utf8::Write(out, cp) : cp932::WriteCode(out, info.code);
+        encoder_.Start(out);
+        held_.push_back(Held{Held::Pack(cp, false, measure) | (joined ? Held::kJoined : 0), Held::EndOf(out)});
+        heldMeasure_ += measure;
+        inputLineEmpty_ = false;
+        return true;
+    }
     // The bytes written last belong to the last held character.
     void JoinBytes()
     {

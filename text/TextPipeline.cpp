@@ -126,16 +126,16 @@ void TextPipeline::AozoraOut::Single(char32_t cp, const CharInfo& info, const In
     Character(c, mark);
 }
 
-void TextPipeline::AozoraOut::JoinedSingles(const AozoraChar* chars, std::size_t n, char32_t standIn)
+void TextPipeline::AozoraOut::JoinedSingles(const char32_t* cps, std::size_t n, const InputPlace& at,
+                                            char32_t standIn)
 {
     if (pipeline_.phrases_) {
-        for (std::size_t i = 0; i < n; ++i) Single(chars[i].cp, chars[i].info, chars[i].place, {false, true, standIn});
+        for (std::size_t i = 0; i < n; ++i)
+            Single(cps[i], LookUpChar(cps[i]), InputPlace{at.line, at.column + i}, {false, true, standIn});
         return;
     }
     Encoder& encoder = pipeline_.encoder_;
-    pipeline_.rules_->TakeJoined([&] {
-        for (std::size_t i = 0; i < n; ++i) encoder.Single(chars[i].cp, chars[i].info, chars[i].place);
-    });
+    pipeline_.rules_->TakeJoined([&] { encoder.Singles(cps, n, at); });
 }
 
 void TextPipeline::AozoraOut::EmitPhrased(const Cluster& c, bool begins)
@@ -445,6 +445,11 @@ const char32_t* TextPipeline::ReadSingles(const char32_t* p, const char32_t* end
     const char32_t* const start = p;
     // While the reader waits for the end of notation, nothing may go past it.
     while (p < end && (!aozora_->Idle() || AozoraQuietEnd(p, end, previous, trigger) == p)) {
+        if (const char32_t* const after = aozora_->TakeWhole(p, end, previous, previousInfo, place, table);
+            after != p) {
+            p = after;  // the fast paths may take the open character after it
+            continue;
+        }
         p = aozora_->WaitInside(p, end, previous, previousInfo, place, table);
         if (p == end) break;
         const char32_t cp = *p;
@@ -471,10 +476,13 @@ const char32_t* TextPipeline::AozoraQuietEnd(const char32_t* p, const char32_t* 
     if (!aozora_->Idle() || MayBeginAozora(previous)) return p;
     if (trigger == nullptr || trigger < p) trigger = FindMayBeginAozora(p, end);
     // A reading's base, or a gaiji's, may be the kanji before it; those at the end
-    // may be the base of one that the next code points bring.
+    // may be the base of one that the next code points bring. A kanji of several code
+    // points (one with a variation selector) is such a kanji too: the run is looked
+    // for past any code point that is not a character of one on its own.
+    const CharInfo* const table = BmpCharTable();
     const char32_t* q = trigger;
     if (q == end || *q == U'《' || *q == U'※')
-        while (q > p && IsAozoraKanji(q[-1])) --q;
+        while (q > p && (IsAozoraKanji(q[-1]) || q[-1] >= 0x10000 || !table[q[-1]].simple())) --q;
     return q;
 }
 

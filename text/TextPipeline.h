@@ -162,7 +162,7 @@ private:
         explicit AozoraOut(TextPipeline& pipeline) : pipeline_(pipeline) {}
         void Character(const Cluster& c, const AozoraMark& mark) override;
         void Single(char32_t cp, const CharInfo& info, const InputPlace& at, const AozoraMark& mark) override;
-        void JoinedSingles(const AozoraChar* chars, std::size_t n, char32_t standIn) override;
+        void JoinedSingles(const char32_t* cps, std::size_t n, const InputPlace& at, char32_t standIn) override;
         void LineEnd(const Cluster& c) override;
         void OwnLineStarts() override;
         void OwnLineEnds() override;

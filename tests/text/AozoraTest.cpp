@@ -61,6 +61,16 @@ const Case kCases[] = {
     // Accents count as their letters; with whole words, words stay whole.
     {"accents", 5, "〔e^tre〕ab", "〔e^tre〕a\nb"},
     {"accents with whole words", 8, "〔Crevez chiens, vous n'e^tes〕", "〔Crevez\nchiens,\nvous n'\ne^tes〕", false, false, true},
+    // Notation whole among the decoded text goes out at once: the same lines.
+    {"gaiji run as a base", 3, "あいう※※［＃注］漢《よみ》え", "あいう\n※※［＃注］漢《よみ》\nえ"},
+    {"kanji before a bar", 4, "あい漢字｜青空《あおぞら》う", "あい漢字\n｜青空《あおぞら》う"},
+    {"note after kanji", 3, "あい漢［＃傍点］うえ", "あい漢［＃傍点］\nうえ"},
+    {"gaiji before text", 3, "あい※［＃注］うえお", "あい※［＃注］\nうえお"},
+    {"note at a line's start before text", 4, "あいうえおか\n［＃地から１字上げ］（大正）",
+     "あいうえ\nおか［＃地から１字上げ］（大\n正）"},
+    {"kanji before accents", 3, "あ漢〔e^tre〕う", "あ漢〔e^\ntre〕\nう"},
+    {"base ending in a kanji with a variation selector", 6, "あいうえお漢葛\xF3\xA0\x84\x80《かずら》か",
+     "あいうえお\n漢葛\xF3\xA0\x84\x80《かずら》か"},
     // The rules see through the notation: 、 after a reading does not start a line.
     {"kinsoku across a reading", 4, "あいう漢《かん》、え", "あいう\n漢《かん》、え", true},
     {"kinsoku across a note", 4, "あいうえ［＃傍点］、お", "あいう\nえ［＃傍点］、お", true},

@@ -179,6 +179,50 @@ TEST(FastPaths, AozoraNotationGivesThePlainPathsBytesAndReport)
     }
 }
 
+// Notation whole among the decoded text, which the reader lets out at once: bases of
+// kanji and gaiji before their readings or before other text, ｜ and its base, notes
+// after a character or at a line's start; beside them forms that are not whole or
+// not plain (cut by a line end or a block's end, too long to wait, a gaiji's note
+// that opens a reading or accents, a kanji with a variation selector), among kana and
+// kanji.
+std::string WholeNotationText(std::mt19937& random)
+{
+    static const char* const kForms[] = {
+        "漢字《かんじ》", "｜青空文庫《あおぞらぶんこ》", "文字｜青空《あおぞら》", "漢〔e^tre〕", "※※［＃注］漢※《よみ》",
+        "漢［＃傍点］", "［＃地から１字上げ］", "［＃２字下げ］［＃改ページ］", "※［＃「※［＃「木＋吶のつくり」］」はママ］",
+        "什※［＃「麾」の「毛」にかえて「公」、第4水準2-94-57］《どんな》", "｜※［＃注］《よみ》", "漢《》", "｜《よみ》",
+        "漢《よ［み》", "※［＃注》］《よみ》", "※［＃注］［＃注］", "漢※［＃注〔e^〕］", "［＃注］［", "漢《よみ》\xCC\x81",
+        "葛\xF3\xA0\x84\x80《かずら》", "※※※※※※※※※《多》", "𠮷野家《よしのや》", "漢《よ\nみ》", "［＃注\n］",
+        "※［＃1］※［＃2］※［＃3］※［＃4］※［＃5］※［＃6］※［＃7］※［＃8］※［＃9］《九》", "※", "《", "》", "［＃", "］", "｜"};
+    static const char* const kText[] = {"あ", "い", "漢", "字", "々", "、", "。", "a", " ", "\n", "\r\n"};
+    std::string text;
+    for (std::size_t i = 0, n = random() % 60; i < n; ++i) {
+        if (random() % 2 == 0) {
+            text += kText[random() % std::size(kText)];
+            continue;
+        }
+        text += kForms[random() % std::size(kForms)];
+        if (random() % 20 == 0) {  // a base and its reading, or a note, about as long as what waits
+            std::string base;
+            for (std::size_t k = 250 + random() % 9; k > 0; --k) base += random() % 2 == 0 ? "漢" : "※";
+            text += random() % 2 == 0 ? base + "《よ》あ" : "あ［＃" + base + "］あ";
+        }
+    }
+    return text;
+}
+
+TEST(FastPaths, WholeNotationGivesThePlainPathsBytesAndReport)
+{
+    for (unsigned seed = 1; seed <= 1500; ++seed) {
+        std::mt19937 random(seed);
+        const std::string input = WholeNotationText(random);
+        text::TextSettings fast = RandomSettings(random);
+        fast.options.aozora = true;
+        ExpectThePlainPathsResult(input, fast, seed);
+        if (::testing::Test::HasFailure()) FAIL() << "seed " << seed << " " << Describe(fast);
+    }
+}
+
 // Where notation may begin, found four code points at a time and one at a time.
 TEST(FastPaths, NotationSearchFindsWhatTheCharacterLoopFinds)
 {
