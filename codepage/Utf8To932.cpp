@@ -102,11 +102,62 @@ char* Utf8To932Converter::Convert(const unsigned char* in, std::size_t n, char* 
     return out;
 }
 
-char* Utf8To932Converter::Finish(char* out)
+char* Utf8To932Converter::Flush(char* out)
 {
     if (split_.Finish()) out = losses_ ? Put<true>(utf8::kIllFormed, out, place_) : Put<false>(utf8::kIllFormed, out, place_);
+    return out;
+}
+
+char* Utf8To932Converter::Finish(char* out)
+{
+    out = Flush(out);
     place_ = {};
     return out;
+}
+
+std::size_t Utf8To932Converter::Cut(const unsigned char* data, std::size_t n)
+{
+    auto continues = [data](std::size_t i) { return (data[i] & 0xC0) == 0x80; };
+    for (std::size_t p = n; p > 0 && n - p <= kMostLeftByCut; --p) {
+        if (data[p - 1] < 0x80 && data[p - 1] != '\r') return p;
+        if (p == n) continue;  // what follows is not known
+        const bool fresh = !continues(p) || (p >= 3 && continues(p - 1) && continues(p - 2) && continues(p - 3));
+        if (fresh && !(data[p - 1] == '\r' && data[p] == '\n')) return p;
+    }
+    return 0;
+}
+
+void Utf8To932BlockLosses::Lost(std::uint64_t line, std::uint64_t column, char32_t cp)
+{
+    const bool illFormed = cp == utf8::kIllFormed;
+    if (placed_.size() < placesNeeded_ || (illFormed && !illFormedPlaced_)) {
+        placed_.push_back({{line, column, false}, cp});
+        illFormedPlaced_ = illFormedPlaced_ || illFormed;
+    } else {
+        LostMore(1, illFormed ? 1 : 0);
+    }
+}
+
+void Utf8To932BlockLosses::LostMore(std::uint64_t count, std::uint64_t illFormed)
+{
+    more_ += count;
+    moreIllFormed_ += illFormed;
+}
+
+void Utf8To932BlockLosses::Clear()
+{
+    placed_.clear();
+    illFormedPlaced_ = false;
+    more_ = moreIllFormed_ = 0;
+}
+
+void Utf8To932BlockLosses::Tell(Utf8To932Losses& losses, const Utf8To932Converter::Place& start) const
+{
+    for (const Loss& loss : placed_) {
+        const Utf8To932Converter::Place at = loss.place.From(start);
+        losses.Lost(at.line, at.column, loss.cp);
+    }
+    if (more_ > 0) losses.LostMore(more_, moreIllFormed_);
 }
 
 }  // namespace tolvern

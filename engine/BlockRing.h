@@ -78,4 +78,99 @@ private:
     bool stopped_ = false;
 };
 
+// The hand-over from one thread through several that work on the blocks at the same
+// time, to one that takes the results in the order the blocks were filled. A slot
+// holds a block to work on and the block the work makes of it.
+struct WorkSlot {
+    Block in;
+    Block out;
+    bool done = false;
+};
+
+class WorkRing {
+public:
+    WorkRing(std::size_t count, std::size_t inCapacity, std::size_t outCapacity) : slots_(count)
+    {
+        for (WorkSlot& slot : slots_) {
+            slot.in.bytes = std::make_unique_for_overwrite<char[]>(inCapacity);
+            slot.out.bytes = std::make_unique_for_overwrite<char[]>(outCapacity);
+        }
+    }
+
+    std::size_t size() const { return slots_.size(); }
+    std::size_t IndexOf(const WorkSlot& slot) const { return static_cast<std::size_t>(&slot - slots_.data()); }
+
+    // The producer's side: the slot whose `in` to fill next, once one is free; null
+    // once stopped. The same slot until Publish hands it on.
+    WorkSlot* Free()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return stopped_ || published_ - released_ < slots_.size(); });
+        return stopped_ ? nullptr : &slots_[published_ % slots_.size()];
+    }
+    void Publish()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            ++published_;
+        }
+        changed_.notify_all();
+    }
+
+    // A worker's side: the oldest slot handed on that no worker has taken, once there
+    // is one; null once stopped. Done hands it on, its `out` filled.
+    WorkSlot* Take()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return stopped_ || taken_ < published_; });
+        return stopped_ ? nullptr : &slots_[taken_++ % slots_.size()];
+    }
+    void Done(WorkSlot& slot)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            slot.done = true;
+        }
+        changed_.notify_all();
+    }
+
+    // The consumer's side: the oldest slot handed on, once its work is done; null once
+    // stopped. The same slot until Release gives it back.
+    WorkSlot* Next()
+    {
+        std::unique_lock lock(mutex_);
+        WorkSlot& next = slots_[released_ % slots_.size()];
+        changed_.wait(lock, [&] { return stopped_ || (released_ < published_ && next.done); });
+        return stopped_ ? nullptr : &next;
+    }
+    void Release()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            slots_[released_ % slots_.size()].done = false;
+            ++released_;
+        }
+        changed_.notify_all();
+    }
+
+    // Ends the hand-over for every side: every wait, now and later, returns null.
+    void Stop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<WorkSlot> slots_;
+    std::size_t published_ = 0;
+    std::size_t taken_ = 0;
+    std::size_t released_ = 0;
+    bool stopped_ = false;
+};
+
 }  // namespace tolvern

@@ -25,6 +25,14 @@ PipelineOptions WithStagesOnReader(PipelineOptions options, std::size_t count)
     return options;
 }
 
+// Two threads convert UTF-8 to 932 beside the reading one: the conversion alone runs
+// at half the pace of the engine.
+PipelineOptions WithConversionShared(PipelineOptions options)
+{
+    options.splitThreads = 2;
+    return options;
+}
+
 }  // namespace
 
 StreamResult RewrapForRequest(std::FILE* in, std::FILE* out, const RunRequest& request, const WrapSettings& settings,
@@ -46,12 +54,13 @@ StreamResult RewrapForRequest(std::FILE* in, std::FILE* out, const RunRequest& r
         text::InputWatchStage watch(report);
         result = RunBlockPipeline(in, out, {&watch, &wrap}, options);
     } else {
-        // The conversion (and the watch) on the reading thread, the engine on this one.
+        // The watch on the reading thread, the conversion shared out, the engine on this one.
         text::InputWatchStage watch(report);
         ByteOrderMarkStage mark;
         text::ConversionLosses losses(report);
         Utf8To932Stage convert(request.report ? &losses : nullptr);
-        result = RunBlockPipeline(in, out, {&watch, &mark, &convert, &wrap}, WithStagesOnReader(options, 3));
+        result = RunBlockPipeline(in, out, {&watch, &mark, &convert, &wrap},
+                                  WithConversionShared(WithStagesOnReader(options, 3)));
     }
     report.loneLineEnds += wrap.LoneLineEnds();
     return result;
