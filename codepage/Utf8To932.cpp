@@ -121,8 +121,8 @@ std::size_t Utf8To932Converter::Cut(const unsigned char* data, std::size_t n)
     for (std::size_t p = n; p > 0 && n - p <= kMostLeftByCut; --p) {
         if (data[p - 1] < 0x80 && data[p - 1] != '\r') return p;
         if (p == n) continue;  // what follows is not known
-        const bool fresh = !continues(p) || (p >= 3 && continues(p - 1) && continues(p - 2) && continues(p - 3));
-        if (fresh && !(data[p - 1] == '\r' && data[p] == '\n')) return p;
+        // No cut falls here between a CR and its LF: the one after the LF came first.
+        if (!continues(p) || (p >= 3 && continues(p - 1) && continues(p - 2) && continues(p - 3))) return p;
     }
     return 0;
 }
