@@ -23,8 +23,11 @@ namespace {
 // the pace of the threads.
 constexpr std::size_t kBlocksPerRing = 3;
 
-// What the reading thread reads at a time when stages run on it.
+// What the reading thread reads at a time when stages run on it; for a split stage,
+// whose parts run elsewhere, a block but for room for the bytes a cut leaves and for
+// what the stages give as they finish.
 constexpr std::size_t kReadForStages = kStreamBlockSize / 2;
+constexpr std::size_t kReadForSplit = kStreamBlockSize - 4096;
 
 // The stages of a pass in order, with a buffer between each two.
 class StageChain {
@@ -176,7 +179,7 @@ sigset_t SignalsForOthers()
 // finish.
 std::size_t SplitCapacity(const StageChain& chain, std::size_t k)
 {
-    return chain.BoundBefore(k, 0, kReadForStages) + SplitStage::kMaxCarry + chain.FinishBoundBefore(k);
+    return chain.BoundBefore(k, 0, kReadForSplit) + SplitStage::kMaxCarry + chain.FinishBoundBefore(k);
 }
 
 // The split stage of a pass: the last stage on the reading thread, when it is a
@@ -196,9 +199,10 @@ class ThreadedPass {
 public:
     ThreadedPass(std::FILE* in, std::FILE* out, StageChain& chain, const PipelineOptions& options)
         : in_(in), out_(out), chain_(chain), split_(std::min(options.stagesOnReader, chain.size())),
-          readSize_(split_ > 0 ? kReadForStages : kStreamBlockSize),
+          splitStage_(SplitStageOf(chain, split_, options)),
+          readSize_(splitStage_ ? kReadForSplit : split_ > 0 ? kReadForStages : kStreamBlockSize),
           readBuffer_(split_ > 0 ? std::make_unique_for_overwrite<char[]>(readSize_) : nullptr),
-          splitStage_(SplitStageOf(chain, split_, options)), toWriter_(kBlocksPerRing, chain.OutputBound()),
+          toWriter_(kBlocksPerRing, chain.OutputBound()),
           writeBack_(out, options.startWriteBack)
     {
         if (!splitStage_) {
@@ -235,10 +239,10 @@ private:
     std::FILE* in_;
     std::FILE* out_;
     StageChain& chain_;
-    const std::size_t split_;  // the stages before it run on the reader's thread
+    const std::size_t split_;       // the stages before it run on the reader's thread
+    SplitStage* const splitStage_;  // stage split_ - 1, whose parts the workers run
     const std::size_t readSize_;
     std::unique_ptr<char[]> readBuffer_;  // what the reader's stages are fed from
-    SplitStage* const splitStage_;        // stage split_ - 1, whose parts the workers run
     std::optional<BlockRing> fromReader_;  // without a split stage
     std::optional<WorkRing> toParts_;      // with one
     std::vector<std::unique_ptr<SplitStage::Part>> parts_;  // one for each slot of toParts_

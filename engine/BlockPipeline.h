@@ -99,8 +99,8 @@ struct PipelineOptions {
     // make of it stays small.
     std::size_t stagesOnReader = 0;
     // When the last stage on the reading thread is a SplitStage, this many threads
-    // share its work, and the reading thread only cuts the blocks for them. With 0,
-    // the stage runs as any other.
+    // share its work, and the reading thread only cuts the blocks for them (reading
+    // nearly whole blocks again). With 0, the stage runs as any other.
     std::size_t splitThreads = 0;
     // A file on disk with fewer bytes left than this is read on the calling thread
     // alone: for a small input, starting and joining the threads costs more than

@@ -10,6 +10,12 @@
 
 namespace tolvern {
 
+// A producer that waits for room is woken once this many of the `count` blocks of its
+// ring are free, not at each: it then fills them in one go, and the side that frees
+// them wakes it half as often. It only waits with none free, and the consumer frees
+// every block it is handed, so the count is always reached.
+constexpr std::size_t WakeWhenFree(std::size_t count) { return (count + 1) / 2; }
+
 struct Block {
     std::unique_ptr<char[]> bytes;
     std::size_t size = 0;
@@ -30,7 +36,7 @@ public:
     Block* Free()
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return stopped_ || published_ - released_ < blocks_.size(); });
+        freed_.wait(lock, [this] { return stopped_ || published_ - released_ < blocks_.size(); });
         return stopped_ ? nullptr : &blocks_[published_ % blocks_.size()];
     }
     void Publish()
@@ -39,7 +45,7 @@ public:
             std::lock_guard lock(mutex_);
             ++published_;
         }
-        changed_.notify_all();
+        filled_.notify_one();
     }
 
     // The consumer's side: the oldest block handed on, once there is one; null once
@@ -47,16 +53,18 @@ public:
     Block* Next()
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return stopped_ || released_ < published_; });
+        filled_.wait(lock, [this] { return stopped_ || released_ < published_; });
         return stopped_ ? nullptr : &blocks_[released_ % blocks_.size()];
     }
     void Release()
     {
+        bool wake = false;
         {
             std::lock_guard lock(mutex_);
             ++released_;
+            wake = blocks_.size() - (published_ - released_) == WakeWhenFree(blocks_.size());
         }
-        changed_.notify_all();
+        if (wake) freed_.notify_one();
     }
 
     // Ends the hand-over for both sides: every wait, now and later, returns null.
@@ -66,12 +74,16 @@ public:
             std::lock_guard lock(mutex_);
             stopped_ = true;
         }
-        changed_.notify_all();
+        freed_.notify_all();
+        filled_.notify_all();
     }
 
 private:
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // One side waits on each: the producer for a free block, the consumer for a
+    // filled one, so that each change wakes only the side it concerns.
+    std::condition_variable freed_;
+    std::condition_variable filled_;
     std::vector<Block> blocks_;
     std::size_t published_ = 0;
     std::size_t released_ = 0;
@@ -105,7 +117,7 @@ public:
     WorkSlot* Free()
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return stopped_ || published_ - released_ < slots_.size(); });
+        freed_.wait(lock, [this] { return stopped_ || published_ - released_ < slots_.size(); });
         return stopped_ ? nullptr : &slots_[published_ % slots_.size()];
     }
     void Publish()
@@ -114,7 +126,7 @@ public:
             std::lock_guard lock(mutex_);
             ++published_;
         }
-        changed_.notify_all();
+        filled_.notify_one();
     }
 
     // A worker's side: the oldest slot handed on that no worker has taken, once there
@@ -122,16 +134,18 @@ public:
     WorkSlot* Take()
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return stopped_ || taken_ < published_; });
+        filled_.wait(lock, [this] { return stopped_ || taken_ < published_; });
         return stopped_ ? nullptr : &slots_[taken_++ % slots_.size()];
     }
     void Done(WorkSlot& slot)
     {
+        bool next = false;
         {
             std::lock_guard lock(mutex_);
             slot.done = true;
+            next = &slot == &slots_[released_ % slots_.size()];
         }
-        changed_.notify_all();
+        if (next) done_.notify_one();  // the consumer waits for no other
     }
 
     // The consumer's side: the oldest slot handed on, once its work is done; null once
@@ -140,17 +154,19 @@ public:
     {
         std::unique_lock lock(mutex_);
         WorkSlot& next = slots_[released_ % slots_.size()];
-        changed_.wait(lock, [&] { return stopped_ || (released_ < published_ && next.done); });
+        done_.wait(lock, [&] { return stopped_ || (released_ < published_ && next.done); });
         return stopped_ ? nullptr : &next;
     }
     void Release()
     {
+        bool wake = false;
         {
             std::lock_guard lock(mutex_);
             slots_[released_ % slots_.size()].done = false;
             ++released_;
+            wake = slots_.size() - (published_ - released_) == WakeWhenFree(slots_.size());
         }
-        changed_.notify_all();
+        if (wake) freed_.notify_one();
     }
 
     // Ends the hand-over for every side: every wait, now and later, returns null.
@@ -160,12 +176,18 @@ public:
             std::lock_guard lock(mutex_);
             stopped_ = true;
         }
-        changed_.notify_all();
+        freed_.notify_all();
+        filled_.notify_all();
+        done_.notify_all();
     }
 
 private:
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // The producer waits for a free slot, the workers for a filled one, the consumer
+    // for the work on the next one.
+    std::condition_variable freed_;
+    std::condition_variable filled_;
+    std::condition_variable done_;
     std::vector<WorkSlot> slots_;
     std::size_t published_ = 0;
     std::size_t taken_ = 0;
