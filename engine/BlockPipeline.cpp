@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -193,8 +194,8 @@ SplitStage* SplitStageOf(const StageChain& chain, std::size_t split, const Pipel
 }
 
 // A pass on three threads: one reads the blocks, the calling one runs the stages,
-// one writes; with a split stage, more threads run its parts between the reader and
-// the calling one. The first failed write stops them all.
+// one writes; with a split stage, its workers read and run its parts in place of the
+// reader. The first failed write stops them all.
 class ThreadedPass {
 public:
     ThreadedPass(std::FILE* in, std::FILE* out, StageChain& chain, const PipelineOptions& options)
@@ -219,15 +220,15 @@ public:
     ThreadedPass& operator=(const ThreadedPass&) = delete;
     ~ThreadedPass() { StopAndJoin(); }
 
-    // Starts the reader, the writer and the split stage's workers; false, with
+    // Starts the reader (or the split stage's workers) and the writer; false, with
     // nothing read or written, when the system cannot start them.
     bool Start();
     StreamResult Run();
 
 private:
     void Read();
-    void ReadForParts();
-    void Work();
+    void ReadAndWork();
+    bool ReadBlock(WorkSlot& slot);
     void Write();
     template <class Step>
     bool Produce(Step step);
@@ -251,31 +252,41 @@ private:
     std::thread reader_;
     std::thread writer_;
     std::vector<std::thread> workers_;
+    std::mutex readTurn_;  // held by the worker that reads, and while the threads start
+    bool inputEnded_ = false;
+    char carry_[SplitStage::kMaxCarry];  // what the last cut left, for the next block
+    std::size_t carried_ = 0;
     bool writeFailed_ = false;  // the writer's, read after it has been joined
     int writeError_ = 0;
 };
 
 bool ThreadedPass::Start()
 {
+    if (IsFileOnDisk(in_)) posix_fadvise(fileno(in_), 0, 0, POSIX_FADV_SEQUENTIAL);
     const sigset_t others = SignalsForOthers();
     sigset_t old;
     pthread_sigmask(SIG_BLOCK, &others, &old);
-    try {
-        // The writer and the workers first: until the reader runs, they have nothing
-        // to do, so a reader that cannot start leaves the input unread.
-        writer_ = std::thread([this] { Write(); });
-        for (std::thread& worker : workers_) worker = std::thread([this] { Work(); });
-        reader_ = std::thread([this] { splitStage_ ? ReadForParts() : Read(); });
-    } catch (const std::system_error&) {
-        StopAndJoin();
+    bool started = true;
+    {
+        // The workers read nothing until every thread runs, and the reader starts
+        // last: a thread that cannot start leaves the input unread.
+        std::lock_guard gate(readTurn_);
+        try {
+            writer_ = std::thread([this] { Write(); });
+            for (std::thread& worker : workers_) worker = std::thread([this] { ReadAndWork(); });
+            if (!splitStage_) reader_ = std::thread([this] { Read(); });
+        } catch (const std::system_error&) {
+            started = false;
+            inputEnded_ = true;
+        }
     }
+    if (!started) StopAndJoin();
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    return reader_.joinable();
+    return started;
 }
 
 void ThreadedPass::Read()
 {
-    if (IsFileOnDisk(in_)) posix_fadvise(fileno(in_), 0, 0, POSIX_FADV_SEQUENTIAL);
     for (;;) {
         Block* block = fromReader_->Free();
         if (!block) return;
@@ -312,41 +323,21 @@ void ThreadedPass::Read()
     }
 }
 
-// With a split stage, the reader runs the stages before it and cuts what they give
-// into blocks for its parts. The bytes after a cut wait at the start of the next
-// block; the last block takes what the stages give as they finish.
-void ThreadedPass::ReadForParts()
+// With a split stage, its workers read in turn: each runs the stages before it over
+// what it reads, cuts that into a block and converts the block while the next worker
+// reads. The bytes after a cut wait for the next block; the last block takes what
+// the stages give as they finish. Reading where it works keeps a block in the
+// worker's cache.
+void ThreadedPass::ReadAndWork()
 {
-    if (IsFileOnDisk(in_)) posix_fadvise(fileno(in_), 0, 0, POSIX_FADV_SEQUENTIAL);
-    const std::size_t stage = split_ - 1;
-    char carry[SplitStage::kMaxCarry];
-    std::size_t carried = 0;
-    for (bool last = false; !last;) {
-        WorkSlot* slot = toParts_->Free();
-        if (!slot) return;
-        char* const bytes = slot->in.bytes.get();
-        std::memcpy(bytes, carry, carried);
-        char* into = chain_.PassesThrough(0, stage) ? bytes + carried : readBuffer_.get();
-        const std::size_t got = std::fread(into, 1, readSize_, in_);
-        last = got < readSize_;
-        slot->in.readFailed = last && std::ferror(in_);
-        slot->in.readError = slot->in.readFailed ? errno : 0;
-        std::size_t n = carried + chain_.Feed(0, stage, into, got, bytes + carried);
-        for (std::size_t k = 0; last && k < stage; ++k) n += chain_.Finish(k, stage, bytes + n);
-        const std::size_t cut = last ? n : splitStage_->Cut(reinterpret_cast<const unsigned char*>(bytes), n);
-        carried = n - cut;
-        std::memcpy(carry, bytes + cut, carried);
-        slot->in.size = cut;
-        slot->in.last = last;
-        toParts_->Publish();
-    }
-}
-
-// A worker runs the part of each block it takes; the block keeps the reader's word
-// on how the input ended.
-void ThreadedPass::Work()
-{
-    for (WorkSlot* slot; (slot = toParts_->Take());) {
+    for (;;) {
+        WorkSlot* slot = nullptr;
+        {
+            std::lock_guard turn(readTurn_);
+            if (inputEnded_ || !(slot = toParts_->Free())) return;
+            inputEnded_ = ReadBlock(*slot);
+            toParts_->Publish();
+        }
         SplitStage::Part& part = *parts_[toParts_->IndexOf(*slot)];
         char* const out = slot->out.bytes.get();
         const auto* in = reinterpret_cast<const unsigned char*>(slot->in.bytes.get());
@@ -356,6 +347,27 @@ void ThreadedPass::Work()
         slot->out.readError = slot->in.readError;
         toParts_->Done(*slot);
     }
+}
+
+// Fills the `in` of a slot for the split stage; true at the end of the input.
+bool ThreadedPass::ReadBlock(WorkSlot& slot)
+{
+    const std::size_t stage = split_ - 1;
+    char* const bytes = slot.in.bytes.get();
+    std::memcpy(bytes, carry_, carried_);
+    char* into = chain_.PassesThrough(0, stage) ? bytes + carried_ : readBuffer_.get();
+    const std::size_t got = std::fread(into, 1, readSize_, in_);
+    const bool last = got < readSize_;
+    slot.in.readFailed = last && std::ferror(in_);
+    slot.in.readError = slot.in.readFailed ? errno : 0;
+    std::size_t n = carried_ + chain_.Feed(0, stage, into, got, bytes + carried_);
+    for (std::size_t k = 0; last && k < stage; ++k) n += chain_.Finish(k, stage, bytes + n);
+    const std::size_t cut = last ? n : splitStage_->Cut(reinterpret_cast<const unsigned char*>(bytes), n);
+    carried_ = n - cut;
+    std::memcpy(carry_, bytes + cut, carried_);
+    slot.in.size = cut;
+    slot.in.last = last;
+    return last;
 }
 
 void ThreadedPass::Write()

@@ -71,8 +71,9 @@ constexpr std::size_t kStreamBlockSize = 256 * 1024;
 // flushed: the caller checks flush and close.
 //
 // Reading, the stages and writing overlap: a thread of the pass reads the next
-// blocks while the calling thread runs the stages over one, and another thread
-// writes the blocks before it, a few blocks in flight at most. Neither `in` nor `out`
+// blocks (or several, with a split stage: PipelineOptions) while the calling thread
+// runs the stages over one, and another thread writes the blocks before it, a few
+// blocks in flight at most. Neither `in` nor `out`
 // may be used elsewhere while the pass runs. A pass stopped by a failed write waits
 // for a read under way to return. The pass's threads leave the signals that others
 // send to the program's other threads.
@@ -99,8 +100,9 @@ struct PipelineOptions {
     // make of it stays small.
     std::size_t stagesOnReader = 0;
     // When the last stage on the reading thread is a SplitStage, this many threads
-    // share its work, and the reading thread only cuts the blocks for them (reading
-    // nearly whole blocks again). With 0, the stage runs as any other.
+    // share the reading thread's work: they read in turn, nearly whole blocks, each
+    // running the stages before the split one and then its own part over the block
+    // it read. With 0, the stage runs as any other.
     std::size_t splitThreads = 0;
     // A file on disk with fewer bytes left than this is read on the calling thread
     // alone: for a small input, starting and joining the threads costs more than

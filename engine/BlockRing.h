@@ -90,9 +90,9 @@ private:
     bool stopped_ = false;
 };
 
-// The hand-over from one thread through several that work on the blocks at the same
-// time, to one that takes the results in the order the blocks were filled. A slot
-// holds a block to work on and the block the work makes of it.
+// The hand-over from threads that each fill a block and work on it, filling in turn,
+// to one that takes the results in the order the blocks were filled. A slot holds a
+// block to work on and the block the work makes of it.
 struct WorkSlot {
     Block in;
     Block out;
@@ -112,8 +112,9 @@ public:
     std::size_t size() const { return slots_.size(); }
     std::size_t IndexOf(const WorkSlot& slot) const { return static_cast<std::size_t>(&slot - slots_.data()); }
 
-    // The producer's side: the slot whose `in` to fill next, once one is free; null
-    // once stopped. The same slot until Publish hands it on.
+    // The producers' side, one producer at a time: the slot whose `in` to fill next,
+    // once one is free; null once stopped. The same slot until Publish takes it, for
+    // the producer to work on it until Done.
     WorkSlot* Free()
     {
         std::unique_lock lock(mutex_);
@@ -122,21 +123,10 @@ public:
     }
     void Publish()
     {
-        {
-            std::lock_guard lock(mutex_);
-            ++published_;
-        }
-        filled_.notify_one();
+        std::lock_guard lock(mutex_);
+        ++published_;
     }
-
-    // A worker's side: the oldest slot handed on that no worker has taken, once there
-    // is one; null once stopped. Done hands it on, its `out` filled.
-    WorkSlot* Take()
-    {
-        std::unique_lock lock(mutex_);
-        filled_.wait(lock, [this] { return stopped_ || taken_ < published_; });
-        return stopped_ ? nullptr : &slots_[taken_++ % slots_.size()];
-    }
+    // Hands the slot on, its `out` filled.
     void Done(WorkSlot& slot)
     {
         bool next = false;
@@ -177,20 +167,16 @@ public:
             stopped_ = true;
         }
         freed_.notify_all();
-        filled_.notify_all();
         done_.notify_all();
     }
 
 private:
     std::mutex mutex_;
-    // The producer waits for a free slot, the workers for a filled one, the consumer
-    // for the work on the next one.
+    // A producer waits for a free slot, the consumer for the work on the next one.
     std::condition_variable freed_;
-    std::condition_variable filled_;
     std::condition_variable done_;
     std::vector<WorkSlot> slots_;
     std::size_t published_ = 0;
-    std::size_t taken_ = 0;
     std::size_t released_ = 0;
     bool stopped_ = false;
 };

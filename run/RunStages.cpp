@@ -25,8 +25,8 @@ PipelineOptions WithStagesOnReader(PipelineOptions options, std::size_t count)
     return options;
 }
 
-// Two threads convert UTF-8 to 932 beside the reading one: the conversion alone runs
-// at half the pace of the engine.
+// Two threads read and convert UTF-8 to 932 in turn: the conversion alone runs at
+// half the pace of the engine.
 PipelineOptions WithConversionShared(PipelineOptions options)
 {
     options.splitThreads = 2;
@@ -54,7 +54,7 @@ StreamResult RewrapForRequest(std::FILE* in, std::FILE* out, const RunRequest& r
         text::InputWatchStage watch(report);
         result = RunBlockPipeline(in, out, {&watch, &wrap}, options);
     } else {
-        // The watch on the reading thread, the conversion shared out, the engine on this one.
+        // The watch and the conversion on the reading threads, the engine on this one.
         text::InputWatchStage watch(report);
         ByteOrderMarkStage mark;
         text::ConversionLosses losses(report);
