@@ -70,7 +70,8 @@ public:
     // counted from the cut: the length of the first side. A cut falls after ASCII
     // other than CR, or before a byte that no sequence before it can take (one that
     // is not a continuation byte, or the fourth of them in a row), and so never
-    // inside a CR LF. It leaves at most kMostLeftByCut bytes; 0 when n is less.
+    // inside a CR LF. It leaves at most kMostLeftByCut bytes (and so may give 0
+    // for fewer).
     static std::size_t Cut(const unsigned char* data, std::size_t n);
     static constexpr std::size_t kMostLeftByCut = 5;
 
