@@ -25,7 +25,7 @@ namespace {
 constexpr std::size_t kBlocksPerRing = 3;
 
 // What the reading thread reads at a time when stages run on it; for a split stage,
-// whose parts run elsewhere, a block but for room for the bytes a cut leaves and for
+// whose work runs elsewhere, a block but for room for the bytes a cut leaves and for
 // what the stages give as they finish.
 constexpr std::size_t kReadForStages = kStreamBlockSize / 2;
 constexpr std::size_t kReadForSplit = kStreamBlockSize - 4096;
@@ -184,7 +184,7 @@ std::size_t SplitCapacity(const StageChain& chain, std::size_t k)
 }
 
 // The split stage of a pass: the last stage on the reading thread, when it is a
-// SplitStage and threads are asked to share its work, and when what its parts make
+// SplitStage and threads are asked to share its work, and when what its work makes
 // of a block fits the blocks after it.
 SplitStage* SplitStageOf(const StageChain& chain, std::size_t split, const PipelineOptions& options)
 {
@@ -194,7 +194,7 @@ SplitStage* SplitStageOf(const StageChain& chain, std::size_t split, const Pipel
 }
 
 // A pass on three threads: one reads the blocks, the calling one runs the stages,
-// one writes; with a split stage, its workers read and run its parts in place of the
+// one writes; with a split stage, its workers read and run its work in place of the
 // reader. The first failed write stops them all.
 class ThreadedPass {
 public:
@@ -210,10 +210,10 @@ public:
             fromReader_.emplace(kBlocksPerRing, chain.BoundBefore(split_));
             return;
         }
-        // A block for each part, one being cut and one being taken in.
+        // A slot for each worker, one being read and one being taken in.
         const std::size_t inCapacity = SplitCapacity(chain, split_ - 1);
-        toParts_.emplace(options.splitThreads + 2, inCapacity, splitStage_->MaxOutput(inCapacity));
-        for (std::size_t k = 0; k < toParts_->size(); ++k) parts_.push_back(splitStage_->NewPart());
+        toWork_.emplace(options.splitThreads + 2, inCapacity, splitStage_->MaxOutput(inCapacity));
+        for (std::size_t k = 0; k < toWork_->size(); ++k) works_.push_back(splitStage_->NewBlockWork());
         workers_.resize(options.splitThreads);
     }
     ThreadedPass(const ThreadedPass&) = delete;
@@ -241,12 +241,12 @@ private:
     std::FILE* out_;
     StageChain& chain_;
     const std::size_t split_;       // the stages before it run on the reader's thread
-    SplitStage* const splitStage_;  // stage split_ - 1, whose parts the workers run
+    SplitStage* const splitStage_;  // stage split_ - 1, whose work the workers run
     const std::size_t readSize_;
     std::unique_ptr<char[]> readBuffer_;  // what the reader's stages are fed from
     std::optional<BlockRing> fromReader_;  // without a split stage
-    std::optional<WorkRing> toParts_;      // with one
-    std::vector<std::unique_ptr<SplitStage::Part>> parts_;  // one for each slot of toParts_
+    std::optional<WorkRing> toWork_;       // with one
+    std::vector<std::unique_ptr<SplitStage::BlockWork>> works_;  // one for each slot of toWork_
     BlockRing toWriter_;
     WriteBack writeBack_;
     std::thread reader_;
@@ -334,18 +334,18 @@ void ThreadedPass::ReadAndWork()
         WorkSlot* slot = nullptr;
         {
             std::lock_guard turn(readTurn_);
-            if (inputEnded_ || !(slot = toParts_->Free())) return;
+            if (inputEnded_ || !(slot = toWork_->Free())) return;
             inputEnded_ = ReadBlock(*slot);
-            toParts_->Publish();
+            toWork_->Publish();
         }
-        SplitStage::Part& part = *parts_[toParts_->IndexOf(*slot)];
+        SplitStage::BlockWork& work = *works_[toWork_->IndexOf(*slot)];
         char* const out = slot->out.bytes.get();
         const auto* in = reinterpret_cast<const unsigned char*>(slot->in.bytes.get());
-        slot->out.size = static_cast<std::size_t>(part.Feed(in, slot->in.size, out) - out);
+        slot->out.size = static_cast<std::size_t>(work.Feed(in, slot->in.size, out) - out);
         slot->out.last = slot->in.last;
         slot->out.readFailed = slot->in.readFailed;
         slot->out.readError = slot->in.readError;
-        toParts_->Done(*slot);
+        toWork_->Done(*slot);
     }
 }
 
@@ -429,13 +429,13 @@ StreamResult ThreadedPass::Run()
 {
     StreamResult result;
     for (bool last = false, going = true; going && !last;) {
-        if (toParts_) {
-            WorkSlot* slot = toParts_->Next();
+        if (toWork_) {
+            WorkSlot* slot = toWork_->Next();
             if (!slot) break;
-            splitStage_->TakeIn(*parts_[toParts_->IndexOf(*slot)]);
+            splitStage_->TakeIn(*works_[toWork_->IndexOf(*slot)]);
             last = slot->out.last;
             going = Consume(slot->out, result);
-            toParts_->Release();
+            toWork_->Release();
         } else {
             Block* block = fromReader_->Next();
             if (!block) break;
@@ -453,7 +453,7 @@ StreamResult ThreadedPass::Run()
 void ThreadedPass::StopReading()
 {
     if (fromReader_) fromReader_->Stop();
-    if (toParts_) toParts_->Stop();
+    if (toWork_) toWork_->Stop();
 }
 
 void ThreadedPass::StopAndJoin()

@@ -29,14 +29,14 @@ public:
 };
 
 // A stage whose work a pass may share out among threads. Cut where Cut says, the
-// bytes of a text form blocks that each go to a part of the stage of their own, all
-// at the same time; the stage then takes in what each part found, in the order of the
+// bytes of a text form blocks that each go to a BlockWork of the stage of their own,
+// all at the same time; the stage then takes in what each found, in the order of the
 // blocks. Together they give what Feed and Finish give for the whole text.
 class SplitStage : public BlockStage {
 public:
-    class Part {
+    class BlockWork {
     public:
-        virtual ~Part() = default;
+        virtual ~BlockWork() = default;
         // Works on one whole block, which starts and ends at a cut (or the text's
         // ends), writing at most MaxOutput(n) bytes.
         virtual char* Feed(const unsigned char* in, std::size_t n, char* out) = 0;
@@ -45,10 +45,10 @@ public:
     // Where data[0, n) may be cut: the length of the block that may end there, the
     // rest waiting for the bytes after it. Leaves at most kMaxCarry bytes.
     virtual std::size_t Cut(const unsigned char* data, std::size_t n) const = 0;
-    virtual std::unique_ptr<Part> NewPart() = 0;
-    // Takes in what `part` found in the block it last worked on, one block after the
-    // other in the order of the text. Finish is not called after the parts' work.
-    virtual void TakeIn(const Part& part) = 0;
+    virtual std::unique_ptr<BlockWork> NewBlockWork() = 0;
+    // Takes in what `work` found in the block it last worked on, one block after the
+    // other in the order of the text. Finish is not called after the blocks' work.
+    virtual void TakeIn(const BlockWork& work) = 0;
 
     static constexpr std::size_t kMaxCarry = 8;
 };
@@ -101,8 +101,8 @@ struct PipelineOptions {
     std::size_t stagesOnReader = 0;
     // When the last stage on the reading thread is a SplitStage, this many threads
     // share the reading thread's work: they read in turn, nearly whole blocks, each
-    // running the stages before the split one and then its own part over the block
-    // it read. With 0, the stage runs as any other.
+    // running the stages before the split one and then the split stage's work over
+    // the block it read. With 0, the stage runs as any other.
     std::size_t splitThreads = 0;
     // A file on disk with fewer bytes left than this is read on the calling thread
     // alone: for a small input, starting and joining the threads costs more than

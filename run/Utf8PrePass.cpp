@@ -20,9 +20,9 @@ constexpr unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
 
 // One block's conversion, apart from the text around it: what it lost, with places
 // counted from the block's start, and where the block ended.
-class Utf8To932Part final : public SplitStage::Part {
+class Utf8To932BlockWork final : public SplitStage::BlockWork {
 public:
-    explicit Utf8To932Part(const Utf8To932Losses* losses)
+    explicit Utf8To932BlockWork(const Utf8To932Losses* losses)
         : counts_(losses != nullptr), lost_(losses ? losses->PlacesNeeded() : 0)
     {
     }
@@ -45,15 +45,15 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SplitStage::Part> Utf8To932Stage::NewPart()
+std::unique_ptr<SplitStage::BlockWork> Utf8To932Stage::NewBlockWork()
 {
-    return std::make_unique<Utf8To932Part>(losses_);
+    return std::make_unique<Utf8To932BlockWork>(losses_);
 }
 
-void Utf8To932Stage::TakeIn(const Part& part)
+void Utf8To932Stage::TakeIn(const BlockWork& work)
 {
     if (!losses_) return;
-    const auto& done = static_cast<const Utf8To932Part&>(part);
+    const auto& done = static_cast<const Utf8To932BlockWork&>(work);
     done.Lost().Tell(*losses_, next_);
     next_ = done.End().From(next_);
 }

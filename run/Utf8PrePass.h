@@ -33,8 +33,8 @@ private:
 };
 
 // The fast UTF-8 to 932 converter as a stage; with `losses`, told of what it writes
-// as "?". Its work may be shared out: each part converts a block apart, and the
-// stage tells `losses` of what the part lost at its places in the text.
+// as "?". Its work may be shared out: each block is converted apart, and the stage
+// tells `losses` of what was lost there at its places in the text.
 class Utf8To932Stage final : public SplitStage {
 public:
     explicit Utf8To932Stage(Utf8To932Losses* losses = nullptr) : converter_(losses), losses_(losses) {}
@@ -43,8 +43,8 @@ public:
     char* Finish(char* out) override { return converter_.Finish(out); }
 
     std::size_t Cut(const unsigned char* data, std::size_t n) const override { return Utf8To932Converter::Cut(data, n); }
-    std::unique_ptr<Part> NewPart() override;
-    void TakeIn(const Part& part) override;
+    std::unique_ptr<BlockWork> NewBlockWork() override;
+    void TakeIn(const BlockWork& work) override;
 
 private:
     static_assert(Utf8To932Converter::kMostLeftByCut <= kMaxCarry);

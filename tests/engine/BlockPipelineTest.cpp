@@ -88,10 +88,10 @@ public:
         }
         return 0;
     }
-    std::unique_ptr<Part> NewPart() override { return std::make_unique<Block>(); }
-    void TakeIn(const Part& part) override
+    std::unique_ptr<BlockWork> NewBlockWork() override { return std::make_unique<Block>(); }
+    void TakeIn(const BlockWork& work) override
     {
-        const auto& block = static_cast<const Block&>(part);
+        const auto& block = static_cast<const Block&>(work);
         for (const std::uint64_t at : block.lineEnds) lineEnds.push_back(taken_ + at);
         taken_ += block.size;
     }
@@ -105,8 +105,8 @@ private:
         for (std::size_t i = 0; i < n; ++i) out = std::fill_n(out, 1 + in[i] % 2, static_cast<char>(in[i]));
         return out;
     }
-    // A block's part: its CR LFs, counted from its start, and its size.
-    struct Block final : Part {
+    // A block's work: its CR LFs, counted from its start, and its size.
+    struct Block final : BlockWork {
         char* Feed(const unsigned char* in, std::size_t n, char* out) override
         {
             lineEnds.clear();
@@ -118,7 +118,7 @@ private:
         std::vector<std::uint64_t> lineEnds;
         std::size_t size = 0;
     };
-    // Fed in turn, the stage notes the same through a part of its own, over blocks
+    // Fed in turn, the stage notes the same with a scan of its own, over blocks
     // cut wherever the reads end, with the byte before each held back.
     struct WholeText {
         void Feed(const unsigned char* in, std::size_t n, char*)
