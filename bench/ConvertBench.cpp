@@ -13,7 +13,21 @@
 namespace tolvern::bench {
 namespace {
 
-void ConvertAll(benchmark::State& state, const std::string& input)
+// Losses as a report takes them: the first few places, the count of the rest.
+class CountedLosses final : public Utf8To932Losses {
+public:
+    void Lost(std::uint64_t line, std::uint64_t column, char32_t) override
+    {
+        if (count_++ < 5) benchmark::DoNotOptimize(line + column);
+    }
+    std::size_t PlacesNeeded() const override { return 5; }
+    void LostMore(std::uint64_t count, std::uint64_t) override { count_ += count; }
+
+private:
+    std::uint64_t count_ = 0;
+};
+
+void ConvertAll(benchmark::State& state, const std::string& input, bool counting = false)
 {
     if (input.empty()) {
         state.SkipWithError("no input: run bench/run-bench.sh, or set TOLVERN_BENCH_DATA");
@@ -24,8 +38,9 @@ void ConvertAll(benchmark::State& state, const std::string& input)
     auto out = std::make_unique_for_overwrite<char[]>(Utf8To932Converter::MaxOutput(kBlock));
     const auto* data = reinterpret_cast<const unsigned char*>(input.data());
     std::size_t written = 0;
+    CountedLosses losses;
     for (auto _ : state) {
-        Utf8To932Converter converter;
+        Utf8To932Converter converter(counting ? &losses : nullptr);
         for (std::size_t at = 0; at < input.size(); at += kBlock) {
             const std::size_t n = std::min(kBlock, input.size() - at);
             char* end = converter.Feed(data + at, n, out.get());
@@ -47,6 +62,8 @@ const std::string& RealUtf8()
 }
 
 void BM_Convert_Real(benchmark::State& s) { ConvertAll(s, RealUtf8()); }
+// As the default run converts: keeping count of lines and characters for the report.
+void BM_Convert_Real_Counting(benchmark::State& s) { ConvertAll(s, RealUtf8(), true); }
 
 void BM_Convert_Real_PlainPath(benchmark::State& s)
 {
@@ -85,6 +102,7 @@ void BM_Convert_IllFormed(benchmark::State& s)
 }
 
 BENCHMARK(BM_Convert_Real)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert_Real_Counting)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert_Real_PlainPath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert_Ascii)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert_ThreeByteKanjiKana)->Unit(benchmark::kMillisecond);

@@ -70,10 +70,13 @@ inline std::size_t Read(const unsigned char* p, const unsigned char* end, char32
 // by E1-EC, EE or EF. Reads it into `cp` when p holds one.
 inline bool ReadCommonThreeBytes(const unsigned char* p, const unsigned char* end, char32_t& cp)
 {
-    const unsigned char b = p[0];
-    if (b < 0xE1 || b > 0xEF || b == 0xED || end - p < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
-        return false;
-    cp = (b & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+    const unsigned b = p[0];
+    if (b - 0xE1u > 0xEFu - 0xE1u || b == 0xED || end - p < 3) return false;
+    // A continuation byte with its top bit flipped is its six bits of the value.
+    const unsigned second = p[1] ^ 0x80u;
+    const unsigned third = p[2] ^ 0x80u;
+    if ((second | third) > 0x3Fu) return false;
+    cp = (b & 0x0Fu) << 12 | second << 6 | third;
     return true;
 }
 

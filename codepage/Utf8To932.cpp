@@ -2,22 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "codepage/Cp932.h"
 
 namespace tolvern {
 namespace {
-
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-
-// Whether an 8-byte word of ASCII holds a CR or an LF.
-inline bool HasLineEnd(std::uint64_t word)
-{
-    const std::uint64_t lf = word ^ (kOnes * 0x0A);
-    const std::uint64_t cr = word ^ (kOnes * 0x0D);
-    return (((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighBits;
-}
 
 // An ASCII byte moves the place: CR, LF and CR LF end a line.
 inline void Step(Utf8To932Converter::Place& place, unsigned char b)
@@ -30,6 +22,27 @@ inline void Step(Utf8To932Converter::Place& place, unsigned char b)
     }
     place.afterCR = b == '\r';
 }
+
+#if defined(__SSE2__)
+// The first `count` bytes of `bytes` (ASCII) move the place as Step would one by one.
+inline void CountAscii(Utf8To932Converter::Place& place, __m128i bytes, unsigned count)
+{
+    if (count == 0) return;
+    const unsigned taken = (1u << count) - 1;
+    const unsigned cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')))) & taken;
+    const unsigned lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))) & taken;
+    if ((cr | lf) == 0) {
+        place.column += count;
+        place.afterCR = false;
+        return;
+    }
+    const unsigned loneLf = lf & ~(cr << 1 | (place.afterCR ? 1u : 0u));
+    for (unsigned ends = cr | loneLf; ends != 0; ends &= ends - 1) ++place.line;  // rarely more than one
+    const unsigned lastEnd = 31u - static_cast<unsigned>(__builtin_clz(cr | lf));
+    place.column = count - lastEnd;  // 1 + the bytes after the last line end
+    place.afterCR = (cr >> (count - 1)) & 1u;
+}
+#endif
 
 }  // namespace
 
@@ -53,8 +66,8 @@ char* Utf8To932Converter::Feed(const unsigned char* in, std::size_t n, char* out
     return losses_ ? Convert<true>(in, n, out) : Convert<false>(in, n, out);
 }
 
-// Without counts, runs of ASCII go by 8 bytes at a time; with them, by 8 bytes
-// without a line end, the rest byte by byte.
+// Runs of ASCII go by 16 bytes at a time where SSE2 is there, the last few of a
+// block byte by byte.
 template <bool kCounts>
 char* Utf8To932Converter::Convert(const unsigned char* in, std::size_t n, char* out)
 {
@@ -65,20 +78,25 @@ char* Utf8To932Converter::Convert(const unsigned char* in, std::size_t n, char* 
     const unsigned char* p = in;
     while (p < end) {
         if (*p < 0x80) {
-            std::uint64_t word;
-            while (end - p >= 8) {
-                std::memcpy(&word, p, 8);
-                if ((word & kHighBits) || (kCounts && HasLineEnd(word))) break;
-                std::memcpy(out, p, 8);
-                p += 8;
-                out += 8;
-                if constexpr (kCounts) {
-                    place.column += 8;
-                    place.afterCR = false;
-                }
+#if defined(__SSE2__)
+            // 16 bytes at a time, line ends counted from their masks. All 16 are
+            // stored and the ASCII among them kept: no character is longer in 932
+            // than in UTF-8, so the room of MaxOutput(n) still holds 16 bytes
+            // wherever 16 bytes of input are left.
+            bool more = true;
+            while (more && end - p >= 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+                const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+                const unsigned ascii = high ? static_cast<unsigned>(__builtin_ctz(high)) : 16;
+                if constexpr (kCounts) CountAscii(place, bytes, ascii);
+                p += ascii;
+                out += ascii;
+                more = ascii == 16;
             }
-            const unsigned char* const stop = kCounts ? std::min(end, p + 8) : end;
-            while (p < stop && *p < 0x80) {
+            if (!more) continue;
+#endif
+            while (p < end && *p < 0x80) {
                 if constexpr (kCounts) Step(place, *p);
                 *out++ = static_cast<char>(*p++);
             }
@@ -102,11 +120,62 @@ char* Utf8To932Converter::Convert(const unsigned char* in, std::size_t n, char* 
     return out;
 }
 
-char* Utf8To932Converter::Finish(char* out)
+char* Utf8To932Converter::Flush(char* out)
 {
     if (split_.Finish()) out = losses_ ? Put<true>(utf8::kIllFormed, out, place_) : Put<false>(utf8::kIllFormed, out, place_);
+    return out;
+}
+
+char* Utf8To932Converter::Finish(char* out)
+{
+    out = Flush(out);
     place_ = {};
     return out;
+}
+
+std::size_t Utf8To932Converter::Cut(const unsigned char* data, std::size_t n)
+{
+    auto continues = [data](std::size_t i) { return (data[i] & 0xC0) == 0x80; };
+    for (std::size_t p = n; p > 0 && n - p <= kMostLeftByCut; --p) {
+        if (data[p - 1] < 0x80 && data[p - 1] != '\r') return p;
+        if (p == n) continue;  // what follows is not known
+        // No cut falls here between a CR and its LF: the one after the LF came first.
+        if (!continues(p) || (p >= 3 && continues(p - 1) && continues(p - 2) && continues(p - 3))) return p;
+    }
+    return 0;
+}
+
+void Utf8To932BlockLosses::Lost(std::uint64_t line, std::uint64_t column, char32_t cp)
+{
+    const bool illFormed = cp == utf8::kIllFormed;
+    if (placed_.size() < placesNeeded_ || (illFormed && !illFormedPlaced_)) {
+        placed_.push_back({{line, column, false}, cp});
+        illFormedPlaced_ = illFormedPlaced_ || illFormed;
+    } else {
+        LostMore(1, illFormed ? 1 : 0);
+    }
+}
+
+void Utf8To932BlockLosses::LostMore(std::uint64_t count, std::uint64_t illFormed)
+{
+    more_ += count;
+    moreIllFormed_ += illFormed;
+}
+
+void Utf8To932BlockLosses::Clear()
+{
+    placed_.clear();
+    illFormedPlaced_ = false;
+    more_ = moreIllFormed_ = 0;
+}
+
+void Utf8To932BlockLosses::Tell(Utf8To932Losses& losses, const Utf8To932Converter::Place& start) const
+{
+    for (const Loss& loss : placed_) {
+        const Utf8To932Converter::Place at = loss.place.From(start);
+        losses.Lost(at.line, at.column, loss.cp);
+    }
+    if (more_ > 0) losses.LostMore(more_, moreIllFormed_);
 }
 
 }  // namespace tolvern

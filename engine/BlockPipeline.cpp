@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -22,6 +23,12 @@ namespace {
 // Blocks in each hand-over: one being filled, one being used, one spare to even out
 // the pace of the threads.
 constexpr std::size_t kBlocksPerRing = 3;
+
+// What the reading thread reads at a time when stages run on it; for a split stage,
+// whose work runs elsewhere, a block but for room for the bytes a cut leaves and for
+// what the stages give as they finish.
+constexpr std::size_t kReadForStages = kStreamBlockSize / 2;
+constexpr std::size_t kReadForSplit = kStreamBlockSize - 4096;
 
 // The stages of a pass in order, with a buffer between each two.
 class StageChain {
@@ -41,10 +48,24 @@ public:
     }
 
     std::size_t size() const { return stages_.size(); }
+    BlockStage& operator[](std::size_t k) const { return *stages_[k]; }
     // The most bytes the stages before stage k write for a block, or at their finish.
     std::size_t BoundBefore(std::size_t k) const { return bounds_[k]; }
     // The most bytes Feed of a block or Finish writes at `out`.
     std::size_t OutputBound() const { return bounds_.back(); }
+    // The most bytes the stages before `last` give for n bytes fed to stage `first`.
+    std::size_t BoundBefore(std::size_t last, std::size_t first, std::size_t n) const
+    {
+        for (std::size_t k = first; k < last; ++k) n = stages_[k]->MaxOutput(n);
+        return n;
+    }
+    // The most bytes finishing each of the stages before `last` gives, all together.
+    std::size_t FinishBoundBefore(std::size_t last) const
+    {
+        std::size_t sum = 0;
+        for (std::size_t k = 0; k < last; ++k) sum += BoundBefore(last, k + 1, stages_[k]->MaxOutput(0));
+        return sum;
+    }
 
     // True when stages [first, last) would all hand their input on unchanged.
     bool PassesThrough(std::size_t first, std::size_t last) const
@@ -156,72 +177,120 @@ sigset_t SignalsForOthers()
     return set;
 }
 
+// The most bytes a block for the split stage k holds: a read through the stages
+// before it, the bytes left after the last cut, and what those stages give as they
+// finish.
+std::size_t SplitCapacity(const StageChain& chain, std::size_t k)
+{
+    return chain.BoundBefore(k, 0, kReadForSplit) + SplitStage::kMaxCarry + chain.FinishBoundBefore(k);
+}
+
+// The split stage of a pass: the last stage on the reading thread, when it is a
+// SplitStage and threads are asked to share its work, and when what its work makes
+// of a block fits the blocks after it.
+SplitStage* SplitStageOf(const StageChain& chain, std::size_t split, const PipelineOptions& options)
+{
+    if (split == 0 || options.splitThreads == 0) return nullptr;
+    auto* stage = dynamic_cast<SplitStage*>(&chain[split - 1]);
+    return stage && SplitCapacity(chain, split - 1) <= chain.BoundBefore(split - 1) ? stage : nullptr;
+}
+
 // A pass on three threads: one reads the blocks, the calling one runs the stages,
-// one writes. The first failed write stops all three.
+// one writes; with a split stage, its workers read and run its work in place of the
+// reader. The first failed write stops them all.
 class ThreadedPass {
 public:
     ThreadedPass(std::FILE* in, std::FILE* out, StageChain& chain, const PipelineOptions& options)
         : in_(in), out_(out), chain_(chain), split_(std::min(options.stagesOnReader, chain.size())),
-          readSize_(split_ > 0 ? kStreamBlockSize / 2 : kStreamBlockSize),
+          splitStage_(SplitStageOf(chain, split_, options)),
+          readSize_(splitStage_ ? kReadForSplit : split_ > 0 ? kReadForStages : kStreamBlockSize),
           readBuffer_(split_ > 0 ? std::make_unique_for_overwrite<char[]>(readSize_) : nullptr),
-          fromReader_(kBlocksPerRing, chain.BoundBefore(split_)), toWriter_(kBlocksPerRing, chain.OutputBound(), true),
+          toWriter_(kBlocksPerRing, chain.OutputBound()),
           writeBack_(out, options.startWriteBack)
     {
+        if (!splitStage_) {
+            fromReader_.emplace(kBlocksPerRing, chain.BoundBefore(split_));
+            return;
+        }
+        // A slot for each worker, one being read and one being taken in.
+        const std::size_t inCapacity = SplitCapacity(chain, split_ - 1);
+        toWork_.emplace(options.splitThreads + 2, inCapacity, splitStage_->MaxOutput(inCapacity));
+        for (std::size_t k = 0; k < toWork_->size(); ++k) works_.push_back(splitStage_->NewBlockWork());
+        workers_.resize(options.splitThreads);
     }
     ThreadedPass(const ThreadedPass&) = delete;
     ThreadedPass& operator=(const ThreadedPass&) = delete;
     ~ThreadedPass() { StopAndJoin(); }
 
-    // Starts the reader and the writer; false, with nothing read or written, when
-    // the system cannot start them.
+    // Starts the reader (or the split stage's workers) and the writer; false, with
+    // nothing read or written, when the system cannot start them.
     bool Start();
     StreamResult Run();
 
 private:
     void Read();
+    void ReadAndWork();
+    bool ReadBlock(WorkSlot& slot);
     void Write();
     template <class Step>
     bool Produce(Step step);
+    bool Consume(const Block& block, StreamResult& result);
     bool FinishStages();
+    void StopReading();
     void StopAndJoin();
 
     std::FILE* in_;
     std::FILE* out_;
     StageChain& chain_;
-    const std::size_t split_;  // the stages before it run on the reader's thread
+    const std::size_t split_;       // the stages before it run on the reader's thread
+    SplitStage* const splitStage_;  // stage split_ - 1, whose work the workers run
     const std::size_t readSize_;
     std::unique_ptr<char[]> readBuffer_;  // what the reader's stages are fed from
-    BlockRing fromReader_;
+    std::optional<BlockRing> fromReader_;  // without a split stage
+    std::optional<WorkRing> toWork_;       // with one
+    std::vector<std::unique_ptr<SplitStage::BlockWork>> works_;  // one for each slot of toWork_
     BlockRing toWriter_;
     WriteBack writeBack_;
     std::thread reader_;
     std::thread writer_;
+    std::vector<std::thread> workers_;
+    std::mutex readTurn_;  // held by the worker that reads, and while the threads start
+    bool inputEnded_ = false;
+    char carry_[SplitStage::kMaxCarry];  // what the last cut left, for the next block
+    std::size_t carried_ = 0;
     bool writeFailed_ = false;  // the writer's, read after it has been joined
     int writeError_ = 0;
 };
 
 bool ThreadedPass::Start()
 {
+    if (IsFileOnDisk(in_)) posix_fadvise(fileno(in_), 0, 0, POSIX_FADV_SEQUENTIAL);
     const sigset_t others = SignalsForOthers();
     sigset_t old;
     pthread_sigmask(SIG_BLOCK, &others, &old);
-    try {
-        // The writer first: until the reader runs, it has nothing to do, so a reader
-        // that cannot start leaves the input unread.
-        writer_ = std::thread([this] { Write(); });
-        reader_ = std::thread([this] { Read(); });
-    } catch (const std::system_error&) {
-        StopAndJoin();
+    bool started = true;
+    {
+        // The workers read nothing until every thread runs, and the reader starts
+        // last: a thread that cannot start leaves the input unread.
+        std::lock_guard gate(readTurn_);
+        try {
+            writer_ = std::thread([this] { Write(); });
+            for (std::thread& worker : workers_) worker = std::thread([this] { ReadAndWork(); });
+            if (!splitStage_) reader_ = std::thread([this] { Read(); });
+        } catch (const std::system_error&) {
+            started = false;
+            inputEnded_ = true;
+        }
     }
+    if (!started) StopAndJoin();
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    return reader_.joinable();
+    return started;
 }
 
 void ThreadedPass::Read()
 {
-    if (IsFileOnDisk(in_)) posix_fadvise(fileno(in_), 0, 0, POSIX_FADV_SEQUENTIAL);
     for (;;) {
-        Block* block = fromReader_.Free();
+        Block* block = fromReader_->Free();
         if (!block) return;
         // Stages that only watch see the bytes where they were read.
         char* into = chain_.PassesThrough(0, split_) ? block->bytes.get() : readBuffer_.get();
@@ -233,27 +302,74 @@ void ThreadedPass::Read()
         block->last = last && split_ == 0;
         block->readFailed = block->last && failed;
         block->readError = block->last ? error : 0;
-        fromReader_.Publish();
+        fromReader_->Publish();
         if (!last) continue;
         if (split_ == 0) return;
         // The end of the input: the reader's stages are finished too, each into a
         // block of its own, and an empty block marks the end.
         for (std::size_t k = 0; k < split_; ++k) {
-            Block* rest = fromReader_.Free();
+            Block* rest = fromReader_->Free();
             if (!rest) return;
             rest->size = chain_.Finish(k, split_, rest->bytes.get());
             rest->last = rest->readFailed = false;
-            fromReader_.Publish();
+            fromReader_->Publish();
         }
-        Block* end = fromReader_.Free();
+        Block* end = fromReader_->Free();
         if (!end) return;
         end->size = 0;
         end->last = true;
         end->readFailed = failed;
         end->readError = error;
-        fromReader_.Publish();
+        fromReader_->Publish();
         return;
     }
+}
+
+// With a split stage, its workers read in turn: each runs the stages before it over
+// what it reads, cuts that into a block and converts the block while the next worker
+// reads. The bytes after a cut wait for the next block; the last block takes what
+// the stages give as they finish. Reading where it works keeps a block in the
+// worker's cache.
+void ThreadedPass::ReadAndWork()
+{
+    for (;;) {
+        WorkSlot* slot = nullptr;
+        {
+            std::lock_guard turn(readTurn_);
+            if (inputEnded_ || !(slot = toWork_->Free())) return;
+            inputEnded_ = ReadBlock(*slot);
+            toWork_->Publish();
+        }
+        SplitStage::BlockWork& work = *works_[toWork_->IndexOf(*slot)];
+        char* const out = slot->out.bytes.get();
+        const auto* in = reinterpret_cast<const unsigned char*>(slot->in.bytes.get());
+        slot->out.size = static_cast<std::size_t>(work.Feed(in, slot->in.size, out) - out);
+        slot->out.last = slot->in.last;
+        slot->out.readFailed = slot->in.readFailed;
+        slot->out.readError = slot->in.readError;
+        toWork_->Done(*slot);
+    }
+}
+
+// Fills the `in` of a slot for the split stage; true at the end of the input.
+bool ThreadedPass::ReadBlock(WorkSlot& slot)
+{
+    const std::size_t stage = split_ - 1;
+    char* const bytes = slot.in.bytes.get();
+    std::memcpy(bytes, carry_, carried_);
+    char* into = chain_.PassesThrough(0, stage) ? bytes + carried_ : readBuffer_.get();
+    const std::size_t got = std::fread(into, 1, readSize_, in_);
+    const bool last = got < readSize_;
+    slot.in.readFailed = last && std::ferror(in_);
+    slot.in.readError = slot.in.readFailed ? errno : 0;
+    std::size_t n = carried_ + chain_.Feed(0, stage, into, got, bytes + carried_);
+    for (std::size_t k = 0; last && k < stage; ++k) n += chain_.Finish(k, stage, bytes + n);
+    const std::size_t cut = last ? n : splitStage_->Cut(reinterpret_cast<const unsigned char*>(bytes), n);
+    carried_ = n - cut;
+    std::memcpy(carry_, bytes + cut, carried_);
+    slot.in.size = cut;
+    slot.in.last = last;
+    return last;
 }
 
 void ThreadedPass::Write()
@@ -265,7 +381,7 @@ void ThreadedPass::Write()
             writeFailed_ = true;
             writeError_ = errno;
             toWriter_.Stop();
-            fromReader_.Stop();
+            StopReading();
             return;
         }
         writeBack_.Wrote(block->size);
@@ -289,6 +405,16 @@ bool ThreadedPass::Produce(Step step)
     return true;
 }
 
+// Runs the stages of this thread over a block from the reader's side, and finishes
+// them after the last. False once the writer has stopped.
+bool ThreadedPass::Consume(const Block& block, StreamResult& result)
+{
+    if (block.readFailed) result = {StreamStatus::ReadError, block.readError};
+    const bool fed = block.size == 0 ||
+                     Produce([&](char* out) { return chain_.Feed(split_, block.bytes.get(), block.size, out); });
+    return fed && (!block.last || FinishStages());
+}
+
 bool ThreadedPass::FinishStages()
 {
     for (std::size_t k = split_; k < chain_.size(); ++k)
@@ -304,19 +430,21 @@ bool ThreadedPass::FinishStages()
 StreamResult ThreadedPass::Run()
 {
     StreamResult result;
-    for (bool last = false; !last;) {
-        // The writer takes its blocks two at a time, except while this thread waits
-        // for the reader.
-        if (!fromReader_.HasNext()) toWriter_.Flush();
-        Block* block = fromReader_.Next();
-        if (!block) break;
-        last = block->last;
-        if (block->readFailed) result = {StreamStatus::ReadError, block->readError};
-        const bool fed = block->size == 0 ||
-                         Produce([&](char* out) { return chain_.Feed(split_, block->bytes.get(), block->size, out); });
-        fromReader_.Release();
-        if (!fed) break;
-        if (last) FinishStages();
+    for (bool last = false, going = true; going && !last;) {
+        if (toWork_) {
+            WorkSlot* slot = toWork_->Next();
+            if (!slot) break;
+            splitStage_->TakeIn(*works_[toWork_->IndexOf(*slot)]);
+            last = slot->out.last;
+            going = Consume(slot->out, result);
+            toWork_->Release();
+        } else {
+            Block* block = fromReader_->Next();
+            if (!block) break;
+            last = block->last;
+            going = Consume(*block, result);
+            fromReader_->Release();
+        }
     }
     writer_.join();  // it ends after the last block or at the first failed write
     StopAndJoin();
@@ -324,11 +452,19 @@ StreamResult ThreadedPass::Run()
     return result;
 }
 
+void ThreadedPass::StopReading()
+{
+    if (fromReader_) fromReader_->Stop();
+    if (toWork_) toWork_->Stop();
+}
+
 void ThreadedPass::StopAndJoin()
 {
-    fromReader_.Stop();
+    StopReading();
     toWriter_.Stop();
     if (reader_.joinable()) reader_.join();
+    for (std::thread& worker : workers_)
+        if (worker.joinable()) worker.join();
     if (writer_.joinable()) writer_.join();
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 
 namespace tolvern {
 
@@ -27,6 +28,31 @@ public:
     virtual void Watch(const unsigned char* /*in*/, std::size_t /*n*/) {}
 };
 
+// A stage whose work a pass may share out among threads. Cut where Cut says, the
+// bytes of a text form blocks that each go to a BlockWork of the stage of their own,
+// all at the same time; the stage then takes in what each found, in the order of the
+// blocks. Together they give what Feed and Finish give for the whole text.
+class SplitStage : public BlockStage {
+public:
+    class BlockWork {
+    public:
+        virtual ~BlockWork() = default;
+        // Works on one whole block, which starts and ends at a cut (or the text's
+        // ends), writing at most MaxOutput(n) bytes.
+        virtual char* Feed(const unsigned char* in, std::size_t n, char* out) = 0;
+    };
+
+    // Where data[0, n) may be cut: the length of the block that may end there, the
+    // rest waiting for the bytes after it. Leaves at most kMaxCarry bytes.
+    virtual std::size_t Cut(const unsigned char* data, std::size_t n) const = 0;
+    virtual std::unique_ptr<BlockWork> NewBlockWork() = 0;
+    // Takes in what `work` found in the block it last worked on, one block after the
+    // other in the order of the text. Finish is not called after the blocks' work.
+    virtual void TakeIn(const BlockWork& work) = 0;
+
+    static constexpr std::size_t kMaxCarry = 8;
+};
+
 enum class StreamStatus { Ok, ReadError, WriteError };
 
 // How a pass ended: what failed, and the system's error number for it.
@@ -45,8 +71,9 @@ constexpr std::size_t kStreamBlockSize = 256 * 1024;
 // flushed: the caller checks flush and close.
 //
 // Reading, the stages and writing overlap: a thread of the pass reads the next
-// blocks while the calling thread runs the stages over one, and another thread
-// writes the blocks before it, a few blocks in flight at most. Neither `in` nor `out`
+// blocks (or several, with a split stage: PipelineOptions) while the calling thread
+// runs the stages over one, and another thread writes the blocks before it, a few
+// blocks in flight at most. Neither `in` nor `out`
 // may be used elsewhere while the pass runs. A pass stopped by a failed write waits
 // for a read under way to return. The pass's threads leave the signals that others
 // send to the program's other threads.
@@ -72,6 +99,11 @@ struct PipelineOptions {
     // reading thread then reads half a block at a time, so that what those stages
     // make of it stays small.
     std::size_t stagesOnReader = 0;
+    // When the last stage on the reading thread is a SplitStage, this many threads
+    // share the reading thread's work: they read in turn, nearly whole blocks, each
+    // running the stages before the split one and then the split stage's work over
+    // the block it read. With 0, the stage runs as any other.
+    std::size_t splitThreads = 0;
     // A file on disk with fewer bytes left than this is read on the calling thread
     // alone: for a small input, starting and joining the threads costs more than
     // they gain.

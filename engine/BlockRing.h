@@ -2,7 +2,6 @@
 // one thread fills and the next one uses, in the order they were filled. The memory
 // is the ring's and stays the same however long the stream.
 #pragma once
-#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -10,6 +9,12 @@
 #include <vector>
 
 namespace tolvern {
+
+// A producer that waits for room is woken once this many of the `count` blocks of its
+// ring are free, not at each: it then fills them in one go, and the side that frees
+// them wakes it half as often. It only waits with none free, and the consumer frees
+// every block it is handed, so the count is always reached.
+constexpr std::size_t WakeWhenFree(std::size_t count) { return (count + 1) / 2; }
 
 struct Block {
     std::unique_ptr<char[]> bytes;
@@ -21,14 +26,7 @@ struct Block {
 
 class BlockRing {
 public:
-    // A side that finds nothing to do sleeps until the other side has made room for
-    // a batch (two blocks, or all of a smaller ring) and is woken only then: a
-    // wake-up costs the side that sends it more than handing on a block. The
-    // consumer's batch is one block unless `batchForConsumer` is set; then the
-    // producer calls Flush when it is about to wait for work of its own, so that
-    // what it has handed on is not held back meanwhile.
-    BlockRing(std::size_t count, std::size_t capacity, bool batchForConsumer = false)
-        : blocks_(count), batch_(std::min<std::size_t>(2, count)), consumerBatch_(batchForConsumer ? batch_ : 1)
+    BlockRing(std::size_t count, std::size_t capacity) : blocks_(count)
     {
         for (Block& block : blocks_) block.bytes = std::make_unique_for_overwrite<char[]>(capacity);
     }
@@ -38,34 +36,16 @@ public:
     Block* Free()
     {
         std::unique_lock lock(mutex_);
-        if (!stopped_ && FreeCount() == 0) {
-            producerWaits_ = true;
-            changed_.wait(lock, [this] { return stopped_ || FreeCount() >= batch_; });
-            producerWaits_ = false;
-        }
+        freed_.wait(lock, [this] { return stopped_ || published_ - released_ < blocks_.size(); });
         return stopped_ ? nullptr : &blocks_[published_ % blocks_.size()];
     }
     void Publish()
     {
-        bool wake;
         {
             std::lock_guard lock(mutex_);
-            endPublished_ = blocks_[published_ % blocks_.size()].last;
             ++published_;
-            wake = consumerWaits_ && ConsumerMayGo();
         }
-        if (wake) changed_.notify_all();
-    }
-    // Hands on at once what has been published, batch or not.
-    void Flush()
-    {
-        bool wake;
-        {
-            std::lock_guard lock(mutex_);
-            flushedTo_ = published_;
-            wake = consumerWaits_ && ConsumerMayGo();
-        }
-        if (wake) changed_.notify_all();
+        filled_.notify_one();
     }
 
     // The consumer's side: the oldest block handed on, once there is one; null once
@@ -73,28 +53,18 @@ public:
     Block* Next()
     {
         std::unique_lock lock(mutex_);
-        if (!stopped_ && released_ == published_) {
-            consumerWaits_ = true;
-            changed_.wait(lock, [this] { return stopped_ || ConsumerMayGo(); });
-            consumerWaits_ = false;
-        }
+        filled_.wait(lock, [this] { return stopped_ || released_ < published_; });
         return stopped_ ? nullptr : &blocks_[released_ % blocks_.size()];
-    }
-    // Whether Next would return without waiting.
-    bool HasNext()
-    {
-        std::lock_guard lock(mutex_);
-        return stopped_ || released_ < published_;
     }
     void Release()
     {
-        bool wake;
+        bool wake = false;
         {
             std::lock_guard lock(mutex_);
             ++released_;
-            wake = producerWaits_ && FreeCount() >= batch_;
+            wake = blocks_.size() - (published_ - released_) == WakeWhenFree(blocks_.size());
         }
-        if (wake) changed_.notify_all();
+        if (wake) freed_.notify_one();
     }
 
     // Ends the hand-over for both sides: every wait, now and later, returns null.
@@ -104,30 +74,110 @@ public:
             std::lock_guard lock(mutex_);
             stopped_ = true;
         }
-        changed_.notify_all();
+        freed_.notify_all();
+        filled_.notify_all();
     }
 
 private:
-    std::size_t FreeCount() const { return blocks_.size() - (published_ - released_); }
-    // A waiting consumer goes on with a batch, with the end of the stream, or with
-    // what the producer flushed.
-    bool ConsumerMayGo() const
-    {
-        const std::size_t ready = published_ - released_;
-        return ready >= consumerBatch_ || (ready > 0 && (endPublished_ || flushedTo_ > released_));
-    }
-
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // One side waits on each: the producer for a free block, the consumer for a
+    // filled one, so that each change wakes only the side it concerns.
+    std::condition_variable freed_;
+    std::condition_variable filled_;
     std::vector<Block> blocks_;
-    const std::size_t batch_;
-    const std::size_t consumerBatch_;
     std::size_t published_ = 0;
     std::size_t released_ = 0;
-    std::size_t flushedTo_ = 0;  // the blocks before it are handed on at once
-    bool endPublished_ = false;  // the last block of the stream is among those published
-    bool producerWaits_ = false;
-    bool consumerWaits_ = false;
+    bool stopped_ = false;
+};
+
+// The hand-over from threads that each fill a block and work on it, filling in turn,
+// to one that takes the results in the order the blocks were filled. A slot holds a
+// block to work on and the block the work makes of it.
+struct WorkSlot {
+    Block in;
+    Block out;
+    bool done = false;
+};
+
+class WorkRing {
+public:
+    WorkRing(std::size_t count, std::size_t inCapacity, std::size_t outCapacity) : slots_(count)
+    {
+        for (WorkSlot& slot : slots_) {
+            slot.in.bytes = std::make_unique_for_overwrite<char[]>(inCapacity);
+            slot.out.bytes = std::make_unique_for_overwrite<char[]>(outCapacity);
+        }
+    }
+
+    std::size_t size() const { return slots_.size(); }
+    std::size_t IndexOf(const WorkSlot& slot) const { return static_cast<std::size_t>(&slot - slots_.data()); }
+
+    // The producers' side, one producer at a time: the slot whose `in` to fill next,
+    // once one is free; null once stopped. The same slot until Publish takes it, for
+    // the producer to work on it until Done.
+    WorkSlot* Free()
+    {
+        std::unique_lock lock(mutex_);
+        freed_.wait(lock, [this] { return stopped_ || published_ - released_ < slots_.size(); });
+        return stopped_ ? nullptr : &slots_[published_ % slots_.size()];
+    }
+    void Publish()
+    {
+        std::lock_guard lock(mutex_);
+        ++published_;
+    }
+    // Hands the slot on, its `out` filled.
+    void Done(WorkSlot& slot)
+    {
+        bool next = false;
+        {
+            std::lock_guard lock(mutex_);
+            slot.done = true;
+            next = &slot == &slots_[released_ % slots_.size()];
+        }
+        if (next) done_.notify_one();  // the consumer waits for no other
+    }
+
+    // The consumer's side: the oldest slot handed on, once its work is done; null once
+    // stopped. The same slot until Release gives it back.
+    WorkSlot* Next()
+    {
+        std::unique_lock lock(mutex_);
+        WorkSlot& next = slots_[released_ % slots_.size()];
+        done_.wait(lock, [&] { return stopped_ || (released_ < published_ && next.done); });
+        return stopped_ ? nullptr : &next;
+    }
+    void Release()
+    {
+        bool wake = false;
+        {
+            std::lock_guard lock(mutex_);
+            slots_[released_ % slots_.size()].done = false;
+            ++released_;
+            wake = slots_.size() - (published_ - released_) == WakeWhenFree(slots_.size());
+        }
+        if (wake) freed_.notify_one();
+    }
+
+    // Ends the hand-over for every side: every wait, now and later, returns null.
+    void Stop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        freed_.notify_all();
+        done_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    // A producer waits for a free slot, the consumer for the work on the next one.
+    std::condition_variable freed_;
+    std::condition_variable done_;
+    std::vector<WorkSlot> slots_;
+    std::size_t published_ = 0;
+    std::size_t released_ = 0;
     bool stopped_ = false;
 };
 

@@ -26,6 +26,14 @@ PipelineOptions WithStagesOnReader(PipelineOptions options, std::size_t count)
     return options;
 }
 
+// Two threads read and convert UTF-8 to 932 in turn: the conversion alone runs at
+// half the pace of the engine.
+PipelineOptions WithConversionShared(PipelineOptions options)
+{
+    options.splitThreads = 2;
+    return options;
+}
+
 // Writes the bytes that pass it into the copy and hands them on as they are.
 class CopyStage final : public BlockStage {
 public:
@@ -71,13 +79,13 @@ StreamResult RewrapForRequest(std::FILE* in, std::FILE* out, const RunRequest& r
         text::InputWatchStage watch(report);
         result = RunBlockPipeline(in, out, {&watch, &wrap}, options);
     } else {
-        // The conversion (and the watch) on the reading thread, which it keeps busy;
-        // the copy and the engine on this one.
+        // The watch and the conversion on the reading threads; the copy and the engine
+        // on this one.
         text::InputWatchStage watch(report);
         ByteOrderMarkStage mark;
         text::ConversionLosses losses(report);
         Utf8To932Stage convert(request.report ? &losses : nullptr);
-        const PipelineOptions onReader = WithStagesOnReader(options, 3);
+        const PipelineOptions onReader = WithConversionShared(WithStagesOnReader(options, 3));
         if (copy) {
             CopyStage keep(*copy);
             result = RunBlockPipeline(in, out, {&watch, &mark, &convert, &keep, &wrap}, onReader);

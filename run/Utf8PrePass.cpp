@@ -18,7 +18,45 @@ namespace {
 
 constexpr unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
 
+// One block's conversion, apart from the text around it: what it lost, with places
+// counted from the block's start, and where the block ended.
+class Utf8To932BlockWork final : public SplitStage::BlockWork {
+public:
+    explicit Utf8To932BlockWork(const Utf8To932Losses* losses)
+        : counts_(losses != nullptr), lost_(losses ? losses->PlacesNeeded() : 0)
+    {
+    }
+    char* Feed(const unsigned char* in, std::size_t n, char* out) override
+    {
+        lost_.Clear();
+        Utf8To932Converter converter(counts_ ? &lost_ : nullptr);
+        out = converter.Flush(converter.Feed(in, n, out));
+        end_ = converter.Where();
+        return out;
+    }
+    const Utf8To932BlockLosses& Lost() const { return lost_; }
+    const Utf8To932Converter::Place& End() const { return end_; }
+
+private:
+    bool counts_;
+    Utf8To932BlockLosses lost_;
+    Utf8To932Converter::Place end_;
+};
+
 }  // namespace
+
+std::unique_ptr<SplitStage::BlockWork> Utf8To932Stage::NewBlockWork()
+{
+    return std::make_unique<Utf8To932BlockWork>(losses_);
+}
+
+void Utf8To932Stage::TakeIn(const BlockWork& work)
+{
+    if (!losses_) return;
+    const auto& done = static_cast<const Utf8To932BlockWork&>(work);
+    done.Lost().Tell(*losses_, next_);
+    next_ = done.End().From(next_);
+}
 
 std::string Utf8ToAnsi(std::string_view text)
 {

@@ -33,16 +33,24 @@ private:
 };
 
 // The fast UTF-8 to 932 converter as a stage; with `losses`, told of what it writes
-// as "?".
-class Utf8To932Stage final : public BlockStage {
+// as "?". Its work may be shared out: each block is converted apart, and the stage
+// tells `losses` of what was lost there at its places in the text.
+class Utf8To932Stage final : public SplitStage {
 public:
-    explicit Utf8To932Stage(Utf8To932Losses* losses = nullptr) : converter_(losses) {}
+    explicit Utf8To932Stage(Utf8To932Losses* losses = nullptr) : converter_(losses), losses_(losses) {}
     std::size_t MaxOutput(std::size_t n) const override { return Utf8To932Converter::MaxOutput(n); }
     char* Feed(const unsigned char* in, std::size_t n, char* out) override { return converter_.Feed(in, n, out); }
     char* Finish(char* out) override { return converter_.Finish(out); }
 
+    std::size_t Cut(const unsigned char* data, std::size_t n) const override { return Utf8To932Converter::Cut(data, n); }
+    std::unique_ptr<BlockWork> NewBlockWork() override;
+    void TakeIn(const BlockWork& work) override;
+
 private:
+    static_assert(Utf8To932Converter::kMostLeftByCut <= kMaxCarry);
     Utf8To932Converter converter_;
+    Utf8To932Losses* losses_;
+    Utf8To932Converter::Place next_;  // where the next block taken in begins
 };
 
 // The input is read and converted in blocks of this size; the output of a text does

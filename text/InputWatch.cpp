@@ -15,6 +15,13 @@ void ConversionLosses::Lost(std::uint64_t line, std::uint64_t column, char32_t c
     report_.NoteUnwritable(line, column, &shown, 1);
 }
 
+void ConversionLosses::LostMore(std::uint64_t count, std::uint64_t illFormed)
+{
+    // The first ill-formed piece came by Lost, with its place.
+    report_.unwritable += count;
+    report_.invalid += illFormed;
+}
+
 Utf8LossScanner::Utf8LossScanner(TextReport& report, bool fastPaths)
     : losses_(report), table_(cp932::EncodeTable()), fastPaths_(fastPaths)
 {

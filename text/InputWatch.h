@@ -17,6 +17,8 @@ class ConversionLosses final : public Utf8To932Losses {
 public:
     explicit ConversionLosses(TextReport& report) : report_(report) {}
     void Lost(std::uint64_t line, std::uint64_t column, char32_t cp) override;
+    std::size_t PlacesNeeded() const override { return TextReport::kPlacesKept; }
+    void LostMore(std::uint64_t count, std::uint64_t illFormed) override;
 
 private:
     TextReport& report_;

@@ -2,7 +2,9 @@
 // and against the model, on random texts cut into random blocks.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/RandomText.h"
@@ -89,6 +91,57 @@ TEST(Utf8To932, EveryCodePointThroughTheFastPathMatchesTheModel)
                           << " actual " << Hex(actual);
     }
     EXPECT_EQ(failures, 0);
+}
+
+// Notes every character written as "?", with its place.
+class AllLosses final : public Utf8To932Losses {
+public:
+    void Lost(std::uint64_t line, std::uint64_t column, char32_t cp) override { seen.push_back({line, column, cp}); }
+    std::size_t PlacesNeeded() const override { return SIZE_MAX; }
+    void LostMore(std::uint64_t count, std::uint64_t) override { more += count; }
+
+    std::vector<std::tuple<std::uint64_t, std::uint64_t, char32_t>> seen;
+    std::uint64_t more = 0;
+};
+
+// Converted apart, the two sides of a cut give the bytes of the whole text, and their
+// losses, told at the places of the text, are those of the whole: at every place the
+// text may be cut, among lone CRs and LFs, CR LFs and pieces of every kind.
+TEST(Utf8To932, TheSidesOfACutGiveTheWholeTextAndItsLosses)
+{
+    using Place = Utf8To932Converter::Place;
+    for (unsigned seed = 1; seed <= 120; ++seed) {
+        testing::RandomText random(seed);
+        std::string text;
+        while (text.size() < 400) text += random.Below(4) == 0 ? (random.Below(2) ? "\r" : "\n") : random.Make(1);
+        const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+        auto convert = [](const unsigned char* in, std::size_t n, Utf8To932Losses& losses, bool end, Place* at) {
+            Utf8To932Converter converter(&losses);
+            std::string out(Utf8To932Converter::MaxOutput(n), '\0');
+            char* written = converter.Feed(in, n, out.data());
+            written = end ? converter.Finish(written) : converter.Flush(written);
+            if (at) *at = converter.Where();
+            out.resize(static_cast<std::size_t>(written - out.data()));
+            return out;
+        };
+        AllLosses whole;
+        const std::string bytes = convert(data, text.size(), whole, true, nullptr);
+        for (std::size_t n = 0; n <= text.size(); ++n) {
+            const std::size_t cut = Utf8To932Converter::Cut(data, n);
+            ASSERT_LE(cut, n);
+            ASSERT_LE(n - cut, Utf8To932Converter::kMostLeftByCut) << "seed " << seed << ", " << n;
+            Utf8To932BlockLosses first(SIZE_MAX), second(SIZE_MAX);
+            Place firstEnd;
+            const std::string joined = convert(data, cut, first, false, &firstEnd) +
+                                       convert(data + cut, text.size() - cut, second, true, nullptr);
+            AllLosses told;
+            first.Tell(told, Place{});
+            second.Tell(told, firstEnd.From(Place{}));
+            ASSERT_EQ(Hex(joined), Hex(bytes)) << "seed " << seed << ", cut at " << cut << " of " << Hex(text);
+            ASSERT_TRUE(told.seen == whole.seen) << "seed " << seed << ", cut at " << cut << " of " << Hex(text);
+            ASSERT_EQ(told.more, 0u);
+        }
+    }
 }
 
 struct InvalidCase {

@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <optional>
@@ -67,6 +68,90 @@ std::string EchoModel(const std::string& text)
     return out + EchoStage::kTrailer;
 }
 
+// A stage that may be split: each byte b comes out 1 + b % 2 times, and the stage notes
+// where each CR LF of its input begins. A cut never falls inside a CR LF, nor
+// before 0xB1, so that some cuts leave several bytes for the next block.
+class SplitEcho final : public SplitStage {
+public:
+    std::size_t MaxOutput(std::size_t n) const override { return 2 * n; }
+    char* Feed(const unsigned char* in, std::size_t n, char* out) override
+    {
+        whole_.Feed(in, n, out);
+        return Echo(in, n, out);
+    }
+    char* Finish(char* out) override { return out; }
+
+    std::size_t Cut(const unsigned char* data, std::size_t n) const override
+    {
+        for (std::size_t p = n; p > 1 && n - p < kMaxCarry;) {
+            --p;
+            if (data[p] != 0xB1 && !(data[p - 1] == '\r' && data[p] == '\n')) return p;
+        }
+        return 0;
+    }
+    std::unique_ptr<BlockWork> NewBlockWork() override { return std::make_unique<Block>(); }
+    void TakeIn(const BlockWork& work) override
+    {
+        const auto& block = static_cast<const Block&>(work);
+        for (const std::uint64_t at : block.lineEnds) lineEnds.push_back(taken_ + at);
+        taken_ += block.size;
+    }
+
+    // Where each CR LF begins, in the order of the text.
+    std::vector<std::uint64_t> lineEnds;
+
+private:
+    static char* Echo(const unsigned char* in, std::size_t n, char* out)
+    {
+        for (std::size_t i = 0; i < n; ++i) out = std::fill_n(out, 1 + in[i] % 2, static_cast<char>(in[i]));
+        return out;
+    }
+    // A block's work: its CR LFs, counted from its start, and its size.
+    struct Block final : BlockWork {
+        char* Feed(const unsigned char* in, std::size_t n, char* out) override
+        {
+            lineEnds.clear();
+            for (std::size_t i = 0; i + 1 < n; ++i)
+                if (in[i] == '\r' && in[i + 1] == '\n') lineEnds.push_back(i);
+            size = n;
+            return Echo(in, n, out);
+        }
+        std::vector<std::uint64_t> lineEnds;
+        std::size_t size = 0;
+    };
+    // Fed in turn, the stage notes the same with a scan of its own, over blocks
+    // cut wherever the reads end, with the byte before each held back.
+    struct WholeText {
+        void Feed(const unsigned char* in, std::size_t n, char*)
+        {
+            for (std::size_t i = 0; i < n; ++i, ++seen) {
+                if (afterCR && in[i] == '\n') owner->lineEnds.push_back(seen - 1);
+                afterCR = in[i] == '\r';
+            }
+        }
+        SplitEcho* owner;
+        std::uint64_t seen = 0;
+        bool afterCR = false;
+    };
+    WholeText whole_{this};
+    std::uint64_t taken_ = 0;
+};
+
+std::string SplitEchoModel(const std::string& text)
+{
+    std::string out;
+    for (const unsigned char b : text) out.append(1 + b % 2, static_cast<char>(b));
+    return out;
+}
+
+std::vector<std::uint64_t> LineEndsOf(const std::string& text)
+{
+    std::vector<std::uint64_t> at;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '\r' && text[i + 1] == '\n') at.push_back(i);
+    return at;
+}
+
 using PassFunction = StreamResult (*)(std::FILE*, std::FILE*, std::initializer_list<BlockStage*>);
 
 struct Mode {
@@ -86,7 +171,19 @@ StreamResult TwoStagesOnReader(std::FILE* in, std::FILE* out, std::initializer_l
 {
     return RunBlockPipeline(in, out, stages, {.stagesOnReader = 2, .threadsFrom = 0});
 }
+// The first stages on the reader, the last of them split among a few threads (when
+// it is a SplitStage).
+StreamResult SplitOnReader(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages)
+{
+    return RunBlockPipeline(in, out, stages, {.stagesOnReader = 1, .splitThreads = 2, .threadsFrom = 0});
+}
+StreamResult SplitAfterOneOnReader(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages)
+{
+    return RunBlockPipeline(in, out, stages, {.stagesOnReader = 2, .splitThreads = 3, .threadsFrom = 0});
+}
 const Mode kModes[] = {{"threaded", Threaded},
+                       {"split on the reader", SplitOnReader},
+                       {"split after a stage on the reader", SplitAfterOneOnReader},
                        {"in turn", RunBlockPipelineInTurn},
                        {"one stage on the reader", OneStageOnReader},
                        {"two stages on the reader", TwoStagesOnReader},
@@ -155,8 +252,9 @@ TEST(BlockPipeline, MatchesThePlainModelOfItsStages)
                              (rng() & 4) != 0};
         for (const Mode& mode : kModes) {
             SCOPED_TRACE(std::string(mode.name) + ", round " + std::to_string(round));
-            for (int chain = 0; chain < 4; ++chain) {
+            for (int chain = 0; chain < 6; ++chain) {
                 EchoStage first, last;
+                SplitEcho split;
                 WrapStage wrap(s);
                 SumWatch watch;
                 std::FILE* in = FileWith(text);
@@ -172,11 +270,20 @@ TEST(BlockPipeline, MatchesThePlainModelOfItsStages)
                 } else if (chain == 2) {
                     result = mode.run(in, out, {&first, &wrap, &last});
                     expected = EchoModel(ReferenceWrap(EchoModel(text), s));
-                } else {
+                } else if (chain == 3) {
                     result = mode.run(in, out, {&watch, &wrap, &last});
                     expected = EchoModel(ReferenceWrap(text, s));
                     EXPECT_EQ(watch.seen, text.size());
                     EXPECT_EQ(watch.sum, SumWatch::SumOf(text));
+                } else if (chain == 4) {
+                    result = mode.run(in, out, {&split, &wrap, &last});
+                    expected = EchoModel(ReferenceWrap(SplitEchoModel(text), s));
+                    EXPECT_TRUE(split.lineEnds == LineEndsOf(text)) << "chain 4";
+                } else {
+                    result = mode.run(in, out, {&first, &split, &wrap});
+                    const std::string echoed = EchoModel(text);
+                    expected = ReferenceWrap(SplitEchoModel(echoed), s);
+                    EXPECT_TRUE(split.lineEnds == LineEndsOf(echoed)) << "chain 5";
                 }
                 EXPECT_TRUE(result.ok()) << "chain " << chain;
                 EXPECT_TRUE(Contents(out) == expected) << "chain " << chain << ", " << size << " bytes";
@@ -260,11 +367,13 @@ TEST(BlockPipeline, AReadErrorEndsTheInputAndIsReported)
             if (!in) GTEST_SKIP() << "/proc/self/mem cannot be read here";
             std::FILE* out = std::tmpfile();
             EchoStage echo;
+            SplitEcho split;
             WrapStage wrap(s);
-            const StreamResult result = mode.run(in, out, {&wrap, &echo});
+            const StreamResult result = mode.run(in, out, {&split, &wrap, &echo});
             EXPECT_EQ(result.status, StreamStatus::ReadError);
             EXPECT_EQ(result.systemError, EIO);
-            EXPECT_TRUE(Contents(out) == EchoModel(ReferenceWrap(memory.text(), s)));
+            EXPECT_TRUE(Contents(out) == EchoModel(ReferenceWrap(SplitEchoModel(memory.text()), s)));
+            EXPECT_TRUE(split.lineEnds == LineEndsOf(memory.text()));
             std::fclose(in);
             std::fclose(out);
         }
@@ -312,7 +421,8 @@ TEST(BlockPipeline, AFailedWriteStopsThePass)
             std::FILE* out = toPipe ? reader->writeEnd() : std::fopen("/dev/full", "wb");
             ASSERT_TRUE(in && out);
             WrapStage wrap(WrapSettings{40, false, false, false});  // zeros, broken into lines
-            const StreamResult result = mode.run(in, out, {&wrap});
+            SplitEcho split;  // where the modes split it, those threads stop too
+            const StreamResult result = mode.run(in, out, {&split, &wrap});
             EXPECT_EQ(result.status, StreamStatus::WriteError);
             EXPECT_EQ(result.systemError, toPipe ? EPIPE : ENOSPC);
             std::fclose(in);
@@ -399,15 +509,22 @@ TEST(BlockPipeline, SignalsToTheProgramAreLeftToItsThreads)
     struct sigaction note {}, old {};
     note.sa_handler = NoteThread;
     sigaction(SIGUSR1, &note, &old);
-    signalledThread = pthread_t{};
-    std::FILE* in = FileWith(std::string(4 * kStreamBlockSize, 'a'));
-    std::FILE* out = std::tmpfile();
-    Signaller signaller;
-    EXPECT_TRUE(RunBlockPipeline(in, out, {&signaller}, {.threadsFrom = 0}).ok());
-    EXPECT_TRUE(pthread_equal(signalledThread.load(), pthread_self()));
+    for (const bool split : {false, true}) {
+        SCOPED_TRACE(split ? "a stage split among threads before it" : "no stage split");
+        signalledThread = pthread_t{};
+        std::FILE* in = FileWith(std::string(4 * kStreamBlockSize, 'a'));
+        std::FILE* out = std::tmpfile();
+        Signaller signaller;
+        SplitEcho echo;
+        const StreamResult result =
+            split ? RunBlockPipeline(in, out, {&echo, &signaller}, {.stagesOnReader = 1, .splitThreads = 3, .threadsFrom = 0})
+                  : RunBlockPipeline(in, out, {&signaller}, {.threadsFrom = 0});
+        EXPECT_TRUE(result.ok());
+        EXPECT_TRUE(pthread_equal(signalledThread.load(), pthread_self()));
+        std::fclose(in);
+        std::fclose(out);
+    }
     sigaction(SIGUSR1, &old, nullptr);
-    std::fclose(in);
-    std::fclose(out);
 }
 
 }  // namespace

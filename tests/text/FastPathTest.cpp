@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -14,6 +15,8 @@
 #include "support/BreakerText.h"
 #include "support/DebianReference.h"
 #include "support/Hex.h"
+#include "engine/BlockPipeline.h"
+#include "engine/WrapStream.h"
 #include "run/Utf8PrePass.h"
 #include "text/InputWatch.h"
 #include "text/LineBreaker.h"
@@ -410,6 +413,80 @@ TEST(FastPaths, ConversionFindsWhatTheScanFinds)
         const bool marked = input.rfind("\xEF\xBB\xBF", 0) == 0;
         EXPECT_EQ(testing::Hex(out), testing::Hex(Utf8ToAnsi(std::string_view(input).substr(marked ? 3 : 0))));
         if (::testing::Test::HasFailure()) FAIL() << "seed " << seed << " input " << testing::Hex(input);
+    }
+}
+
+// A text of a few blocks for the default run: ASCII, kana and kanji in lines of any
+// length (some far longer than a block), and after a stretch without them (so that
+// the report's places lie in later blocks too), characters code page 932 cannot
+// hold, then ill-formed pieces as well. Where the reads end, some seeds put a CR LF,
+// a sequence or a run of continuation bytes across the end.
+std::string SharedConversionText(std::mt19937& rng)
+{
+    static const char* const kPieces[] = {"abc def ", "\t", "\xE3\x81\x82\xE3\x81\x84", "\xE6\xBC\xA2\xE5\xAD\x97",
+                                          "\r\n", "\r", "\n"};
+    static const char* const kUnmappable[] = {"\xC2\xA0", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF"};
+    static const char* const kIllFormed[] = {"\xE3\x81", "\x80\x80\x80\x80\x80", "\xFF", "\xED\xA0\x80"};
+    const std::size_t size = kStreamBlockSize / 2 * (2 + rng() % 5) + rng() % 1000;
+    const std::size_t clean = rng() % 4 == 0 ? 0 : rng() % size;
+    const std::size_t wellFormed = clean + rng() % (size - clean);
+    const bool longLines = rng() % 3 == 0;
+    std::string text = rng() % 4 == 0 ? "\xEF\xBB\xBF" : "";
+    while (text.size() < size) {
+        if (text.size() >= clean && rng() % 8 == 0) {
+            const bool illFormed = text.size() >= wellFormed && rng() % 2 == 0;
+            text += illFormed ? kIllFormed[rng() % std::size(kIllFormed)] : kUnmappable[rng() % std::size(kUnmappable)];
+            continue;
+        }
+        const std::size_t piece = rng() % std::size(kPieces);
+        if (!longLines || piece < 4) text += kPieces[piece];
+    }
+    static const std::string kAcrossEnds[] = {"\r\n", "\xE3\x81\x82", "\xF0\x9F\x98\x80",
+                                              "\x80\x80\x80\x80\x80\x80\x80", "\r\xE3\x81\x82\n"};
+    for (std::size_t end = kStreamBlockSize / 2; end + 8 < text.size(); end += kStreamBlockSize / 2)
+        if (rng() % 2 == 0) {
+            const std::string& across = kAcrossEnds[rng() % std::size(kAcrossEnds)];
+            text.replace(end - 1 - rng() % across.size(), across.size(), across);
+        }
+    return text;
+}
+
+// The default run's conversion shared among threads gives the bytes and the report of
+// its run in turn on one thread, over real files of several blocks.
+TEST(FastPaths, SharedConversionGivesTheBytesAndReportOfItsRunInTurn)
+{
+    std::mt19937 rng(2027);
+    for (int round = 0; round < 24; ++round) {
+        const std::string input = SharedConversionText(rng);
+        const WrapSettings settings{static_cast<std::int32_t>(rng() % 60), true, false, true};
+        auto run = [&](bool shared, text::TextReport& report) {
+            std::FILE* in = std::tmpfile();
+            std::FILE* out = std::tmpfile();
+            if (!in || !out || std::fwrite(input.data(), 1, input.size(), in) != input.size()) std::abort();
+            std::rewind(in);
+            text::InputWatchStage watch(report);
+            ByteOrderMarkStage mark;
+            text::ConversionLosses losses(report);
+            Utf8To932Stage convert(&losses);
+            WrapStage wrap(settings);
+            const PipelineOptions options{.stagesOnReader = 3, .splitThreads = 1 + rng() % 3, .threadsFrom = 0};
+            const StreamResult result = shared ? RunBlockPipeline(in, out, {&watch, &mark, &convert, &wrap}, options)
+                                               : RunBlockPipelineInTurn(in, out, {&watch, &mark, &convert, &wrap});
+            EXPECT_TRUE(result.ok());
+            std::rewind(out);
+            std::string bytes;
+            char buffer[65536];
+            for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, out)) > 0;) bytes.append(buffer, got);
+            std::fclose(in);
+            std::fclose(out);
+            return bytes;
+        };
+        text::TextReport want, got;
+        const std::string plain = run(false, want);
+        const std::string shared = run(true, got);
+        EXPECT_TRUE(shared == plain) << "round " << round << ", " << input.size() << " bytes";
+        ExpectSameReport(got, want);
+        if (::testing::Test::HasFailure()) FAIL() << "round " << round;
     }
 }
 
