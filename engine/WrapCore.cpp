@@ -68,9 +68,7 @@ public:
         // one's steps still run.
         const std::uint64_t takesTwo = (m.pairs >> 63) | ((m.fullSteps >> 63) & (at[63] == kCR));
         const unsigned length = 64 + static_cast<unsigned>(takesTwo);
-        // The CRs and LFs of the window that are not part of a CR LF. An LF at 0 is
-        // alone: a CR before it would have taken it into its step.
-        if (const std::uint64_t lone = m.lineEndBytes & ~m.crLfs & ~(m.crLfs << 1)) lone_ += steps::Count(lone);
+        CountLoneLineEnds(m);
         unsigned pos = 0;
         while (pos < 64) {
             const std::uint64_t ahead = m.starts & (~std::uint64_t{0} << pos);
@@ -96,6 +94,68 @@ public:
         return out;
     }
 
+#if defined(TOLVERN_HAS_AVX2_PATH)
+    // RunWindow for the settings of DropsInWindows, on processors with AVX-512 VBMI2:
+    // the window's TABs and CR LFs, which write nothing, go out in one byte compress,
+    // and the line breaks go into what is left, each found with one mask. There a
+    // step at compressed place c ends the line when the width before it plus its test
+    // offset reaches the limit: c + 1 for a single byte, c + 3 for a pair, and c + 1
+    // for a CR LF just before c (it tests one ahead, but adds nothing). A TAB never
+    // ends a line with such a limit, and after a break no step at the same place
+    // does. Not inlined into RunSteps: its instructions need the target of the loop
+    // that runs it, into which that loop's flatten brings it.
+    [[gnu::target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")]] char* RunDroppingWindow(
+        const unsigned char*& at, char* out)
+    {
+        const steps::StepMasks m = steps::ScanWindow<steps::ClassifyPairsAvx512>(at, false);
+        CountLoneLineEnds(m);
+        const std::uint64_t removed = (m.fullSteps & ~m.crLfs) | m.crLfs | (m.crLfs << 1);
+        const std::uint64_t kept = ~removed;
+        const unsigned n = static_cast<unsigned>(__builtin_popcountll(kept));
+        // Adding a CR LF's bit to the removed bytes carries through the rest of their
+        // run to the kept byte after it; out of the window when the run ends it.
+        std::uint64_t afterRuns;
+        const bool lineEndAtEnd = __builtin_add_overflow(removed, m.crLfs, &afterRuns);
+        const std::uint64_t lineEnds =
+            _pext_u64(afterRuns & kept, kept) | (static_cast<std::uint64_t>(lineEndAtEnd) << (n & 63));
+        const std::uint64_t pairs = _pext_u64(m.pairs, kept);
+        const std::uint64_t singles = _pext_u64(m.starts & kept & ~m.pairs, kept);
+        // A pair at 63 takes the byte after the window, compressed place n.
+        const unsigned pairAtEnd = static_cast<unsigned>(m.pairs >> 63);
+
+        const __m512i bytes = _mm512_maskz_compress_epi8(kept, _mm512_loadu_si512(at));
+        _mm512_storeu_si512(out, bytes);
+        // Where the line's width would be the limit, in compressed places; it moves on
+        // with every break. out moves by 2 with each break.
+        std::int64_t reach = static_cast<std::int64_t>(s_.limit) - line_.width;
+        std::int64_t lastBreak = -1;
+        for (;;) {
+            const std::uint64_t endingLineEnds = lineEnds & steps::BitsFrom(reach - 1);
+            const std::uint64_t ending =
+                endingLineEnds | (singles & steps::BitsFrom(reach - 1)) | (pairs & steps::BitsFrom(reach - 3));
+            if (ending == 0) break;
+            const unsigned c = steps::Lowest(ending);
+            // A CR LF at c comes before the step starting there.
+            const unsigned e = ((endingLineEnds >> c) & 1) ? c : c + 1 + static_cast<unsigned>((pairs >> c) & 1);
+            Break(out + e);
+            _mm512_mask_storeu_epi8(out + 2, steps::BitsFrom(e), bytes);
+            out += 2;
+            reach = e + static_cast<std::int64_t>(s_.limit);
+            lastBreak = e;
+        }
+        // The byte after the window goes before a break after its pair.
+        if (pairAtEnd) out[static_cast<std::ptrdiff_t>(n) - (lastBreak == n + 1 ? 2 : 0)] = static_cast<char>(at[64]);
+        const unsigned length = n + pairAtEnd;
+        line_.width = static_cast<std::int32_t>(length - (reach - s_.limit));
+        // The window's last step, a CR LF's LF being no step: a pair or a CR LF leaves
+        // the test one ahead. The width was tested after it.
+        const unsigned last = steps::Highest(m.starts & ~(m.crLfs << 1));
+        line_.pairLast = ((m.pairs | m.crLfs) >> last) & 1;
+        at += 64 + static_cast<unsigned>((m.pairs | m.crLfs) >> 63);
+        return out + length;
+    }
+#endif
+
     // The window path adds at most 130 to a counter; closer to the top of the range
     // the counter may wrap, and Step takes the steps one at a time.
     bool NearCounterTop() const
@@ -105,6 +165,13 @@ public:
     }
 
 private:
+    // Counts the CRs and LFs of the window that are not part of a CR LF. An LF at 0
+    // is alone: a CR before it would have taken it into its step.
+    [[gnu::always_inline]] void CountLoneLineEnds(const steps::StepMasks& m)
+    {
+        if (const std::uint64_t lone = m.lineEndBytes & ~m.crLfs & ~(m.crLfs << 1)) lone_ += steps::Count(lone);
+    }
+
     [[gnu::always_inline]] char* CrLf(char* out)
     {
         if (TakeLineEnd(line_, s_)) out = Break(out);
@@ -179,14 +246,32 @@ struct StepsRun {
     std::uint64_t loneLineEnds;
 };
 
-// Every step whose pair lies inside at..end, a step starting at `at`.
-template <steps::ClassifyFunction Classify>
+// Settings under which a window's TABs and CR LFs write nothing and a TAB never
+// ends a line, nor a step right after a break: half-width mode dropping line ends,
+// no breaks at 。, a limit of 2 or more.
+constexpr bool DropsInWindows(const WrapSettings& s)
+{
+    return s.countHalfWidth && !s.keepLineEnds && !s.breakAtFullStop && s.limit >= 2;
+}
+
+// Every step whose pair lies inside at..end, a step starting at `at`. kCompress: the
+// processor has AVX-512 VBMI2, and the windows of DropsInWindows are compressed.
+template <steps::ClassifyFunction Classify, bool kCompress = false>
 [[gnu::always_inline]] inline StepsRun RunSteps(const WrapSettings& settings, const WrapLineState& line,
                                                 const unsigned char* at, const unsigned char* end, char* out)
 {
     Machine machine(settings, line);
+    [[maybe_unused]] const bool compress = kCompress && DropsInWindows(settings);
     while (end - at >= 2) {
         if (end - at >= steps::kWindowReach && !machine.NearCounterTop()) {
+#if defined(TOLVERN_HAS_AVX2_PATH)
+            if constexpr (kCompress) {
+                if (compress) {
+                    out = machine.RunDroppingWindow(at, out);
+                    continue;
+                }
+            }
+#endif
             out = settings.countHalfWidth ? machine.RunWindow<true, Classify>(at, out)
                                           : machine.RunWindow<false, Classify>(at, out);
         } else {
@@ -224,6 +309,12 @@ StepsRun RunStepsSse2(const WrapSettings& s, const WrapLineState& l, const unsig
 {
     return RunSteps<steps::ClassifyPairsAvx512>(s, l, at, end, out);
 }
+
+[[gnu::target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt"), gnu::flatten]] StepsRun RunStepsAvx512Vbmi2(
+    const WrapSettings& s, const WrapLineState& l, const unsigned char* at, const unsigned char* end, char* out)
+{
+    return RunSteps<steps::ClassifyPairsAvx512, true>(s, l, at, end, out);
+}
 #endif
 
 using RunStepsFunction = StepsRun (*)(const WrapSettings&, const WrapLineState&, const unsigned char*,
@@ -241,6 +332,8 @@ RunStepsFunction StepsFor(steps::Classifier classifier)
         return RunStepsAvx2;
     case steps::Classifier::Avx512:
         return RunStepsAvx512;
+    case steps::Classifier::Avx512Vbmi2:
+        return RunStepsAvx512Vbmi2;
 #endif
     default:
         return RunStepsPortable;
