@@ -146,11 +146,9 @@ public:
         // The byte after the window goes before a break after its pair.
         if (pairAtEnd) out[static_cast<std::ptrdiff_t>(n) - (lastBreak == n + 1 ? 2 : 0)] = static_cast<char>(at[64]);
         const unsigned length = n + pairAtEnd;
+        // Only the width is kept: pairLast is read only after a step that sets it, and
+        // steps one at a time always follow a window before the block ends.
         line_.width = static_cast<std::int32_t>(length - (reach - s_.limit));
-        // The window's last step, a CR LF's LF being no step: a pair or a CR LF leaves
-        // the test one ahead. The width was tested after it.
-        const unsigned last = steps::Highest(m.starts & ~(m.crLfs << 1));
-        line_.pairLast = ((m.pairs | m.crLfs) >> last) & 1;
         at += 64 + static_cast<unsigned>((m.pairs | m.crLfs) >> 63);
         return out + length;
     }
