@@ -83,17 +83,18 @@ TEST(WrapWindows, LongRandomInputsMatchTheModel)
     }
 }
 
-// Half-width mode dropping line ends with small and usual limits, which the AVX-512
-// VBMI2 loop compresses: TABs, CR LFs and lone line ends in runs of every length,
-// next to pairs that reach the end of a window and limits just above a run's width.
-TEST(WrapWindows, DroppedLineEndsInHalfWidthMatchTheModel)
+// Line ends dropped with small and usual limits, in either mode, where the AVX-512
+// VBMI2 loop compresses windows: TABs, CR LFs and lone line ends in runs of every
+// length, next to pairs that reach the end of a window and limits just above a
+// run's width.
+TEST(WrapWindows, DroppedLineEndsMatchTheModel)
 {
     std::mt19937 rng(1234);
     const std::int32_t limits[] = {2, 3, 4, 5, 7, 13, 40, 63, 64, 65, 66, 130};
     int failures = 0;
-    for (int i = 0; i < 1500 && failures < 5; ++i) {
+    for (int i = 0; i < 3000 && failures < 5; ++i) {
         const std::string input = LongInput(rng, 130 + rng() % 1500);
-        const WrapSettings s{limits[rng() % std::size(limits)], false, false, true};
+        const WrapSettings s{limits[rng() % std::size(limits)], false, false, (rng() & 1) != 0};
         std::vector<std::size_t> cuts;
         for (unsigned c = rng() % 3; c > 0; --c) cuts.push_back(rng() % input.size());
         std::sort(cuts.begin(), cuts.end());
@@ -125,7 +126,8 @@ TEST(WrapWindows, EverySpecialAtEveryOffset)
     const std::string specials[] = {"\t", "\r\n", "\x81\x42", "\r", "\x82", "\r\n\r\n", "\t\t", lineEndsAndTabs};
     const WrapSettings settings[] = {{7, true, true, false}, {40, true, false, true}, {1, false, true, true},
                                      {0, true, false, false}, {-1, false, false, false}, {2, false, false, true},
-                                     {9, false, false, true},  {1, false, false, true}};
+                                     {9, false, false, true},  {1, false, false, true},  {2, false, false, false},
+                                     {9, false, false, false}};
     for (const std::string& special : specials) {
         for (std::size_t at = 0; at <= base.size(); ++at) {
             const std::string input = base.substr(0, at) + special + base.substr(at);
