@@ -126,7 +126,10 @@ public:
         _mm512_storeu_si512(out, w.bytes);
         const std::int64_t lastBreak = kHalfWidth ? BreakByWidth(w, out) : BreakByCount(w, out);
         // The byte after the window goes before a break after its pair.
-        if (pairAtEnd) out[static_cast<std::ptrdiff_t>(w.n) - (lastBreak == w.n + 1 ? 2 : 0)] = static_cast<char>(at[64]);
+        if (pairAtEnd) {
+            const std::ptrdiff_t place = static_cast<std::ptrdiff_t>(w.n) - (lastBreak == w.n + 1 ? 2 : 0);
+            out[place] = static_cast<char>(at[64]);
+        }
         at += 64 + static_cast<unsigned>((m.pairs | m.crLfs) >> 63);
         return out + w.length;
     }
@@ -134,11 +137,11 @@ public:
     // A window without its TABs and CR LFs, bit c of each mask for its byte c.
     struct Compressed {
         __m512i bytes;
-        unsigned n;              // bytes left
-        unsigned length;         // bytes written: n, and the one after the window when a pair at 63 takes it
-        std::uint64_t pairs;     // the steps that take a pair (the last one may end at n + 1)
-        std::uint64_t singles;   // the other steps
-        std::uint64_t lineEnds;  // CR LFs just before c (at n: after the last byte); half-width mode only
+        unsigned n;                  // bytes left
+        unsigned length;             // n, and the byte after the window when a pair at 63 takes it
+        std::uint64_t pairs;         // the steps that take a pair (the last one may end at n + 1)
+        std::uint64_t singles;       // the other steps
+        std::uint64_t lineEnds = 0;  // CR LFs just before c (at n: after the last byte); half-width mode only
     };
 
     // Writes a line end at compressed place e, the bytes from e on moving up by 2.
