@@ -97,7 +97,7 @@ public:
 #if defined(TOLVERN_HAS_AVX2_PATH)
     // RunWindow for the settings of DropsInWindows, on processors with AVX-512 VBMI2:
     // the window's TABs and CR LFs, which write nothing, go out in one byte compress,
-    // and the line breaks go into what is left, each found with one mask operation.
+    // and the line breaks go into what is left, each found from its masks at once.
     // Not inlined into RunSteps: its instructions need the target of the loop that
     // runs it, into which that loop's flatten brings it.
     template <bool kHalfWidth>
