@@ -53,7 +53,7 @@ void BM_Engine_Real_AllFlags40(benchmark::State& s) { WrapAll(s, RealSjis(), {40
 // A limit never reached: only line ends and pairs are handled.
 void BM_Engine_Real_NoBreaks(benchmark::State& s) { WrapAll(s, RealSjis(), {-1, false, true, false}); }
 
-// The same with each classifier the processor runs (0 portable, 1 SSE2, 2 AVX2, 3 AVX-512).
+// The same with each classifier the processor runs (0 portable, 1 SSE2, 2 AVX2, 3 AVX-512, 4 AVX-512 with VBMI2).
 void BM_Engine_Real_HalfWidth40_Classifier(benchmark::State& s)
 {
     const auto classifier = static_cast<steps::Classifier>(s.range(0));
@@ -90,7 +90,7 @@ void BM_Engine_DoubleBytesLimit1(benchmark::State& s)
 
 BENCHMARK(BM_Engine_Real_Chars40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Engine_Real_HalfWidth40)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Engine_Real_HalfWidth40_Classifier)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine_Real_HalfWidth40_Classifier)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Engine_Real_AllFlags40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Engine_Real_NoBreaks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Engine_AllCrLf)->Unit(benchmark::kMillisecond);

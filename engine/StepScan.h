@@ -172,9 +172,11 @@ inline PairMasks ClassifyPairsSse2(const unsigned char* p, bool fullStops)
 #endif
 
 // The classifiers this build knows; which ones a processor runs is known at run time.
-enum class Classifier { Portable, Sse2, Avx2, Avx512 };
+// Avx512Vbmi2 classifies as Avx512 does; its loop also takes the line ends and TABs
+// out of a window with one byte compress, where the settings allow (WrapCore).
+enum class Classifier { Portable, Sse2, Avx2, Avx512, Avx512Vbmi2 };
 constexpr Classifier kAllClassifiers[] = {Classifier::Portable, Classifier::Sse2, Classifier::Avx2,
-                                          Classifier::Avx512};
+                                          Classifier::Avx512, Classifier::Avx512Vbmi2};
 
 inline bool CanRun(Classifier c)
 {
@@ -204,6 +206,12 @@ inline bool CanRun(Classifier c)
 #else
         return false;
 #endif
+    case Classifier::Avx512Vbmi2:
+#if defined(TOLVERN_HAS_AVX2_PATH)
+        return CanRun(Classifier::Avx512) && __builtin_cpu_supports("avx512vbmi2");
+#else
+        return false;
+#endif
     }
     return false;
 }
@@ -211,7 +219,7 @@ inline bool CanRun(Classifier c)
 // The fastest classifier this processor runs.
 inline Classifier BestClassifier()
 {
-    for (const Classifier c : {Classifier::Avx512, Classifier::Avx2, Classifier::Sse2})
+    for (const Classifier c : {Classifier::Avx512Vbmi2, Classifier::Avx512, Classifier::Avx2, Classifier::Sse2})
         if (CanRun(c)) return c;
     return Classifier::Portable;
 }
@@ -228,6 +236,7 @@ inline PairMasks ClassifyPairsWith(Classifier c, const unsigned char* p, bool fu
     case Classifier::Avx2:
         return ClassifyPairsAvx2(p, fullStops);
     case Classifier::Avx512:
+    case Classifier::Avx512Vbmi2:
         return ClassifyPairsAvx512(p, fullStops);
 #endif
     default:

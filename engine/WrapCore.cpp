@@ -68,9 +68,7 @@ public:
         // one's steps still run.
         const std::uint64_t takesTwo = (m.pairs >> 63) | ((m.fullSteps >> 63) & (at[63] == kCR));
         const unsigned length = 64 + static_cast<unsigned>(takesTwo);
-        // The CRs and LFs of the window that are not part of a CR LF. An LF at 0 is
-        // alone: a CR before it would have taken it into its step.
-        if (const std::uint64_t lone = m.lineEndBytes & ~m.crLfs & ~(m.crLfs << 1)) lone_ += steps::Count(lone);
+        CountLoneLineEnds(m);
         unsigned pos = 0;
         while (pos < 64) {
             const std::uint64_t ahead = m.starts & (~std::uint64_t{0} << pos);
@@ -96,6 +94,121 @@ public:
         return out;
     }
 
+#if defined(TOLVERN_HAS_AVX2_PATH)
+    // RunWindow for the settings of DropsInWindows, on processors with AVX-512 VBMI2:
+    // the window's TABs and CR LFs, which write nothing, go out in one byte compress,
+    // and the line breaks go into what is left, each found from its masks at once.
+    // Not inlined into RunSteps: its instructions need the target of the loop that
+    // runs it, into which that loop's flatten brings it.
+    template <bool kHalfWidth>
+    [[gnu::target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")]] char* RunDroppingWindow(
+        const unsigned char*& at, char* out)
+    {
+        const steps::StepMasks m = steps::ScanWindow<steps::ClassifyPairsAvx512>(at, false);
+        CountLoneLineEnds(m);
+        Compressed w;
+        const std::uint64_t removed = (m.fullSteps & ~m.crLfs) | m.crLfs | (m.crLfs << 1);
+        const std::uint64_t kept = ~removed;
+        w.n = static_cast<unsigned>(__builtin_popcountll(kept));
+        w.pairs = _pext_u64(m.pairs, kept);
+        w.singles = _pext_u64(m.starts & kept & ~m.pairs, kept);
+        if constexpr (kHalfWidth) {
+            // Adding a CR LF's bit to the removed bytes carries through the rest of
+            // their run to the kept byte after it; out of the window when the run ends it.
+            std::uint64_t afterRuns;
+            const bool lineEndAtEnd = __builtin_add_overflow(removed, m.crLfs, &afterRuns);
+            w.lineEnds = _pext_u64(afterRuns & kept, kept) | (static_cast<std::uint64_t>(lineEndAtEnd) << (w.n & 63));
+        }
+        // A pair at 63 takes the byte after the window, compressed place n.
+        const unsigned pairAtEnd = static_cast<unsigned>(m.pairs >> 63);
+        w.length = w.n + pairAtEnd;
+        w.bytes = _mm512_maskz_compress_epi8(kept, _mm512_loadu_si512(at));
+        _mm512_storeu_si512(out, w.bytes);
+        const std::int64_t lastBreak = kHalfWidth ? BreakByWidth(w, out) : BreakByCount(w, out);
+        // The byte after the window goes before a break after its pair.
+        if (pairAtEnd) {
+            const std::ptrdiff_t place = static_cast<std::ptrdiff_t>(w.n) - (lastBreak == w.n + 1 ? 2 : 0);
+            out[place] = static_cast<char>(at[64]);
+        }
+        at += 64 + static_cast<unsigned>((m.pairs | m.crLfs) >> 63);
+        return out + w.length;
+    }
+
+    // A window without its TABs and CR LFs, bit c of each mask for its byte c.
+    struct Compressed {
+        __m512i bytes;
+        unsigned n;                  // bytes left
+        unsigned length;             // n, and the byte after the window when a pair at 63 takes it
+        std::uint64_t pairs;         // the steps that take a pair (the last one may end at n + 1)
+        std::uint64_t singles;       // the other steps
+        std::uint64_t lineEnds = 0;  // CR LFs just before c (at n: after the last byte); half-width mode only
+    };
+
+    // Writes a line end at compressed place e, the bytes from e on moving up by 2.
+    [[gnu::target("avx512f,avx512bw"), gnu::always_inline]] static void BreakAt(const Compressed& w, unsigned e,
+                                                                               char*& out)
+    {
+        Break(out + e);
+        _mm512_mask_storeu_epi8(out + 2, steps::BitsFrom(e), w.bytes);
+        out += 2;
+    }
+
+    // Writes the breaks of half-width mode and keeps the width; returns the place of
+    // the last break, or -1. A step at c ends the line when the width before it
+    // plus its test offset reaches the limit: c + 1 for a single byte, c + 3 for a
+    // pair, and c + 1 for a CR LF just before c (it tests one ahead, but adds
+    // nothing). A TAB never ends a line with such a limit, and after a break no step
+    // at the same place does.
+    [[gnu::target("avx512f,avx512bw,bmi,bmi2,popcnt"), gnu::always_inline]] std::int64_t BreakByWidth(
+        const Compressed& w, char*& out)
+    {
+        // Where the width would be the limit, in compressed places.
+        std::int64_t reach = static_cast<std::int64_t>(s_.limit) - line_.width;
+        std::int64_t lastBreak = -1;
+        for (;;) {
+            const std::uint64_t endingLineEnds = w.lineEnds & steps::BitsFrom(reach - 1);
+            const std::uint64_t ending =
+                endingLineEnds | (w.singles & steps::BitsFrom(reach - 1)) | (w.pairs & steps::BitsFrom(reach - 3));
+            if (ending == 0) break;
+            const unsigned c = steps::Lowest(ending);
+            // A CR LF at c comes before the step starting there.
+            const unsigned e = ((endingLineEnds >> c) & 1) ? c : c + 1 + static_cast<unsigned>((w.pairs >> c) & 1);
+            BreakAt(w, e, out);
+            reach = e + static_cast<std::int64_t>(s_.limit);
+            lastBreak = e;
+        }
+        // Only the width is kept: pairLast is read only after a step that sets it, and
+        // steps one at a time always follow a window before the block ends.
+        line_.width = static_cast<std::int32_t>(w.length - (reach - s_.limit));
+        return lastBreak;
+    }
+
+    // The same in character mode, where the line ends after its limit-th step: the
+    // window's steps from the line's start, counted with popcnt, and the step
+    // where the count reaches the limit, picked out with pdep. TABs and CR LFs
+    // count for nothing there and never end a line.
+    [[gnu::target("avx512f,avx512bw,bmi,bmi2,popcnt"), gnu::always_inline]] std::int64_t BreakByCount(
+        const Compressed& w, char*& out)
+    {
+        const std::uint64_t steps = w.pairs | w.singles;
+        // The steps the line may still take, at least 1.
+        std::int64_t left = static_cast<std::int64_t>(s_.limit) - line_.count;
+        std::int64_t lastBreak = -1;
+        unsigned from = 0;
+        for (;;) {
+            const std::uint64_t ahead = steps & steps::BitsFrom(from);
+            if (left > __builtin_popcountll(ahead)) break;
+            const unsigned c = steps::Lowest(_pdep_u64(std::uint64_t{1} << (left - 1), ahead));
+            from = c + 1 + static_cast<unsigned>((w.pairs >> c) & 1);
+            BreakAt(w, from, out);
+            left = s_.limit;
+            lastBreak = from;
+        }
+        line_.count = static_cast<std::int32_t>(s_.limit - left + __builtin_popcountll(steps & steps::BitsFrom(from)));
+        return lastBreak;
+    }
+#endif
+
     // The window path adds at most 130 to a counter; closer to the top of the range
     // the counter may wrap, and Step takes the steps one at a time.
     bool NearCounterTop() const
@@ -105,6 +218,13 @@ public:
     }
 
 private:
+    // Counts the CRs and LFs of the window that are not part of a CR LF. An LF at 0
+    // is alone: a CR before it would have taken it into its step.
+    [[gnu::always_inline]] void CountLoneLineEnds(const steps::StepMasks& m)
+    {
+        if (const std::uint64_t lone = m.lineEndBytes & ~m.crLfs & ~(m.crLfs << 1)) lone_ += steps::Count(lone);
+    }
+
     [[gnu::always_inline]] char* CrLf(char* out)
     {
         if (TakeLineEnd(line_, s_)) out = Break(out);
@@ -179,14 +299,33 @@ struct StepsRun {
     std::uint64_t loneLineEnds;
 };
 
-// Every step whose pair lies inside at..end, a step starting at `at`.
-template <steps::ClassifyFunction Classify>
+// Settings under which a window's TABs and CR LFs write nothing and a TAB never
+// ends a line, nor a step right after a break: line ends dropped, no breaks at 。,
+// a limit of 2 or more.
+constexpr bool DropsInWindows(const WrapSettings& s)
+{
+    return !s.keepLineEnds && !s.breakAtFullStop && s.limit >= 2;
+}
+
+// Every step whose pair lies inside at..end, a step starting at `at`. kCompress: the
+// processor has AVX-512 VBMI2, and the windows of DropsInWindows are compressed.
+template <steps::ClassifyFunction Classify, bool kCompress = false>
 [[gnu::always_inline]] inline StepsRun RunSteps(const WrapSettings& settings, const WrapLineState& line,
                                                 const unsigned char* at, const unsigned char* end, char* out)
 {
     Machine machine(settings, line);
+    [[maybe_unused]] const bool compress = kCompress && DropsInWindows(settings);
     while (end - at >= 2) {
         if (end - at >= steps::kWindowReach && !machine.NearCounterTop()) {
+#if defined(TOLVERN_HAS_AVX2_PATH)
+            if constexpr (kCompress) {
+                if (compress) {
+                    out = settings.countHalfWidth ? machine.RunDroppingWindow<true>(at, out)
+                                                  : machine.RunDroppingWindow<false>(at, out);
+                    continue;
+                }
+            }
+#endif
             out = settings.countHalfWidth ? machine.RunWindow<true, Classify>(at, out)
                                           : machine.RunWindow<false, Classify>(at, out);
         } else {
@@ -224,6 +363,12 @@ StepsRun RunStepsSse2(const WrapSettings& s, const WrapLineState& l, const unsig
 {
     return RunSteps<steps::ClassifyPairsAvx512>(s, l, at, end, out);
 }
+
+[[gnu::target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt"), gnu::flatten]] StepsRun RunStepsAvx512Vbmi2(
+    const WrapSettings& s, const WrapLineState& l, const unsigned char* at, const unsigned char* end, char* out)
+{
+    return RunSteps<steps::ClassifyPairsAvx512, true>(s, l, at, end, out);
+}
 #endif
 
 using RunStepsFunction = StepsRun (*)(const WrapSettings&, const WrapLineState&, const unsigned char*,
@@ -241,6 +386,8 @@ RunStepsFunction StepsFor(steps::Classifier classifier)
         return RunStepsAvx2;
     case steps::Classifier::Avx512:
         return RunStepsAvx512;
+    case steps::Classifier::Avx512Vbmi2:
+        return RunStepsAvx512Vbmi2;
 #endif
     default:
         return RunStepsPortable;

@@ -83,6 +83,34 @@ TEST(WrapWindows, LongRandomInputsMatchTheModel)
     }
 }
 
+// Line ends dropped with small and usual limits, in either mode, where the AVX-512
+// VBMI2 loop compresses windows: TABs, CR LFs and lone line ends in runs of every
+// length, next to pairs that reach the end of a window and limits just above a
+// run's width.
+TEST(WrapWindows, DroppedLineEndsMatchTheModel)
+{
+    std::mt19937 rng(1234);
+    const std::int32_t limits[] = {2, 3, 4, 5, 7, 13, 40, 63, 64, 65, 66, 130};
+    int failures = 0;
+    for (int i = 0; i < 3000 && failures < 5; ++i) {
+        const std::string input = LongInput(rng, 130 + rng() % 1500);
+        const WrapSettings s{limits[rng() % std::size(limits)], false, false, (rng() & 1) != 0};
+        std::vector<std::size_t> cuts;
+        for (unsigned c = rng() % 3; c > 0; --c) cuts.push_back(rng() % input.size());
+        std::sort(cuts.begin(), cuts.end());
+        const std::string expected = ReferenceWrap(input, s);
+        for (const steps::Classifier classifier : testing::RunnableClassifiers()) {
+            const std::string actual = WrapInBlocks(input, s, cuts, classifier);
+            if (actual != expected) {
+                ++failures;
+                ADD_FAILURE() << "case " << i << ", " << Describe(s) << ", classifier "
+                              << static_cast<int>(classifier) << "\n input    " << Hex(input)
+                              << "\n expected " << Hex(expected) << "\n actual   " << Hex(actual);
+            }
+        }
+    }
+}
+
 // One byte sequence that needs more than a copy, put at every offset of a text long
 // enough for several windows, under settings where breaks are near.
 TEST(WrapWindows, EverySpecialAtEveryOffset)
@@ -92,9 +120,14 @@ TEST(WrapWindows, EverySpecialAtEveryOffset)
         while (s.size() < 300) s += "ab \x82\xA0\x82\xA2xyz\x81\x81\x81\x8A\xBF";
         return s;
     }();
-    const std::string specials[] = {"\t", "\r\n", "\x81\x42", "\r", "\x82", "\r\n\r\n", "\t\t"};
+    // The last one leaves nothing to write in a window, or only a pair at its end.
+    std::string lineEndsAndTabs;
+    while (lineEndsAndTabs.size() < 70) lineEndsAndTabs += "\r\n\t";
+    const std::string specials[] = {"\t", "\r\n", "\x81\x42", "\r", "\x82", "\r\n\r\n", "\t\t", lineEndsAndTabs};
     const WrapSettings settings[] = {{7, true, true, false}, {40, true, false, true}, {1, false, true, true},
-                                     {0, true, false, false}, {-1, false, false, false}};
+                                     {0, true, false, false}, {-1, false, false, false}, {2, false, false, true},
+                                     {9, false, false, true},  {1, false, false, true},  {2, false, false, false},
+                                     {9, false, false, false}};
     for (const std::string& special : specials) {
         for (std::size_t at = 0; at <= base.size(); ++at) {
             const std::string input = base.substr(0, at) + special + base.substr(at);
@@ -125,6 +158,7 @@ TEST(StepScan, ClassifiersAgreeWithThePlainOne)
     // a run that checked less is seen.
     if (!steps::CanRun(steps::Classifier::Avx2)) std::printf("this processor has no AVX2: not checked\n");
     if (!steps::CanRun(steps::Classifier::Avx512)) std::printf("this processor has no AVX-512 BW: not checked\n");
+    if (!steps::CanRun(steps::Classifier::Avx512Vbmi2)) std::printf("this processor has no AVX-512 VBMI2: not checked\n");
     std::mt19937 rng(2024);
     unsigned char window[steps::kWindowReach];
     for (int round = 0; round < 200000; ++round) {
