@@ -96,8 +96,8 @@ dense="$work/aozora-utf8.txt"
   for _ in $(seq 1000); do printf '%s\n' "$one"; done >>"$dense"; done; }
 durable_copy() {  # input output [a temporary copy beside it]
   local from=$1
-  if [ -n "${3:-}" ]; then tee "$work/.copy.tmp" <"$from" >"$work/.durable.tmp"; else cat "$from" >"$work/.durable.tmp"; fi
-  sync -d "$work/.durable.tmp" && mv -f "$work/.durable.tmp" "$2"
+  if [ -n "${3:-}" ]; then cat "$from" >"$work/.copy.tmp"; fi
+  cat "$from" >"$work/.durable.tmp" && sync -d "$work/.durable.tmp" && mv -f "$work/.durable.tmp" "$2"
   rm -f "$work/.copy.tmp"
 }
 encoding_named() { case $1 in eucjp) echo euc-jp ;; iso2022jp) echo iso-2022-jp ;; utf16le) echo utf-16le ;;
