@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -203,6 +204,7 @@ public:
     ThreadedPass(std::FILE* in, std::FILE* out, StageChain& chain, const PipelineOptions& options)
         : in_(in), out_(out), chain_(chain), split_(std::min(options.stagesOnReader, chain.size())),
           splitStage_(SplitStageOf(chain, split_, options)),
+          byPlace_(splitStage_ && split_ < chain.size() && chain[split_].WatchesByPlace() ? &chain[split_] : nullptr),
           readSize_(splitStage_ ? kReadForSplit : split_ > 0 ? kReadForStages : kStreamBlockSize),
           readBuffer_(split_ > 0 ? std::make_unique_for_overwrite<char[]>(readSize_) : nullptr),
           toWriter_(kBlocksPerRing, chain.OutputBound()),
@@ -236,6 +238,7 @@ private:
     bool Produce(Step step);
     bool Consume(const Block& block, StreamResult& result);
     bool FinishStages();
+    void WatchByPlace(std::uint64_t block, const Block& out);
     void StopReading();
     void StopAndJoin();
 
@@ -244,6 +247,7 @@ private:
     StageChain& chain_;
     const std::size_t split_;       // the stages before it run on the reader's thread
     SplitStage* const splitStage_;  // stage split_ - 1, whose work the workers run
+    BlockStage* const byPlace_;     // stage split_, when the workers hand it their blocks
     const std::size_t readSize_;
     std::unique_ptr<char[]> readBuffer_;  // what the reader's stages are fed from
     std::optional<BlockRing> fromReader_;  // without a split stage
@@ -256,6 +260,13 @@ private:
     std::vector<std::thread> workers_;
     std::mutex readTurn_;  // held by the worker that reads, and while the threads start
     bool inputEnded_ = false;
+    std::uint64_t blocksRead_ = 0;
+    // The workers' blocks take their places for byPlace_ in the order they were read.
+    std::mutex placeTurn_;
+    std::condition_variable placed_;
+    std::uint64_t blocksPlaced_ = 0;
+    std::uint64_t bytesPlaced_ = 0;
+    bool placesStopped_ = false;
     char carry_[SplitStage::kMaxCarry];  // what the last cut left, for the next block
     std::size_t carried_ = 0;
     bool writeFailed_ = false;  // the writer's, read after it has been joined
@@ -334,10 +345,12 @@ void ThreadedPass::ReadAndWork()
 {
     for (;;) {
         WorkSlot* slot = nullptr;
+        std::uint64_t block = 0;
         {
             std::lock_guard turn(readTurn_);
             if (inputEnded_ || !(slot = toWork_->Free())) return;
             inputEnded_ = ReadBlock(*slot);
+            block = blocksRead_++;
             toWork_->Publish();
         }
         SplitStage::BlockWork& work = *works_[toWork_->IndexOf(*slot)];
@@ -347,8 +360,27 @@ void ThreadedPass::ReadAndWork()
         slot->out.last = slot->in.last;
         slot->out.readFailed = slot->in.readFailed;
         slot->out.readError = slot->in.readError;
+        if (byPlace_) WatchByPlace(block, slot->out);
         toWork_->Done(*slot);
     }
+}
+
+// Hands the work's bytes of the block'th block to byPlace_, at the place they take
+// after the blocks read before it: a worker waits only for the blocks before it to
+// take their places, not for them to be watched.
+void ThreadedPass::WatchByPlace(std::uint64_t block, const Block& out)
+{
+    std::uint64_t place = 0;
+    {
+        std::unique_lock turn(placeTurn_);
+        placed_.wait(turn, [&] { return placesStopped_ || blocksPlaced_ == block; });
+        if (placesStopped_) return;
+        place = bytesPlaced_;
+        bytesPlaced_ += out.size;
+        ++blocksPlaced_;
+    }
+    placed_.notify_all();
+    if (out.size > 0) byPlace_->WatchAt(reinterpret_cast<const unsigned char*>(out.bytes.get()), out.size, place);
 }
 
 // Fills the `in` of a slot for the split stage; true at the end of the input.
@@ -410,8 +442,10 @@ bool ThreadedPass::Produce(Step step)
 bool ThreadedPass::Consume(const Block& block, StreamResult& result)
 {
     if (block.readFailed) result = {StreamStatus::ReadError, block.readError};
+    // A stage that the workers handed the block to has seen it.
+    const std::size_t first = byPlace_ ? split_ + 1 : split_;
     const bool fed = block.size == 0 ||
-                     Produce([&](char* out) { return chain_.Feed(split_, block.bytes.get(), block.size, out); });
+                     Produce([&](char* out) { return chain_.Feed(first, block.bytes.get(), block.size, out); });
     return fed && (!block.last || FinishStages());
 }
 
@@ -456,6 +490,11 @@ void ThreadedPass::StopReading()
 {
     if (fromReader_) fromReader_->Stop();
     if (toWork_) toWork_->Stop();
+    {
+        std::lock_guard turn(placeTurn_);
+        placesStopped_ = true;
+    }
+    placed_.notify_all();
 }
 
 void ThreadedPass::StopAndJoin()

@@ -4,6 +4,7 @@
 // tolvern-cli are all this loop with different stages.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
@@ -26,6 +27,12 @@ public:
     // same bytes on, without the copy.
     virtual bool PassesThrough() const { return false; }
     virtual void Watch(const unsigned char* /*in*/, std::size_t /*n*/) {}
+    // True for a stage that only watches and may also see its bytes a block at a
+    // time, each with its place in what the stage is fed, in any order and from
+    // several threads at once (a copy written by place): right after a split stage,
+    // the threads that make the blocks then call WatchAt, and Watch is not called.
+    virtual bool WatchesByPlace() const { return false; }
+    virtual void WatchAt(const unsigned char* /*in*/, std::size_t /*n*/, std::uint64_t /*place*/) {}
 };
 
 // A stage whose work a pass may share out among threads. Cut where Cut says, the

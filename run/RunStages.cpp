@@ -1,5 +1,8 @@
 #include "run/RunStages.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -34,10 +37,16 @@ PipelineOptions WithConversionShared(PipelineOptions options)
     return options;
 }
 
-// Writes the bytes that pass it into the copy and hands them on as they are.
+// Writes the bytes that pass it into the copy and hands them on as they are: in
+// turn, or where the pass shares out the conversion, from the threads that convert,
+// each block at its place.
 class CopyStage final : public BlockStage {
 public:
-    explicit CopyStage(ConvertedCopy& copy) : copy_(copy) {}
+    explicit CopyStage(ConvertedCopy& copy) : copy_(copy), start_(ftello(copy.file)) {}
+    CopyStage(const CopyStage&) = delete;
+    CopyStage& operator=(const CopyStage&) = delete;
+    ~CopyStage() { Settle(); }
+
     std::size_t MaxOutput(std::size_t n) const override { return n; }
     char* Feed(const unsigned char* in, std::size_t n, char* out) override
     {
@@ -47,17 +56,42 @@ public:
     }
     char* Finish(char* out) override
     {
-        if (copy_.writeError == 0 && std::fflush(copy_.file) != 0) copy_.writeError = errno;
+        if (error_ == 0 && std::fflush(copy_.file) != 0) Failed(errno);
+        Settle();
         return out;
     }
     bool PassesThrough() const override { return true; }
     void Watch(const unsigned char* in, std::size_t n) override
     {
-        if (copy_.writeError == 0 && n > 0 && std::fwrite(in, 1, n, copy_.file) != n) copy_.writeError = errno;
+        if (error_ == 0 && n > 0 && std::fwrite(in, 1, n, copy_.file) != n) Failed(errno);
+    }
+    bool WatchesByPlace() const override { return true; }
+    void WatchAt(const unsigned char* in, std::size_t n, std::uint64_t place) override
+    {
+        const int fd = fileno(copy_.file);
+        for (std::size_t done = 0; done < n && error_ == 0;) {
+            const ssize_t wrote = pwrite(fd, in + done, n - done, start_ + static_cast<off_t>(place + done));
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) return Failed(wrote < 0 ? errno : EIO);
+            done += static_cast<std::size_t>(wrote);
+        }
     }
 
 private:
+    // The first error wins; writing stops there.
+    void Failed(int error)
+    {
+        int none = 0;
+        error_.compare_exchange_strong(none, error);
+    }
+    void Settle()
+    {
+        if (copy_.writeError == 0) copy_.writeError = error_;
+    }
+
     ConvertedCopy& copy_;
+    const off_t start_;  // where the copy's first byte goes
+    std::atomic<int> error_{0};
 };
 
 }  // namespace
@@ -79,8 +113,8 @@ StreamResult RewrapForRequest(std::FILE* in, std::FILE* out, const RunRequest& r
         text::InputWatchStage watch(report);
         result = RunBlockPipeline(in, out, {&watch, &wrap}, options);
     } else {
-        // The watch and the conversion on the reading threads; the copy and the engine
-        // on this one.
+        // The watch, the conversion and the copy on the reading threads, the engine on
+        // this one.
         text::InputWatchStage watch(report);
         ByteOrderMarkStage mark;
         text::ConversionLosses losses(report);

@@ -495,20 +495,24 @@ TEST_F(SafeReplace, FileSizeLimitIsAWriteError)
 // stays under), the run fails as it does for the result, and the old result stays.
 TEST_F(SafeReplace, CopyThatCannotBeWrittenFailsTheRun)
 {
-    TempDir dir, log;
-    std::string text;
-    for (int i = 0; i < 100000; ++i) text += "x\r\n";  // a 300 KB copy; 100 KB out at 1,000 a line
-    WriteFile(dir / "c.txt", text);
-    WriteFile(dir / "c-J.txt", "the old result");
-    const Snapshot before = Take(dir.path());
-    Child how;
-    how.fileSizeLimit = 200 << 10;
-    how.errPath = (log / "err").string();
-    const int status = WaitFor(StartCli(Args(dir / "c.txt", false, "1000"), how));
-    const std::string err = ReadFile(log / "err");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << err;
-    EXPECT_NE(err.find("書き込み中にエラーが発生しました。 (file too large)"), std::string::npos) << err;
-    EXPECT_EQ(Take(dir.path()), before);
+    // A small input is copied as it is converted; a large one by the threads that
+    // convert it, block by block.
+    for (const int lines : {100000, 3000000}) {
+        TempDir dir, log;
+        std::string text;
+        for (int i = 0; i < lines; ++i) text += "x\r\n";  // the copy 3 bytes a line, 1 out at 1,000 a line
+        WriteFile(dir / "c.txt", text);
+        WriteFile(dir / "c-J.txt", "the old result");
+        const Snapshot before = Take(dir.path());
+        Child how;
+        how.fileSizeLimit = static_cast<rlim_t>(2 * lines);
+        how.errPath = (log / "err").string();
+        const int status = WaitFor(StartCli(Args(dir / "c.txt", false, "1000"), how));
+        const std::string err = ReadFile(log / "err");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << lines << ": " << status << "\n" << err;
+        EXPECT_NE(err.find("書き込み中にエラーが発生しました。 (file too large)"), std::string::npos) << err;
+        EXPECT_EQ(Take(dir.path()), before) << lines;
+    }
 }
 
 // Many files in one call are written first and named together: a disk that fills up

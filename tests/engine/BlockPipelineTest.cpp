@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <optional>
 #include <cstdio>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -211,6 +212,30 @@ public:
     std::size_t seen = 0;
 };
 
+// A stage that only looks and keeps a copy of what it sees: in order, or block by
+// block at their places, from whichever threads hand them over.
+class PlaceCopy final : public BlockStage {
+public:
+    std::size_t MaxOutput(std::size_t n) const override { return n; }
+    char* Feed(const unsigned char*, std::size_t, char*) override { std::abort(); }
+    char* Finish(char* out) override { return out; }
+    bool PassesThrough() const override { return true; }
+    void Watch(const unsigned char* in, std::size_t n) override { WatchAt(in, n, copy.size()); }
+    bool WatchesByPlace() const override { return true; }
+    void WatchAt(const unsigned char* in, std::size_t n, std::uint64_t place) override
+    {
+        const std::lock_guard lock(mutex_);
+        if (copy.size() < place + n) copy.resize(place + n, '\0');
+        copy.replace(place, n, reinterpret_cast<const char*>(in), n);
+        pieces += 1;
+    }
+    std::string copy;
+    std::size_t pieces = 0;
+
+private:
+    std::mutex mutex_;
+};
+
 std::FILE* FileWith(const std::string& bytes)
 {
     std::FILE* f = std::tmpfile();
@@ -252,9 +277,10 @@ TEST(BlockPipeline, MatchesThePlainModelOfItsStages)
                              (rng() & 4) != 0};
         for (const Mode& mode : kModes) {
             SCOPED_TRACE(std::string(mode.name) + ", round " + std::to_string(round));
-            for (int chain = 0; chain < 6; ++chain) {
+            for (int chain = 0; chain < 8; ++chain) {
                 EchoStage first, last;
                 SplitEcho split;
+                PlaceCopy copy;
                 WrapStage wrap(s);
                 SumWatch watch;
                 std::FILE* in = FileWith(text);
@@ -279,11 +305,22 @@ TEST(BlockPipeline, MatchesThePlainModelOfItsStages)
                     result = mode.run(in, out, {&split, &wrap, &last});
                     expected = EchoModel(ReferenceWrap(SplitEchoModel(text), s));
                     EXPECT_TRUE(split.lineEnds == LineEndsOf(text)) << "chain 4";
-                } else {
+                } else if (chain == 5) {
                     result = mode.run(in, out, {&first, &split, &wrap});
                     const std::string echoed = EchoModel(text);
                     expected = ReferenceWrap(SplitEchoModel(echoed), s);
                     EXPECT_TRUE(split.lineEnds == LineEndsOf(echoed)) << "chain 5";
+                } else if (chain == 6) {
+                    // A copy right after the split stage is kept by its workers.
+                    result = mode.run(in, out, {&split, &copy, &wrap});
+                    const std::string converted = SplitEchoModel(text);
+                    expected = ReferenceWrap(converted, s);
+                    EXPECT_TRUE(copy.copy == converted) << "chain 6, " << copy.pieces << " pieces";
+                } else {
+                    result = mode.run(in, out, {&first, &split, &copy, &wrap, &last});
+                    const std::string converted = SplitEchoModel(EchoModel(text));
+                    expected = EchoModel(ReferenceWrap(converted, s));
+                    EXPECT_TRUE(copy.copy == converted) << "chain 7, " << copy.pieces << " pieces";
                 }
                 EXPECT_TRUE(result.ok()) << "chain " << chain;
                 EXPECT_TRUE(Contents(out) == expected) << "chain " << chain << ", " << size << " bytes";
