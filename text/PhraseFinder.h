@@ -76,8 +76,12 @@ private:
     [[gnu::noinline]] void Restart(const char32_t* p, const char32_t* next, const char32_t* after)
     {
         segmenter_.Start();
-        const auto at = static_cast<std::size_t>(beforeCount_ + (p - from_));  // of p - 1, in Text
-        for (std::size_t j = at >= kBefore ? at - kBefore : 0; j <= at; ++j) segmenter_.Add(Text(j));
+        if (p - from_ > kBefore) {  // the four code points up to p - 1 lie in memory
+            for (const char32_t* q = p - kBefore - 1; q < p; ++q) segmenter_.Add(*q);
+        } else {
+            const auto at = static_cast<std::size_t>(beforeCount_ + (p - from_));  // of p - 1, in Text
+            for (std::size_t j = at >= kBefore ? at - kBefore : 0; j <= at; ++j) segmenter_.Add(Text(j));
+        }
         segmenter_.Add(*next);
         segmenter_.Add(*after);
         last_ = after;
