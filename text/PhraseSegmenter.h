@@ -47,7 +47,7 @@ public:
     // The same for n code points: `first`, then the n - 1 at `rest`.
     void AddRun(char32_t first, const char32_t* rest, std::size_t n)
     {
-        const std::size_t passed = n > kRing ? n - kRing : 0;  // only the last kRing are held
+        const std::size_t passed = n > kRead ? n - kRead : 0;  // the gaps that may be asked for read no more
         count_ += passed;
         for (std::size_t k = passed; k < n; ++k) Add(k == 0 ? first : rest[k - 1]);
     }
@@ -90,6 +90,9 @@ public:
 private:
     static constexpr std::size_t kRing = 8;  // holds i−5 … i+2 of the gap being scored
     static constexpr std::size_t kMask = kRing - 1;
+    // The code points that the gaps before the last three read: from three before the
+    // first of them to the last.
+    static constexpr std::size_t kRead = 6;
 
     // The gap's verdict by its sum, which few gaps need (kept apart from the callers'
     // loops).
