@@ -76,25 +76,31 @@ private:
     [[gnu::noinline]] void Restart(const char32_t* p, const char32_t* next, const char32_t* after)
     {
         segmenter_.Start();
-        const auto at = static_cast<std::size_t>(beforeCount_ + (p - from_));  // of p - 1, in Text
-        for (std::size_t j = at >= kBefore ? at - kBefore : 0; j <= at; ++j) segmenter_.Add(Text(j));
+        if (p - from_ > kBefore) {  // the four code points up to p - 1 lie in memory
+            for (const char32_t* q = p - kBefore - 1; q < p; ++q) segmenter_.Add(*q);
+        } else {
+            const auto at = static_cast<std::size_t>(beforeCount_ + (p - from_));  // of p - 1, in Text
+            for (std::size_t j = at >= kBefore ? at - kBefore : 0; j <= at; ++j) segmenter_.Add(Text(j));
+        }
         segmenter_.Add(*next);
         segmenter_.Add(*after);
         last_ = after;
     }
+    char32_t First() const { return head_[beforeCount_]; }
     // The text of the run since its last line end: the code points before, its
     // first, then those in memory.
     char32_t Text(std::size_t j) const
     {
         const auto k = static_cast<std::size_t>(beforeCount_);
-        return j < k ? before_[j] : j == k ? first_ : from_[j - k - 1];
+        return j <= k ? head_[j] : from_[j - k - 1];
     }
 
     PhraseSegmenter segmenter_;
     PhraseFinder* finder_ = nullptr;  // which the run's characters pass
-    char32_t before_[kBefore] = {};  // the text's last code points before, oldest first
-    int beforeCount_ = 0;           // fewer than three only at the text's start
-    char32_t first_ = 0;
+    // The text's last code points before the run, oldest first (fewer than three only
+    // at the text's start), then the run's first.
+    char32_t head_[kBefore + 1] = {};
+    int beforeCount_ = 0;
     const char32_t* from_ = nullptr;
     const char32_t* last_ = nullptr;  // the last code point the segmenter took, while it follows the run
 };
@@ -175,7 +181,7 @@ public:
     // The run stopped at `stop`: the character before it is still to be taken.
     void EndRun(const char32_t* stop)
     {
-        Passed(runScorer_.first_, runScorer_.from_, static_cast<std::size_t>(stop - runScorer_.from_));
+        Passed(runScorer_.First(), runScorer_.from_, static_cast<std::size_t>(stop - runScorer_.from_));
     }
     // Characters of one code point went out without the finder while it was idle:
     // `first`, then the n - 1 code points at `rest`. Their code points count for the
@@ -314,9 +320,9 @@ inline void PhraseRunScorer::Follow(PhraseFinder& finder, char32_t first, const 
     const std::size_t n = std::min<std::size_t>(finder.pushed_, kBefore);
     beforeCount_ = static_cast<int>(n);
     for (std::size_t k = 0; k < n; ++k)
-        before_[k] = finder.recent_[(finder.pushed_ - n + k) & PhraseFinder::kRecentMask];
+        head_[k] = finder.recent_[(finder.pushed_ - n + k) & PhraseFinder::kRecentMask];
     finder_ = &finder;
-    first_ = first;
+    head_[n] = first;
     from_ = from;
 }
 
@@ -325,7 +331,7 @@ inline void PhraseRunScorer::Follow(PhraseFinder& finder, char32_t first, const 
 // follows the text on.
 inline void PhraseRunScorer::CrossLineEnd(const char32_t* p, const char32_t* next)
 {
-    finder_->Passed(first_, from_, static_cast<std::size_t>(p - from_) + 1);
+    finder_->Passed(First(), from_, static_cast<std::size_t>(p - from_) + 1);
     Follow(*finder_, *next, next + 1);
 }
 

@@ -35,7 +35,8 @@ public:
     // A new text starts.
     void Start()
     {
-        count_ = gathered_ = summed_ = 0;
+        count_ = 0;
+        if (fastEdges_) return;  // the records held for the edges are not read
         std::fill(std::begin(pairOf_), std::end(pairOf_), 0);
         std::fill(std::begin(tripleOf_), std::end(tripleOf_), 0);
     }
@@ -46,7 +47,7 @@ public:
     // The same for n code points: `first`, then the n - 1 at `rest`.
     void AddRun(char32_t first, const char32_t* rest, std::size_t n)
     {
-        const std::size_t passed = n > kRing ? n - kRing : 0;  // only the last kRing are held
+        const std::size_t passed = n > kRead ? n - kRead : 0;  // the gaps that may be asked for read no more
         count_ += passed;
         for (std::size_t k = passed; k < n; ++k) Add(k == 0 ? first : rest[k - 1]);
     }
@@ -89,6 +90,9 @@ public:
 private:
     static constexpr std::size_t kRing = 8;  // holds i−5 … i+2 of the gap being scored
     static constexpr std::size_t kMask = kRing - 1;
+    // The code points that the gaps before the last three read: from three before the
+    // first of them to the last.
+    static constexpr std::size_t kRead = 6;
 
     // The gap's verdict by its sum, which few gaps need (kept apart from the callers'
     // loops).
@@ -111,45 +115,20 @@ private:
     }
     // The gap before i, all of whose features lie inside the text, or any gap when
     // the features that an edge cuts match nothing (the code points outside the text
-    // then add nothing). Gaps scored one after another share their sums' parts: each
-    // code point adds the weights of the strings that end with it to the gaps they
-    // are features of, once; after a gap not scored, the sum starts again three code
-    // points back, or at the text's start with the first sums at zero.
-    [[gnu::always_inline]] std::int64_t Sum(std::size_t i)
-    {
-        const std::size_t last = std::min(i + 2, count_ - 1);
-        std::size_t j = gathered_;
-        if (summed_ != i) {
-            j = i >= 3 ? i - 3 : 0;
-            if (i < 3) sums_[0] = sums_[1] = sums_[2] = 0;
-        }
-        for (; j <= last; ++j) Gather(j);
-        gathered_ = j;
-        summed_ = i + 1;
-        return sums_[i & kMask];
-    }
-    // Code point j adds the weights of the strings that end with it: each to the gap
-    // whose feature the string is (the sum of the gap before j + 3 starts here; that
-    // before j - 2 is whole).
-    [[gnu::always_inline]] void Gather(std::size_t j)
+    // then add nothing): its thirteen features read one by one. (Gaps asked for one
+    // after another are rare once the bound has passed most, so nothing is shared
+    // between their sums.)
+    [[gnu::always_inline]] std::int64_t Sum(std::size_t i) const
     {
         const PhraseModel& m = *model_;
-        const PhraseModel::Id id = ids_[j & kMask];
-        std::int64_t* const s = sums_;
-        if (id == 0) {  // a character the model does not know ends no string it knows
-            s[(j + 3) & kMask] = 0;
-            return;
-        }
-        const PhraseModel::Id before = j >= 1 ? ids_[(j - 1) & kMask] : 0;
-        const PhraseModel::Weights& u = m.One(id);
-        const PhraseModel::Weights& b = m.Two(before, id);
-        const PhraseModel::Weights& t = m.Three(j >= 2 ? ids_[(j - 2) & kMask] : 0, before, id);
-        s[(j + 3) & kMask] = u[0];
-        s[(j + 2) & kMask] += u[1];
-        s[(j + 1) & kMask] += std::int64_t{u[2]} + b[6] + t[9];
-        s[j & kMask] += std::int64_t{u[3]} + b[7] + t[10];
-        s[(j - 1) & kMask] += std::int64_t{u[4]} + b[8] + t[11];
-        s[(j - 2) & kMask] += std::int64_t{u[5]} + t[12];
+        const auto id = [&](std::ptrdiff_t k) -> PhraseModel::Id {
+            const auto j = static_cast<std::ptrdiff_t>(i) + k;
+            return j >= 0 && j < static_cast<std::ptrdiff_t>(count_) ? ids_[static_cast<std::size_t>(j) & kMask] : 0;
+        };
+        const PhraseModel::Id a = id(-3), b = id(-2), c = id(-1), d = id(0), e = id(1), f = id(2);
+        return std::int64_t{m.One(a)[0]} + m.One(b)[1] + m.One(c)[2] + m.One(d)[3] + m.One(e)[4] + m.One(f)[5] +
+               m.Two(b, c)[6] + m.Two(c, d)[7] + m.Two(d, e)[8] + m.Three(a, b, c)[9] + m.Three(b, c, d)[10] +
+               m.Three(c, d, e)[11] + m.Three(d, e, f)[12];
     }
     // The records of the pair and the triple starting at code point k (held).
     const PhraseModel::Weights& Pair(std::size_t k)
@@ -178,9 +157,6 @@ private:
     bool fastEdges_;  // the gaps at the text's edges are summed as the others are
     std::size_t count_ = 0;
     PhraseModel::Id ids_[kRing] = {};
-    std::size_t gathered_ = 0;  // the code points before it have added their weights
-    std::size_t summed_ = 0;  // the gap before it was the last summed
-    std::int64_t sums_[kRing] = {};  // of the gaps before the code points j - 2 ... j + 3
     // For the gaps near the text's edges: the records of the pair and the triple
     // starting at each held code point, valid where pairOf_ / tripleOf_ hold its
     // index + 1.
