@@ -190,7 +190,7 @@ public:
     // run's own, so the runs of a group may convert at the same time.
     std::optional<RunOutcome> Convert();
     // The input is small enough for the pipeline to run it on one thread.
-    bool Small() const { return SmallFile(dropped_.get()); }
+    bool Small() const { return S_ISREG(droppedInfo_.st_mode) && droppedInfo_.st_size < off_t{kThreadsFrom}; }
     // Puts the written result on disk; nothing when it is there, otherwise how the run
     // ended.
     std::optional<RunOutcome> Sync();
@@ -233,6 +233,7 @@ private:
     // engine reads, is also kept in a copy of its own.
     bool ConvertsFirst() const { return request_.mode == InputMode::Utf8 && !request_.text; }
     bool CheckOutputTarget(RunOutcome& failure);
+    bool NothingAtOutput(int lookError, RunOutcome& failure);
     bool OpenDroppedFile(RunOutcome& failure);
     bool CreateResultFile();
     bool CreateTempFile();
@@ -267,7 +268,9 @@ std::optional<RunOutcome> Run::Prepare()
     if (CountTextPrefix(request_.countText).empty()) return Show(StatusId::EnterCount);
 
     // The answer is about the file there now: the run replaces that one only.
-    if (AnsiPathLstat(paths_.outputPath, agreedTo_)) {
+    const bool existed = AnsiPathLstat(paths_.outputPath, agreedTo_);
+    const int lookError = errno;
+    if (existed) {
         if (!host_.ConfirmOverwrite(StatusText(StatusId::OverwriteQuestion))) return RunOutcome::Declined;
         agreed_ = true;
     }
@@ -276,7 +279,9 @@ std::optional<RunOutcome> Run::Prepare()
     // read its input leaves nothing behind.
     RunOutcome failure{};
     if (!OpenDroppedFile(failure)) return failure;
-    if (!CheckOutputTarget(failure)) return failure;
+    // Where no question was asked, what the first look found stands: nothing waited
+    // between the two.
+    if (!(existed ? CheckOutputTarget(failure) : NothingAtOutput(lookError, failure))) return failure;
     if (!CreateResultFile()) return Show(StatusId::OutputOpenFailed, FolderError(errno));
     if (ConvertsFirst() && !CreateTempFile()) {
         RunError why = SystemError(errno, paths_.tempPath);
@@ -339,11 +344,7 @@ void SyncResults(const std::vector<std::unique_ptr<Run>>& group, std::vector<std
 bool Run::CheckOutputTarget(RunOutcome& failure)
 {
     struct stat there {};
-    if (!AnsiPathLstat(paths_.outputPath, there)) {
-        if (errno == ENOENT) return true;
-        failure = Show(StatusId::OutputOpenFailed, SystemError(errno, paths_.outputPath));
-        return false;
-    }
+    if (!AnsiPathLstat(paths_.outputPath, there)) return NothingAtOutput(errno, failure);
     if (S_ISDIR(there.st_mode)) {
         failure = Show(StatusId::OutputOpenFailed, SystemError(EISDIR, paths_.outputPath));
         return false;
@@ -361,6 +362,15 @@ bool Run::CheckOutputTarget(RunOutcome& failure)
     return true;
 }
 
+// True when the output's place could not be looked at only because nothing is
+// there (`lookError`, the errno of the look); otherwise `failure` says so.
+bool Run::NothingAtOutput(int lookError, RunOutcome& failure)
+{
+    if (lookError == ENOENT) return true;
+    failure = Show(StatusId::OutputOpenFailed, SystemError(lookError, paths_.outputPath));
+    return false;
+}
+
 // The result's file: without a name where the file system allows, a hidden one
 // otherwise. A new output gets the input's permission bits as the umask allows; a
 // hidden file that is to replace an output is private until then.
@@ -375,14 +385,13 @@ bool Run::CreateResultFile()
 // pre-pass reads it.
 bool Run::OpenDroppedFile(RunOutcome& failure)
 {
-    dropped_.Reset(AnsiFileOpen(request_.droppedPath, "rb"));
+    dropped_.Reset(AnsiFileOpen(request_.droppedPath, "rb", droppedInfo_));
     if (!dropped_) {
         const RunError why = SystemError(errno, request_.droppedPath);
         failure = request_.mode == InputMode::Utf8 ? Show(StatusId::InputOpenFailed, why)
                                                    : Report(StatusId::InputPath, request_.droppedPath, why);
         return false;
     }
-    fstat(fileno(dropped_.get()), &droppedInfo_);
     return true;
 }
 
