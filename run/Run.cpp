@@ -491,7 +491,14 @@ bool Run::AgreedToReplace(const struct stat& now, RunOutcome& stop)
 bool Run::GiveResultItsMode(const struct stat* replaced)
 {
     const int fd = fileno(result_.get());
-    if (!replaced) return fchmod(fd, droppedInfo_.st_mode & 0777 & ~ProcessUmask()) == 0;
+    if (!replaced) {
+        // A file created without a name has that mode already, as a rule; setting it
+        // again would write the inode once more.
+        const mode_t mode = droppedInfo_.st_mode & 0777 & ~ProcessUmask();
+        struct stat now {};
+        if (fstat(fd, &now) == 0 && (now.st_mode & 07777) == mode) return true;
+        return fchmod(fd, mode) == 0;
+    }
     // Changing the owner may clear set-user-ID bits, so the mode comes after it.
     if (fchown(fd, replaced->st_uid, replaced->st_gid) != 0 && errno != EPERM) return false;
     return fchmod(fd, replaced->st_mode & 07777) == 0;
