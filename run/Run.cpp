@@ -13,6 +13,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -553,19 +554,49 @@ unsigned DefaultConverters()
 
 std::vector<RunOutcome> ExecuteRunGroup(const std::vector<GroupedRun>& runs, unsigned converters)
 {
+    return RunGroup(runs, converters).Finish();
+}
+
+struct RunGroup::Runs {
+    std::vector<RunHost*> hosts;
     std::vector<std::unique_ptr<Run>> group;
     std::vector<std::optional<RunOutcome>> ended;
+    std::thread syncing;  // while the results go to the disk
+};
+
+RunGroup::RunGroup(const std::vector<GroupedRun>& runs, unsigned converters) : runs_(std::make_unique<Runs>())
+{
+    Runs& r = *runs_;
     for (const GroupedRun& one : runs) {
-        group.push_back(std::make_unique<Run>(*one.request, *one.host));
-        ended.push_back(group.back()->Prepare());
+        r.hosts.push_back(one.host);
+        r.group.push_back(std::make_unique<Run>(*one.request, *one.host));
+        r.ended.push_back(r.group.back()->Prepare());
     }
-    ConvertGroup(group, ended, converters);
-    SyncResults(group, ended);
+    ConvertGroup(r.group, r.ended, converters);
+    try {
+        // A signal is then handled where the program holds it off while it creates
+        // and registers a file.
+        SignalsHeld held;
+        r.syncing = std::thread([&r] { SyncResults(r.group, r.ended); });
+    } catch (const std::system_error&) {
+        SyncResults(r.group, r.ended);
+    }
+}
+
+RunGroup::~RunGroup()
+{
+    if (runs_->syncing.joinable()) runs_->syncing.join();
+}
+
+std::vector<RunOutcome> RunGroup::Finish()
+{
+    Runs& r = *runs_;
+    if (r.syncing.joinable()) r.syncing.join();
     std::vector<RunOutcome> outcomes;
-    for (std::size_t i = 0; i < group.size(); ++i) {
-        const RunOutcome outcome = group[i]->Settle(ended[i] ? *ended[i] : group[i]->NameResult());
-        group[i].reset();
-        runs[i].host->RunSettled(outcome);
+    for (std::size_t i = 0; i < r.group.size(); ++i) {
+        const RunOutcome outcome = r.group[i]->Settle(r.ended[i] ? *r.ended[i] : r.group[i]->NameResult());
+        r.group[i].reset();
+        r.hosts[i]->RunSettled(outcome);
         outcomes.push_back(outcome);
     }
     return outcomes;
