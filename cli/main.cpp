@@ -232,19 +232,65 @@ std::unique_ptr<FileRun> MakeFileRun(const CliOptions& o, const std::string& fil
     return run;
 }
 
-// Runs the files gathered as one group and empties it; true when each run finished
-// and left nothing behind.
-bool RunGroup(std::vector<std::unique_ptr<FileRun>>& files)
-{
-    if (files.empty()) return true;
-    std::vector<GroupedRun> runs;
-    for (const auto& file : files) runs.push_back({&file->request, file->host.get()});
-    ExecuteRunGroup(runs);
-    bool all = true;
-    for (const auto& file : files) all = file->host->Succeeded() && all;
-    files.clear();
-    return all;
-}
+// The files of a call gathered into one group: where each leads, its input's and its
+// output's place.
+struct Gathered {
+    std::vector<std::unique_ptr<FileRun>> files;
+    std::set<std::string> outputs;
+    std::set<std::string> places;  // the inputs' and the outputs'
+};
+
+// The groups of a call, one after another. Where no question can come between them,
+// a group is prepared and converted while the one before it goes to the disk, unless
+// it reads or writes an output of that one.
+class Groups {
+public:
+    explicit Groups(bool overlap) : overlap_(overlap) {}
+
+    // Starts the files gathered as a group and empties them; true when each run of a
+    // group finished here finished and left nothing behind.
+    bool Start(Gathered& next)
+    {
+        if (next.files.empty()) return true;
+        bool all = true;
+        if (!overlap_ || TouchesOutputsBefore(next.places)) all = Finish();
+        auto started = std::make_unique<Started>();
+        started->files = std::move(next.files);
+        started->outputs = std::move(next.outputs);
+        std::vector<GroupedRun> runs;
+        for (const auto& file : started->files) runs.push_back({&file->request, file->host.get()});
+        started->group = std::make_unique<RunGroup>(runs);
+        all = Finish() && all;
+        started_ = std::move(started);
+        next = {};
+        return all;
+    }
+    // Finishes the group started last, if any; true when each of its runs finished
+    // and left nothing behind.
+    bool Finish()
+    {
+        if (!started_) return true;
+        started_->group->Finish();
+        bool all = true;
+        for (const auto& file : started_->files) all = file->host->Succeeded() && all;
+        started_.reset();
+        return all;
+    }
+
+private:
+    struct Started {
+        std::vector<std::unique_ptr<FileRun>> files;  // live until the group is finished
+        std::set<std::string> outputs;
+        std::unique_ptr<RunGroup> group;
+    };
+    bool TouchesOutputsBefore(const std::set<std::string>& places) const
+    {
+        return started_ && std::ranges::any_of(places, [this](const std::string& p) { return started_->outputs.contains(p); });
+    }
+
+    bool overlap_;
+    std::unique_ptr<Started> started_;
+};
 
 // Filters standard input to standard output.
 bool RunStandardInput(const CliOptions& o)
@@ -270,13 +316,13 @@ std::string Place(const std::string& ansiPath)
 }
 
 // The runs one group may hold: each keeps up to three files open (its input, the
-// UTF-8 mode's copy and its result) while the group is written, so a low limit on
-// open files makes the groups smaller.
+// UTF-8 mode's copy and its result) while the group is written, and its result while
+// the next group is written, so a low limit on open files makes the groups smaller.
 std::size_t GroupLimit()
 {
     struct rlimit files {};
     if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return kMaxGroupRuns;
-    const rlim_t spare = files.rlim_cur > 32 ? (files.rlim_cur - 32) / 3 : 1;
+    const rlim_t spare = files.rlim_cur > 32 ? (files.rlim_cur - 32) / 4 : 1;
     return static_cast<std::size_t>(std::clamp<rlim_t>(spare, 1, kMaxGroupRuns));
 }
 
@@ -288,26 +334,28 @@ bool RunAll(const CliOptions& o)
 {
     bool allFinished = true;
     const std::size_t groupLimit = GroupLimit();
-    std::vector<std::unique_ptr<FileRun>> group;
-    std::set<std::string> outputs;  // of the group
+    // With --yes, or with no terminal to ask on, no run asks before it converts.
+    Groups groups(o.yes || !isatty(STDIN_FILENO));
+    Gathered group;
     for (const std::string& file : o.files) {
         // The name as the system gives it; its 932 form turns back into the same bytes.
         const std::optional<std::string> ansiPath = file == "-" ? std::nullopt : DiskPathToAnsi(file);
         if (ansiPath) {
+            const std::string input = Place(*ansiPath);
             const std::string output = Place(MakeRunPaths(*ansiPath).outputPath);
-            if (group.size() == groupLimit || outputs.contains(Place(*ansiPath)) || outputs.contains(output)) {
-                allFinished = RunGroup(group) && allFinished;
-                outputs.clear();
-            }
-            group.push_back(MakeFileRun(o, file, *ansiPath));
-            outputs.insert(output);
+            if (group.files.size() == groupLimit || group.outputs.contains(input) || group.outputs.contains(output))
+                allFinished = groups.Start(group) && allFinished;
+            group.files.push_back(MakeFileRun(o, file, *ansiPath));
+            group.outputs.insert(output);
+            group.places.insert({input, output});
             continue;
         }
-        allFinished = RunGroup(group) && allFinished;
-        outputs.clear();
+        allFinished = groups.Start(group) && allFinished;
+        allFinished = groups.Finish() && allFinished;
         allFinished = (file == "-" ? RunStandardInput(o) : NoCodeLeft(file)) && allFinished;
     }
-    return RunGroup(group) && allFinished;
+    allFinished = groups.Start(group) && allFinished;
+    return groups.Finish() && allFinished;
 }
 
 // After a usage error: a word before "--" that names an existing file but begins

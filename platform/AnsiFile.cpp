@@ -49,6 +49,12 @@ std::FILE* StreamOnNewFile(int fd)
 
 std::FILE* AnsiFileOpen(const std::string& path, const char* mode)
 {
+    struct stat info {};
+    return AnsiFileOpen(path, mode, info);
+}
+
+std::FILE* AnsiFileOpen(const std::string& path, const char* mode, struct stat& info)
+{
     std::string disk;
     if (!DiskPath(path, disk))
         return nullptr;
@@ -62,7 +68,6 @@ std::FILE* AnsiFileOpen(const std::string& path, const char* mode)
         return file;
     // Reading a folder works on this system but not on Windows, where the program
     // comes from: refuse it the same way.
-    struct stat info {};
     if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
         std::fclose(file);
         errno = EISDIR;

@@ -15,6 +15,8 @@ namespace tolvern {
 // end of a FIFO), and a path with no UTF-8 form (a sequence with no mapping, or a zero
 // byte) fails with EILSEQ.
 std::FILE* AnsiFileOpen(const std::string& path, const char* mode);
+// The same for reading, which also gives what the open file is (its fstat).
+std::FILE* AnsiFileOpen(const std::string& path, const char* mode, struct stat& info);
 
 // True when anything is at `path`: a file, a folder, a dangling symbolic link.
 bool AnsiPathExists(const std::string& path);

@@ -30,8 +30,9 @@ private:
 };
 
 // How many files can be registered at once: a group of runs keeps one result each
-// until the group is named, and a run has a few files of its own.
-constexpr std::size_t kRemoveOnSignalSlots = 264;
+// until the group is named, the next group's results are made meanwhile, and a run
+// has a few files of its own.
+constexpr std::size_t kRemoveOnSignalSlots = 520;
 
 // One registered file, by its on-disk name: removed on a signal while registered,
 // left alone once released or destroyed.

@@ -13,6 +13,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -190,7 +191,7 @@ public:
     // run's own, so the runs of a group may convert at the same time.
     std::optional<RunOutcome> Convert();
     // The input is small enough for the pipeline to run it on one thread.
-    bool Small() const { return SmallFile(dropped_.get()); }
+    bool Small() const { return S_ISREG(droppedInfo_.st_mode) && droppedInfo_.st_size < off_t{kThreadsFrom}; }
     // Puts the written result on disk; nothing when it is there, otherwise how the run
     // ended.
     std::optional<RunOutcome> Sync();
@@ -233,6 +234,7 @@ private:
     // engine reads, is also kept in a copy of its own.
     bool ConvertsFirst() const { return request_.mode == InputMode::Utf8 && !request_.text; }
     bool CheckOutputTarget(RunOutcome& failure);
+    bool NothingAtOutput(int lookError, RunOutcome& failure);
     bool OpenDroppedFile(RunOutcome& failure);
     bool CreateResultFile();
     bool CreateTempFile();
@@ -267,7 +269,9 @@ std::optional<RunOutcome> Run::Prepare()
     if (CountTextPrefix(request_.countText).empty()) return Show(StatusId::EnterCount);
 
     // The answer is about the file there now: the run replaces that one only.
-    if (AnsiPathLstat(paths_.outputPath, agreedTo_)) {
+    const bool existed = AnsiPathLstat(paths_.outputPath, agreedTo_);
+    const int lookError = errno;
+    if (existed) {
         if (!host_.ConfirmOverwrite(StatusText(StatusId::OverwriteQuestion))) return RunOutcome::Declined;
         agreed_ = true;
     }
@@ -276,7 +280,9 @@ std::optional<RunOutcome> Run::Prepare()
     // read its input leaves nothing behind.
     RunOutcome failure{};
     if (!OpenDroppedFile(failure)) return failure;
-    if (!CheckOutputTarget(failure)) return failure;
+    // Where no question was asked, what the first look found stands: nothing waited
+    // between the two.
+    if (!(existed ? CheckOutputTarget(failure) : NothingAtOutput(lookError, failure))) return failure;
     if (!CreateResultFile()) return Show(StatusId::OutputOpenFailed, FolderError(errno));
     if (ConvertsFirst() && !CreateTempFile()) {
         RunError why = SystemError(errno, paths_.tempPath);
@@ -339,11 +345,7 @@ void SyncResults(const std::vector<std::unique_ptr<Run>>& group, std::vector<std
 bool Run::CheckOutputTarget(RunOutcome& failure)
 {
     struct stat there {};
-    if (!AnsiPathLstat(paths_.outputPath, there)) {
-        if (errno == ENOENT) return true;
-        failure = Show(StatusId::OutputOpenFailed, SystemError(errno, paths_.outputPath));
-        return false;
-    }
+    if (!AnsiPathLstat(paths_.outputPath, there)) return NothingAtOutput(errno, failure);
     if (S_ISDIR(there.st_mode)) {
         failure = Show(StatusId::OutputOpenFailed, SystemError(EISDIR, paths_.outputPath));
         return false;
@@ -361,6 +363,15 @@ bool Run::CheckOutputTarget(RunOutcome& failure)
     return true;
 }
 
+// True when the output's place could not be looked at only because nothing is
+// there (`lookError`, the errno of the look); otherwise `failure` says so.
+bool Run::NothingAtOutput(int lookError, RunOutcome& failure)
+{
+    if (lookError == ENOENT) return true;
+    failure = Show(StatusId::OutputOpenFailed, SystemError(lookError, paths_.outputPath));
+    return false;
+}
+
 // The result's file: without a name where the file system allows, a hidden one
 // otherwise. A new output gets the input's permission bits as the umask allows; a
 // hidden file that is to replace an output is private until then.
@@ -375,14 +386,13 @@ bool Run::CreateResultFile()
 // pre-pass reads it.
 bool Run::OpenDroppedFile(RunOutcome& failure)
 {
-    dropped_.Reset(AnsiFileOpen(request_.droppedPath, "rb"));
+    dropped_.Reset(AnsiFileOpen(request_.droppedPath, "rb", droppedInfo_));
     if (!dropped_) {
         const RunError why = SystemError(errno, request_.droppedPath);
         failure = request_.mode == InputMode::Utf8 ? Show(StatusId::InputOpenFailed, why)
                                                    : Report(StatusId::InputPath, request_.droppedPath, why);
         return false;
     }
-    fstat(fileno(dropped_.get()), &droppedInfo_);
     return true;
 }
 
@@ -482,7 +492,14 @@ bool Run::AgreedToReplace(const struct stat& now, RunOutcome& stop)
 bool Run::GiveResultItsMode(const struct stat* replaced)
 {
     const int fd = fileno(result_.get());
-    if (!replaced) return fchmod(fd, droppedInfo_.st_mode & 0777 & ~ProcessUmask()) == 0;
+    if (!replaced) {
+        // A file created without a name has that mode already, as a rule; setting it
+        // again would write the inode once more.
+        const mode_t mode = droppedInfo_.st_mode & 0777 & ~ProcessUmask();
+        struct stat now {};
+        if (fstat(fd, &now) == 0 && (now.st_mode & 07777) == mode) return true;
+        return fchmod(fd, mode) == 0;
+    }
     // Changing the owner may clear set-user-ID bits, so the mode comes after it.
     if (fchown(fd, replaced->st_uid, replaced->st_gid) != 0 && errno != EPERM) return false;
     return fchmod(fd, replaced->st_mode & 07777) == 0;
@@ -537,19 +554,49 @@ unsigned DefaultConverters()
 
 std::vector<RunOutcome> ExecuteRunGroup(const std::vector<GroupedRun>& runs, unsigned converters)
 {
+    return RunGroup(runs, converters).Finish();
+}
+
+struct RunGroup::Runs {
+    std::vector<RunHost*> hosts;
     std::vector<std::unique_ptr<Run>> group;
     std::vector<std::optional<RunOutcome>> ended;
+    std::thread syncing;  // while the results go to the disk
+};
+
+RunGroup::RunGroup(const std::vector<GroupedRun>& runs, unsigned converters) : runs_(std::make_unique<Runs>())
+{
+    Runs& r = *runs_;
     for (const GroupedRun& one : runs) {
-        group.push_back(std::make_unique<Run>(*one.request, *one.host));
-        ended.push_back(group.back()->Prepare());
+        r.hosts.push_back(one.host);
+        r.group.push_back(std::make_unique<Run>(*one.request, *one.host));
+        r.ended.push_back(r.group.back()->Prepare());
     }
-    ConvertGroup(group, ended, converters);
-    SyncResults(group, ended);
+    ConvertGroup(r.group, r.ended, converters);
+    try {
+        // A signal is then handled where the program holds it off while it creates
+        // and registers a file.
+        SignalsHeld held;
+        r.syncing = std::thread([&r] { SyncResults(r.group, r.ended); });
+    } catch (const std::system_error&) {
+        SyncResults(r.group, r.ended);
+    }
+}
+
+RunGroup::~RunGroup()
+{
+    if (runs_->syncing.joinable()) runs_->syncing.join();
+}
+
+std::vector<RunOutcome> RunGroup::Finish()
+{
+    Runs& r = *runs_;
+    if (r.syncing.joinable()) r.syncing.join();
     std::vector<RunOutcome> outcomes;
-    for (std::size_t i = 0; i < group.size(); ++i) {
-        const RunOutcome outcome = group[i]->Settle(ended[i] ? *ended[i] : group[i]->NameResult());
-        group[i].reset();
-        runs[i].host->RunSettled(outcome);
+    for (std::size_t i = 0; i < r.group.size(); ++i) {
+        const RunOutcome outcome = r.group[i]->Settle(r.ended[i] ? *r.ended[i] : r.group[i]->NameResult());
+        r.group[i].reset();
+        r.hosts[i]->RunSettled(outcome);
         outcomes.push_back(outcome);
     }
     return outcomes;

@@ -2,6 +2,7 @@
 // The dialog and tolvern-cli both drive it through a RunHost.
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,9 +87,10 @@ struct GroupedRun {
 };
 
 // The most runs one group holds: each keeps its result open (and, without files
-// without names, registered for removal on a signal) until the group is named.
+// without names, registered for removal on a signal) until the group is named, which
+// may be while the next group is prepared.
 constexpr std::size_t kMaxGroupRuns = 256;
-static_assert(kMaxGroupRuns + 8 <= kRemoveOnSignalSlots);
+static_assert(2 * kMaxGroupRuns + 8 <= kRemoveOnSignalSlots);
 
 // How many runs of a group convert at the same time by default: one for each core
 // the process may run on, up to eight (on fifteen cores, 2,000 files of 20 KB took
@@ -104,6 +106,26 @@ unsigned DefaultConverters();
 // At most kMaxGroupRuns runs.
 std::vector<RunOutcome> ExecuteRunGroup(const std::vector<GroupedRun>& runs,
                                         unsigned converters = DefaultConverters());
+
+// A group as ExecuteRunGroup runs it, in two halves, so that the caller can prepare
+// and convert the next group while this one's results go to the disk.
+class RunGroup {
+public:
+    // Prepares and converts the runs, then starts syncing their results on a thread
+    // of its own (which leaves the clean-up signals to the others).
+    explicit RunGroup(const std::vector<GroupedRun>& runs, unsigned converters = DefaultConverters());
+    RunGroup(const RunGroup&) = delete;
+    RunGroup& operator=(const RunGroup&) = delete;
+    ~RunGroup();
+    // Waits until the results are on disk; then each run in turn names its result,
+    // settles its files and shows its status (RunSettled follows). Returns the
+    // outcomes in order. Called once.
+    std::vector<RunOutcome> Finish();
+
+private:
+    struct Runs;
+    std::unique_ptr<Runs> runs_;
+};
 
 // Shows the status that ends a run and returns the outcome it stands for.
 RunOutcome ShowOutcome(RunHost& host, StatusId id, const std::string& text, const RunError& why = {});

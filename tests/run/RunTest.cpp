@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <set>
 
@@ -36,6 +37,11 @@ public:
         ids.push_back(id);
         texts.push_back(text);
         reasons.push_back(why);
+        if (told) *told += name + ": " + AnsiToUtf8(text) + "\n";
+    }
+    void RunSettled(RunOutcome) override
+    {
+        if (told) *told += name + " settled\n";
     }
     bool ConfirmOverwrite(const std::string& question) override
     {
@@ -54,6 +60,10 @@ public:
     std::vector<std::string> questions;
     std::deque<bool> answers;
     std::function<void()> whileAsked;  // what happens on disk while the question is open
+    // Where the statuses of several hosts are noted in the order they come, with
+    // this host's name.
+    std::string* told = nullptr;
+    std::string name;
 };
 
 const std::string kJapanese = "日本語の文章です。二行目は少し長くなります、ソースとコードの表。\r\n三行目\r\n";
@@ -232,9 +242,11 @@ TEST(ExecuteRun, UnreadableInputCreatesAndEmptiesNothing)
 
 // A group converted on several threads leaves what it leaves on one: the same files,
 // statuses and reports, in the same order, whatever the inputs, modes and failures.
+// So do the same runs cut into groups of random sizes, each prepared and converted
+// while the one before it is synced.
 TEST(ExecuteRunGroup, ConvertingAtOnceChangesNothing)
 {
-    const auto runGroup = [](const fs::path& dir, std::uint32_t seed, unsigned converters) {
+    const auto runGroup = [](const fs::path& dir, std::uint32_t seed, unsigned converters, bool inGroups) {
         std::mt19937 random(seed);
         const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
         const std::string pieces[] = {"日本語の", "文章", "です。", "abc def ", "\r\n", "\n", "\x82\xA0", "\xFF", "、"};
@@ -271,8 +283,25 @@ TEST(ExecuteRunGroup, ConvertingAtOnceChangesNothing)
             r.report = &reports[i];
             runs.push_back({&r, &hosts[i]});
         }
-        std::string told;
-        const std::vector<RunOutcome> outcomes = ExecuteRunGroup(runs, converters);
+        std::string told;  // every status, in the order the hosts are told
+        for (int i = 0; i < files; ++i) {
+            hosts[i].told = &told;
+            hosts[i].name = "f" + std::to_string(i);
+        }
+        std::vector<RunOutcome> outcomes;
+        if (!inGroups) outcomes = ExecuteRunGroup(runs, converters);
+        const auto finish = [&outcomes](RunGroup& group) {
+            for (const RunOutcome outcome : group.Finish()) outcomes.push_back(outcome);
+        };
+        std::unique_ptr<RunGroup> before;
+        for (std::size_t at = 0, n; inGroups && at < runs.size(); at += n) {
+            n = std::min<std::size_t>(1 + pick(8), runs.size() - at);
+            auto next = std::make_unique<RunGroup>(std::vector<GroupedRun>(runs.begin() + at, runs.begin() + at + n),
+                                                   converters);
+            if (before) finish(*before);
+            before = std::move(next);
+        }
+        if (before) finish(*before);
         for (int i = 0; i < files; ++i) {
             told += std::to_string(static_cast<int>(outcomes[i])) + " " + hosts[i].LastText() + "\n";
             for (const std::string& line : text::ReportLines(reports[i])) told += line + "\n";
@@ -285,8 +314,10 @@ TEST(ExecuteRunGroup, ConvertingAtOnceChangesNothing)
         return told;
     };
     for (std::uint32_t seed : {1u, 2u, 3u}) {
-        TempDir one, four;
-        EXPECT_EQ(runGroup(one.path(), seed, 1), runGroup(four.path(), seed, 4)) << "seed " << seed;
+        TempDir one, four, groups;
+        const std::string inTurn = runGroup(one.path(), seed, 1, false);
+        EXPECT_EQ(inTurn, runGroup(four.path(), seed, 4, false)) << "seed " << seed;
+        EXPECT_EQ(inTurn, runGroup(groups.path(), seed, 4, true)) << "seed " << seed;
     }
 }
 
