@@ -517,35 +517,18 @@ std::optional<std::size_t> BytesLeft(std::FILE* f)
     return info.st_size > at ? static_cast<std::size_t>(info.st_size - at) : 0;
 }
 
-}  // namespace
-
-bool SmallFile(std::FILE* f, std::size_t limit)
+bool IsSmall(std::optional<std::size_t> bytesLeft, std::size_t limit)
 {
-    const std::optional<std::size_t> left = BytesLeft(f);
-    return left && *left < limit;
+    return bytesLeft && *bytesLeft < limit;
 }
 
-StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages)
+// The pass in turn over `in`, which has `left` bytes left to read when it is a file
+// on disk. A file with less than a block left is read in one block of its size and a
+// byte more, which finds its end: a small input takes small buffers.
+StreamResult RunInTurn(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages,
+                       std::optional<std::size_t> left)
 {
-    return RunBlockPipeline(in, out, stages, PipelineOptions{});
-}
-
-StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages,
-                              const PipelineOptions& options)
-{
-    if (SmallFile(in, options.threadsFrom)) return RunBlockPipelineInTurn(in, out, stages);
-    StageChain chain(stages);
-    ThreadedPass pass(in, out, chain, options);
-    if (!pass.Start()) return RunBlockPipelineInTurn(in, out, stages);
-    return pass.Run();
-}
-
-StreamResult RunBlockPipelineInTurn(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages)
-{
-    // A file on disk with less than a block left is read in one block of its size and
-    // a byte more, which finds its end: a small input takes small buffers.
-    const std::optional<std::size_t> left = BytesLeft(in);
-    const std::size_t blockSize = left && *left < kStreamBlockSize ? *left + 1 : kStreamBlockSize;
+    const std::size_t blockSize = IsSmall(left, kStreamBlockSize) ? *left + 1 : kStreamBlockSize;
     StageChain chain(stages, blockSize);
     auto block = std::make_unique_for_overwrite<char[]>(blockSize);
     auto output = std::make_unique_for_overwrite<char[]>(chain.OutputBound());
@@ -560,6 +543,39 @@ StreamResult RunBlockPipelineInTurn(std::FILE* in, std::FILE* out, std::initiali
     for (std::size_t k = 0; k < chain.size(); ++k)
         if (!WriteAll(out, output.get(), chain.Finish(k, output.get()))) return {StreamStatus::WriteError, errno};
     return result;
+}
+
+}  // namespace
+
+bool SmallFile(std::FILE* f, std::size_t limit)
+{
+    return IsSmall(BytesLeft(f), limit);
+}
+
+bool SmallFile(const struct stat& opened, std::size_t limit)
+{
+    return S_ISREG(opened.st_mode) && IsSmall(static_cast<std::size_t>(std::max<off_t>(opened.st_size, 0)), limit);
+}
+
+StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages)
+{
+    return RunBlockPipeline(in, out, stages, PipelineOptions{});
+}
+
+StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages,
+                              const PipelineOptions& options)
+{
+    const std::optional<std::size_t> left = BytesLeft(in);
+    if (IsSmall(left, options.threadsFrom)) return RunInTurn(in, out, stages, left);
+    StageChain chain(stages);
+    ThreadedPass pass(in, out, chain, options);
+    if (!pass.Start()) return RunInTurn(in, out, stages, left);
+    return pass.Run();
+}
+
+StreamResult RunBlockPipelineInTurn(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages)
+{
+    return RunInTurn(in, out, stages, BytesLeft(in));
 }
 
 }  // namespace tolvern

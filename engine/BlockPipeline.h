@@ -3,6 +3,8 @@
 // each stage in turn. The engine's WrapStream, the UTF-8 pre-pass and the filter of
 // tolvern-cli are all this loop with different stages.
 #pragma once
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -94,6 +96,8 @@ constexpr std::size_t kThreadsFrom = 8 << 20;
 // True when `f` is a file on disk with fewer than `limit` bytes left to read: a pass
 // over it starts no thread (with the default limit).
 bool SmallFile(std::FILE* f, std::size_t limit = kThreadsFrom);
+// The same for a file just opened, from what fstat said of it.
+bool SmallFile(const struct stat& opened, std::size_t limit = kThreadsFrom);
 
 // What a caller may ask of a pass beyond its output.
 struct PipelineOptions {

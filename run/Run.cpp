@@ -191,7 +191,7 @@ public:
     // run's own, so the runs of a group may convert at the same time.
     std::optional<RunOutcome> Convert();
     // The input is small enough for the pipeline to run it on one thread.
-    bool Small() const { return S_ISREG(droppedInfo_.st_mode) && droppedInfo_.st_size < off_t{kThreadsFrom}; }
+    bool Small() const { return SmallFile(droppedInfo_); }
     // Puts the written result on disk; nothing when it is there, otherwise how the run
     // ended.
     std::optional<RunOutcome> Sync();
