@@ -260,7 +260,6 @@ private:
     std::vector<std::thread> workers_;
     std::mutex readTurn_;  // held by the worker that reads, and while the threads start
     bool inputEnded_ = false;
-    std::uint64_t blocksRead_ = 0;
     // The workers' blocks take their places for byPlace_ in the order they were read.
     std::mutex placeTurn_;
     std::condition_variable placed_;
@@ -350,8 +349,7 @@ void ThreadedPass::ReadAndWork()
             std::lock_guard turn(readTurn_);
             if (inputEnded_ || !(slot = toWork_->Free())) return;
             inputEnded_ = ReadBlock(*slot);
-            block = blocksRead_++;
-            toWork_->Publish();
+            block = toWork_->Publish();
         }
         SplitStage::BlockWork& work = *works_[toWork_->IndexOf(*slot)];
         char* const out = slot->out.bytes.get();
