@@ -79,7 +79,7 @@ public:
     void TakeMarkedSingle(char32_t cp, const CharInfo& info, const InputPlace& at, char32_t standIn, bool counted,
                           bool joined)
     {
-        if (counted && standIn == cp && TakeQuietSingle(cp, info, joined)) return;
+        if (counted && standIn == cp && TakeQuietSingle(cp, info, at, joined)) return;
         if (counted || !joined) return TakeMarkedSingleApart(cp, info, at, standIn, counted, joined);
         TakeJoined([&] { encoder_.Single(cp, info, at); });
     }
@@ -212,19 +212,15 @@ private:
     // A counted character of one code point of the BMP, with its own rules, that nothing
     // waits for and that fits on the line (a quiet run's character): written and held
     // at once, as TakeText would. False, with nothing done, for any other.
-    bool TakeQuietSingle(char32_t cp, const CharInfo& info, bool joined)
+    bool TakeQuietSingle(char32_t cp, const CharInfo& info, const InputPlace& at, bool joined)
     {
         const std::int32_t measure = Measure(info.width, wrap_);
         if (!QuietRunMayStart(cp) || cp == U'。' || held_.size() >= kMaxHeld ||
             written_ + heldMeasure_ + measure > wrap_.limit || (!utf8Out_ && info.code == kNoCode))
             return false;
-        char* out = encoder_.cursor();
-        if (cp < 0x80)
-            *out++ = static_cast<char>(cp);
-        else
-            out = utf8Out_ ? utf8::Write(out, cp) : cp932::WriteCode(out, info.code);
-        encoder_.Start(out);
-        held_.push_back(Held{Held::Pack(cp, false, measure) | (joined ? Held::kJoined : 0), Held::EndOf(out)});
+        encoder_.Single(cp, info, at);
+        held_.push_back(
+            Held{Held::Pack(cp, false, measure) | (joined ? Held::kJoined : 0), Held::EndOf(encoder_.cursor())});
         heldMeasure_ += measure;
         inputLineEmpty_ = false;
         return true;
