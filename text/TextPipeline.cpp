@@ -100,11 +100,12 @@ void TextPipeline::AozoraOut::Character(const Cluster& c, const AozoraMark& mark
     } else if (mark.counted) {
         marks_.push_back(mark);
         ++taken_;
+        lineEndsTaken_ = 0;
         pipeline_.TakePhrased(c);
     } else if (taken_ == emitted_) {
         Out(c, mark, false);  // nothing waits before it
     } else {
-        trailing_.push_back({taken_, {c, mark}});
+        trailing_.push_back({taken_, lineEndsTaken_, c, mark});
         if (trailing_.size() >= kMaxTrailing) EndPhrases();
     }
 }
@@ -138,14 +139,19 @@ void TextPipeline::AozoraOut::JoinedSingles(const char32_t* cps, std::size_t n, 
     pipeline_.rules_->TakeJoined([&] { encoder.Singles(cps, n, at); });
 }
 
-void TextPipeline::AozoraOut::EmitPhrased(const Cluster& c, bool begins)
+// The characters that do not count after it go out in their places among its line ends.
+void TextPipeline::AozoraOut::EmitPhrased(const Cluster& c, bool begins, int lineEnds)
 {
     const AozoraMark mark = marks_.front();
     marks_.pop_front();
     ++emitted_;
     Out(c, mark, begins);
-    for (; !trailing_.empty() && trailing_.front().first == emitted_; trailing_.pop_front())
-        Out(trailing_.front().second.first, trailing_.front().second.second, false);
+    int passed = 0;
+    for (; !trailing_.empty() && trailing_.front().after == emitted_; trailing_.pop_front()) {
+        for (; passed < std::min(lineEnds, trailing_.front().lineEnds); ++passed) pipeline_.PhrasedLineEnd();
+        Out(trailing_.front().c, trailing_.front().mark, false);
+    }
+    for (; passed < lineEnds; ++passed) pipeline_.PhrasedLineEnd();
 }
 
 void TextPipeline::AozoraOut::Out(const Cluster& c, const AozoraMark& mark, bool begins)
@@ -163,10 +169,12 @@ void TextPipeline::AozoraOut::Out(const Cluster& c, const AozoraMark& mark, bool
 void TextPipeline::AozoraOut::LineEnd(const Cluster& c)
 {
     if (std::exchange(ownLineEnded_, false)) return;
-    if (pipeline_.phrases_)
+    if (pipeline_.phrases_) {
+        ++lineEndsTaken_;
         pipeline_.TakePhrased(c);
-    else
+    } else {
         pipeline_.rules_->Take(c);
+    }
 }
 
 // A line of notes only ends the text the phrases are found on.
@@ -300,8 +308,10 @@ const char32_t* TextPipeline::MarkWholeLines(const char32_t* p, const char32_t* 
 void TextPipeline::EmitPhrased(const PhraseFinder::Item& item, bool begins, int lineEnds)
 {
     if (aozora_ && !item.single) {  // single: taken by a fast path, past the reader
-        aozoraOut_.EmitPhrased(item.cluster, begins);
-    } else if (!markOnly_) {
+        aozoraOut_.EmitPhrased(item.cluster, begins, lineEnds);
+        return;
+    }
+    if (!markOnly_) {
         if (item.single)
             rules_->TakeSinglePhrased(item.cp, item.info, item.at, begins);
         else

@@ -167,8 +167,9 @@ private:
         void OwnLineStarts() override;
         void OwnLineEnds() override;
         void Unclosed(const InputPlace& at) override;
-        // With phrases: a counted character comes out of the phrase finder.
-        void EmitPhrased(const Cluster& c, bool begins);
+        // With phrases: a counted character comes out of the phrase finder, with the
+        // line ends taken after it.
+        void EmitPhrased(const Cluster& c, bool begins, int lineEnds);
 
     private:
         void Out(const Cluster& c, const AozoraMark& mark, bool begins);
@@ -177,8 +178,9 @@ private:
         TextPipeline& pipeline_;
         bool ownLineEnded_ = false;  // the input's line end after it is not taken again
         // With phrases, only counted characters go through the phrase finder: their
-        // marks wait in order, and so do the characters that do not count after them
-        // (each with the number of counted ones taken before it).
+        // marks wait in order, and so do the characters that do not count after them,
+        // each with the number of counted ones taken before it and of the line ends
+        // taken since the last of those.
     public:
         // The most characters that do not count waiting so; past it the phrases of what
         // waits are settled at once.
@@ -186,8 +188,15 @@ private:
 
     private:
         std::deque<AozoraMark> marks_;
-        std::deque<std::pair<std::uint64_t, std::pair<Cluster, AozoraMark>>> trailing_;
+        struct Trailing {
+            std::uint64_t after;
+            int lineEnds;
+            Cluster c;
+            AozoraMark mark;
+        };
+        std::deque<Trailing> trailing_;
         std::uint64_t taken_ = 0, emitted_ = 0;
+        int lineEndsTaken_ = 0;  // since the last counted character
     };
 
     TextSettings settings_;

@@ -23,6 +23,7 @@ struct Case {
     bool kinsoku = false;
     bool keepLineEnds = false;
     bool wholeWords = false;
+    bool phrases = false;  // lines end between phrases
 };
 
 text::TextSettings AozoraSettings(const Case& c)
@@ -32,6 +33,7 @@ text::TextSettings AozoraSettings(const Case& c)
     s.options.rules.kinsoku = c.kinsoku;
     s.options.rules.wholeWords = c.wholeWords;
     s.wrap.keepLineEnds = c.keepLineEnds;
+    s.options.phrases.wrap = c.phrases;
     return s;
 }
 
@@ -61,6 +63,11 @@ const Case kCases[] = {
     // Accents count as their letters; with whole words, words stay whole.
     {"accents", 5, "〔e^tre〕ab", "〔e^tre〕a\nb"},
     {"accents with whole words", 8, "〔Crevez chiens, vous n'e^tes〕", "〔Crevez\nchiens,\nvous n'\ne^tes〕", false, false, true},
+    // A dropped line end joins two words before the accents' opening, which goes with
+    // the word after it: the space comes first, whichever way the characters go.
+    {"line end joining words before accents", 40, "ab\n〔Crevez〕", "ab 〔Crevez〕", true, false, true},
+    {"line end joining words before accents, phrases found", 40, "ab\n〔Crevez〕\n漢《かん》\n〔e^tre〕",
+     "ab 〔Crevez〕漢《かん》〔e^tre〕", true, false, true, true},
     // Notation whole among the decoded text goes out at once: the same lines.
     {"gaiji run as a base", 3, "あいう※※［＃注］漢《よみ》え", "あいう\n※※［＃注］漢《よみ》\nえ"},
     {"kanji before a bar", 4, "あい漢字｜青空《あおぞら》う", "あい漢字\n｜青空《あおぞら》う"},
