@@ -310,7 +310,10 @@ public:
         const auto size = static_cast<std::size_t>(held_ - &b_.held_[0]);
         const std::size_t n = b_.BreakDue(size + 1, b_.wrap_.limit - left + measure);
         if (n == size) BreakLine(n);  // before `cp`
-        if (b_.dropSpaces_ && cp == U' ') return true;
+        if (b_.dropSpaces_ && cp == U' ') {
+            b_.inputLineEmpty_ = false;  // as TakeText has it: a dropped space is on the line still
+            return true;
+        }
         b_.dropSpaces_ = false;
         Take<kUtf8Out>(cp, info, measure, phraseStart);
         if (n != size && n != kNoBreak) {

@@ -116,6 +116,8 @@ const ShortCase kShortCases[] = {
     {"spaces up to a kept line end", "abcd  \nxy", With(Words(4), &ModelRules::keepLineEnds), "abcd\nxy"},
     {"spaces at the input's line ends kept", "ab \n  cd", With(Words(4), &ModelRules::keepLineEnds), "ab \n  cd"},
     {"paragraphs not joined", "ab\n\ncd\nef", With(Words(10), &ModelRules::paragraphs), "ab\n\ncd ef"},
+    {"a line of spaces dropped at a break is no blank line", "ab|\n \n \n\ncd",
+     With(Words(3), &ModelRules::paragraphs), "ab|\n\ncd"},
     {"paragraphs", "あい\nうえ\n\nおか\n　きく\n「け」\nこ\n",
      With(ModelRules{.limit = 10}, &ModelRules::paragraphs), "あいうえ\n\nおか\n　きく\n「け」こ\n"},
     {"a soft break inside a paragraph, wrapped", "　あいう\nえお\nか",
