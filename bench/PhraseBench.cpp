@@ -68,7 +68,7 @@ void Pipeline(benchmark::State& state, bool mark)
     s.options.output = text::OutputEncoding::Utf8;
     s.options.anyLineEnd = true;
     if (mark) {
-        s.options.phrases.mark = U"\u200B";
+        s.options.phrases.mark = std::u32string(1, U'\u200B');
     } else {
         s.options.phrases.wrap = true;
         s.options.rules.kinsoku = true;

@@ -61,11 +61,18 @@ void PhraseModel::NoteMost(const std::vector<PhraseFeature>& features)
         h = std::max(h, f.weight);
     }
     most_.assign(single_.size(), Most{});
-    for (std::size_t id = 1; id < single_.size(); ++id)
+    for (std::size_t id = 1; id < single_.size(); ++id) {
+        std::array<std::int64_t, 6> most{};
         for (int g = 0; g < kPhraseGroupCount; ++g) {
             const int k = kPhraseGroups[g].last + 2;  // the place of the string's last character
-            most_[id][k] += kPhraseGroups[g].last - kPhraseGroups[g].first == 1 ? singles_[id][g] : highest[id][g];
+            most[k] += kPhraseGroups[g].last - kPhraseGroups[g].first == 1 ? singles_[id][g] : highest[id][g];
         }
+        // Held in 32 bits, the table a quarter the size; a bound raised to fit stays a bound.
+        for (int k = 0; k < 6; ++k) {
+            const std::int64_t lowest = INT32_MIN, highestHeld = INT32_MAX;
+            most_[id][k] = static_cast<std::int32_t>(std::clamp(most[k], lowest, highestHeld));
+        }
+    }
 }
 
 void PhraseModel::NoteRoles(const std::vector<PhraseFeature>& features)

@@ -12,6 +12,7 @@
 // gaps are shown to join without a look at any pair or triple.
 #pragma once
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,7 +50,7 @@ public:
     // gap before i is scored from: at most what the strings of a feature of that gap
     // that end with the character add (its own weight, and the pairs' and triples'
     // highest above zero). Only strings inside the text count.
-    using Most = std::array<std::int64_t, 6>;
+    using Most = std::array<std::int32_t, 6>;
     using Id = std::uint16_t;  // 0: a character the model does not know
 
     // Each (group, key) once. Keys longer than three code points count in the sum of

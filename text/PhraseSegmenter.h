@@ -68,6 +68,14 @@ public:
         return Scored(i, inside);
     }
 
+    // The same for a gap inside a text held elsewhere, by the model ids of the six
+    // code points around it.
+    [[gnu::always_inline]] Verdict GapAmong(const PhraseModel::Id* six) const
+    {
+        if (fast_ && Decide(MostOf(six)) == Verdict::Joins) return Verdict::Joins;
+        return ScoredAmong(six);
+    }
+
     // Takes the next code point. From the third on, each call decides one earlier
     // code point, in order: the third last, which begins a phrase or joins the one
     // before.
@@ -100,6 +108,7 @@ private:
     {
         return Decide(fastEdges_ || inside ? Sum(i) : EdgeSum(i));
     }
+    [[gnu::noinline]] Verdict ScoredAmong(const PhraseModel::Id* six) const { return Decide(SumOf(six)); }
     Verdict Decide(std::int64_t sum) const
     {
         return 2 * sum - model_->Total() > 0 ? Verdict::Begins : Verdict::Joins;
@@ -108,10 +117,15 @@ private:
     // a gap that joins by it joins (most do), found without the pairs and triples.
     [[gnu::always_inline]] std::int64_t Most(std::size_t i) const
     {
-        const PhraseModel::Most* const m = most_;
         const PhraseModel::Id* const ids = ids_;
-        return m[ids[(i - 3) & kMask]][0] + m[ids[(i - 2) & kMask]][1] + m[ids[(i - 1) & kMask]][2] +
-               m[ids[i & kMask]][3] + m[ids[(i + 1) & kMask]][4] + m[ids[(i + 2) & kMask]][5];
+        const PhraseModel::Id six[kRead] = {ids[(i - 3) & kMask], ids[(i - 2) & kMask], ids[(i - 1) & kMask],
+                                            ids[i & kMask],       ids[(i + 1) & kMask], ids[(i + 2) & kMask]};
+        return MostOf(six);
+    }
+    [[gnu::always_inline]] std::int64_t MostOf(const PhraseModel::Id* six) const
+    {
+        const PhraseModel::Most* const m = most_;
+        return std::int64_t{m[six[0]][0]} + m[six[1]][1] + m[six[2]][2] + m[six[3]][3] + m[six[4]][4] + m[six[5]][5];
     }
     // The gap before i, all of whose features lie inside the text, or any gap when
     // the features that an edge cuts match nothing (the code points outside the text
@@ -120,12 +134,18 @@ private:
     // between their sums.)
     [[gnu::always_inline]] std::int64_t Sum(std::size_t i) const
     {
-        const PhraseModel& m = *model_;
         const auto id = [&](std::ptrdiff_t k) -> PhraseModel::Id {
             const auto j = static_cast<std::ptrdiff_t>(i) + k;
             return j >= 0 && j < static_cast<std::ptrdiff_t>(count_) ? ids_[static_cast<std::size_t>(j) & kMask] : 0;
         };
-        const PhraseModel::Id a = id(-3), b = id(-2), c = id(-1), d = id(0), e = id(1), f = id(2);
+        const PhraseModel::Id six[kRead] = {id(-3), id(-2), id(-1), id(0), id(1), id(2)};
+        return SumOf(six);
+    }
+    // The same from the ids of the six code points around the gap.
+    [[gnu::always_inline]] std::int64_t SumOf(const PhraseModel::Id* six) const
+    {
+        const PhraseModel& m = *model_;
+        const PhraseModel::Id a = six[0], b = six[1], c = six[2], d = six[3], e = six[4], f = six[5];
         return std::int64_t{m.One(a)[0]} + m.One(b)[1] + m.One(c)[2] + m.One(d)[3] + m.One(e)[4] + m.One(f)[5] +
                m.Two(b, c)[6] + m.Two(c, d)[7] + m.Two(d, e)[8] + m.Three(a, b, c)[9] + m.Three(b, c, d)[10] +
                m.Three(c, d, e)[11] + m.Three(d, e, f)[12];

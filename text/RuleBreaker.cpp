@@ -145,15 +145,19 @@ void RuleBreaker::EndLineHere()
 }
 
 const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous,
-                                          CharInfo& previousInfo, InputPlace& place)
+                                          CharInfo& previousInfo, InputPlace& place, const MarksAhead* marks,
+                                          bool& previousBegins)
 {
     if (!QuietRunMayStart(previous)) return p;
     const CharInfo* const table = BmpCharTable();
+    QuietLimits limits = LimitsOfQuiet();
+    limits.marks = marks;
     for (;;) {
         const char32_t* const from = p;
-        QuietEnd e{p, 0, nullptr};
-        QuietRun<false>(p, end, previous, previousInfo, LimitsOfQuiet(), e);
+        QuietEnd e{p, 0, nullptr, previousBegins};
+        QuietRun<false>(p, end, previous, previousInfo, limits, e);
         p = e.stop;
+        previousBegins = e.openBegins;
         SkipRun(place, from, e);
         // The open character, whole when a character of one code point comes next (after
         // line ends or not), is taken as TakeSingle takes it: one without a 932 form as
@@ -162,10 +166,14 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
         if (p == end) return p;
         SingleStep step(p, end, anyLineEnd_, table, place);
         if (!step.Ahead()) return p;
-        TakeSingleAt(previous, previousInfo, place);
+        TakeSinglePhrased(previous, previousInfo, place.Take(), previousBegins);
         while (step.PassLineEnd()) TakeLineEnd();
         p = step.Open(previous, previousInfo);
+        previousBegins = marks != nullptr && marks->At(p - 1);
+        // A space that joins two words goes with the character after it, phrase start and all.
+        phraseStart_ = previousBegins ? Held::kPhraseStart : 0;
         SettleLineEnd(previous);
+        phraseStart_ = 0;
         // An astral or ill-formed one goes to the pipeline's loop, and so does the
         // character after 。 where a break may follow it, or after a break whose
         // spaces are dropped.
@@ -182,7 +190,7 @@ const char32_t* RuleBreaker::TakeQuietRunAmidPhrases(const char32_t* p, const ch
     limits.roomKept = phraseSlack_;
     limits.crossLineEnds = !wrap_.keepLineEnds;  // a kept one ends the text phrases are found on
     limits.phrases = &phrases;
-    QuietEnd e{p, 0, nullptr};
+    QuietEnd e{p, 0, nullptr, false};
     QuietRun<true>(p, end, previous, previousInfo, limits, e);
     SkipRun(place, p, e);
     return e.stop;
@@ -231,18 +239,27 @@ RuleBreaker::QuietLimits RuleBreaker::LimitsOfQuiet() const
 {
     const std::uint8_t unquiet = (BreaksAfter(true, wrap_) ? CharInfo::kFullStop : 0) |
                                  (!utf8Out_ && encoder_.UnwritablePlaceWanted() ? CharInfo::kNo932 : 0);
-    return QuietLimits{unquiet, INT64_MIN, true, nullptr};
+    return QuietLimits{unquiet, INT64_MIN, true, nullptr, nullptr};
 }
 
 template <bool kPhrases>
 void RuleBreaker::QuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                            const QuietLimits& limits, QuietEnd& e)
 {
+    if constexpr (!kPhrases) {
+        if (limits.marks != nullptr) {
+            if (utf8Out_)
+                return wrap_.countHalfWidth ? QuietRunFor<true, true, false, true>(p, end, previous, previousInfo, limits, e)
+                                            : QuietRunFor<true, false, false, true>(p, end, previous, previousInfo, limits, e);
+            return wrap_.countHalfWidth ? QuietRunFor<false, true, false, true>(p, end, previous, previousInfo, limits, e)
+                                        : QuietRunFor<false, false, false, true>(p, end, previous, previousInfo, limits, e);
+        }
+    }
     if (utf8Out_)
-        return wrap_.countHalfWidth ? QuietRunFor<true, true, kPhrases>(p, end, previous, previousInfo, limits, e)
-                                    : QuietRunFor<true, false, kPhrases>(p, end, previous, previousInfo, limits, e);
-    return wrap_.countHalfWidth ? QuietRunFor<false, true, kPhrases>(p, end, previous, previousInfo, limits, e)
-                                : QuietRunFor<false, false, kPhrases>(p, end, previous, previousInfo, limits, e);
+        return wrap_.countHalfWidth ? QuietRunFor<true, true, kPhrases, false>(p, end, previous, previousInfo, limits, e)
+                                    : QuietRunFor<true, false, kPhrases, false>(p, end, previous, previousInfo, limits, e);
+    return wrap_.countHalfWidth ? QuietRunFor<false, true, kPhrases, false>(p, end, previous, previousInfo, limits, e)
+                                : QuietRunFor<false, false, kPhrases, false>(p, end, previous, previousInfo, limits, e);
 }
 
 // The quiet run's hold on the breaker: the output's end, the held characters' end and
@@ -291,11 +308,13 @@ public:
         left -= measure;
     }
     // Holds `first` and the n - 1 printable ASCII code points at p, whose bytes are
-    // copied at out + 1 already.
-    [[gnu::always_inline]] void HoldAscii(char32_t first, const char32_t* p, std::size_t n)
+    // copied at out + 1 already; with `marks` (at p), where phrases begin among them,
+    // `firstBegins` saying it of `first`.
+    [[gnu::always_inline]] void HoldAscii(char32_t first, const char32_t* p, std::size_t n,
+                                          std::uint32_t firstBegins = 0, const std::uint8_t* marks = nullptr)
     {
         *out = static_cast<char>(first);
-        held_ = HoldAsciiRun(held_, first, p, n, out);
+        held_ = HoldAsciiRun(held_, first, p, n, out, firstBegins, marks);
         out += n;
         left -= static_cast<std::int64_t>(n);
     }
@@ -358,7 +377,7 @@ private:
 // gathers characters: when the line overflows it hands the choice to Fit, and line
 // ends to TakeLineEnd and SettleLineEnd. It stops where the open character is whole
 // and cannot go quietly.
-template <bool kUtf8Out, bool kHalfWidth, bool kPhrases>
+template <bool kUtf8Out, bool kHalfWidth, bool kPhrases, bool kMarked>
 void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                               const QuietLimits& limits, QuietEnd& e)
 {
@@ -369,6 +388,13 @@ void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& 
     const std::int64_t kept = limits.roomKept, asciiKept = std::max<std::int64_t>(kept, 0);
     char32_t done = previous;
     std::uint32_t doneInfo = std::bit_cast<std::uint32_t>(previousInfo);
+    // With phrase starts marked ahead: Held::kPhraseStart when one begins at `done`.
+    std::uint32_t doneBegins = kMarked && e.openBegins ? Held::kPhraseStart : 0;
+    const std::uint8_t* const marks = kMarked ? limits.marks->marks : nullptr;  // in locals: the loop's
+    const char32_t* const marked = kMarked ? limits.marks->points : nullptr;    // stores may touch limits
+    const auto beginsAt = [marks, marked](const char32_t* q) -> std::uint32_t {
+        return kMarked && marks[q - marked] != 0 ? Held::kPhraseStart : 0;
+    };
     for (; p < stop; ++p) {
         // Printable ASCII goes on in bulk while no phrase start among it can end the
         // line, or, near the line's end, while it begins no phrase: where the model
@@ -380,9 +406,13 @@ void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& 
                     room = std::min<std::int64_t>(line.left, limits.phrases->JoiningUnknowns(p, end, line.left));
             const auto run = CopyPrintableAscii(p, std::min<std::size_t>(stop - p, room), line.out + 1);
             if (run > 0) {
-                line.HoldAscii(done, p, run);
+                if constexpr (kMarked)
+                    line.HoldAscii(done, p, run, doneBegins, &marks[p - marked]);
+                else
+                    line.HoldAscii(done, p, run);
                 p += run;
                 done = p[-1];
+                doneBegins = beginsAt(p - 1);
                 doneInfo = std::bit_cast<std::uint32_t>(table[done]);
                 if (p == stop) break;
             }
@@ -396,8 +426,11 @@ void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& 
         if (lineEnds) [[unlikely]] {
             if (!limits.crossLineEnds || (next = LineEndsBeforeASingle(p, end, anyLineEnd_, table)) == p) break;
             if (kPhrases && !PhrasesJoinAcross(done, p, next, end)) break;
+            // A space that --whole-words puts between two words goes with the character
+            // after it, and the pipeline's loop gives it that one's phrase start.
+            if (kMarked && rules_.wholeWords && JoinsAfter(done)) break;
         }
-        std::uint32_t phraseStart = 0;
+        std::uint32_t phraseStart = doneBegins;
         if (line.left <= kept) [[unlikely]] {
             // Where a phrase may end the line: scored while the text after it is at hand.
             if (!kPhrases) break;
@@ -417,6 +450,7 @@ void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& 
             p = line.PassLineEnds(p, end, e);
             done = *p;  // the loop goes on after them
             doneInfo = std::bit_cast<std::uint32_t>(table[done]);
+            doneBegins = beginsAt(p);
             if (dropSpaces_) {
                 ++p;
                 break;
@@ -425,6 +459,7 @@ void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& 
         }
         done = cp;
         doneInfo = info;
+        doneBegins = beginsAt(p);
         if (dropping) [[unlikely]] {
             ++p;
             break;
@@ -433,6 +468,7 @@ void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& 
     line.Store();
     previous = done;
     previousInfo = std::bit_cast<CharInfo>(doneInfo);
+    e.openBegins = doneBegins != 0;
     e.stop = p;
 }
 
@@ -467,10 +503,10 @@ std::int64_t RuleBreaker::HeldList::EraseFront(std::size_t n, std::uint32_t by, 
 // Holds a run of printable ASCII written at `out`: `first`, then the n - 1 code points
 // at p. Returns the end of the held characters.
 RuleBreaker::Held* RuleBreaker::HoldAsciiRun(Held* held, char32_t first, const char32_t* p, std::size_t n,
-                                             const char* out)
+                                             const char* out, std::uint32_t firstBegins, const std::uint8_t* marks)
 {
     const std::uint32_t end = Held::EndOf(out);
-    held[0] = Held{Held::Pack(first, false, 1), end + 1};
+    held[0] = Held{Held::Pack(first, false, 1) | firstBegins, end + 1};
     std::size_t i = 1;
 #if defined(__SSE2__)
     // Four at a time: the code points with their measure of 1, beside their ends.
@@ -478,13 +514,22 @@ RuleBreaker::Held* RuleBreaker::HoldAsciiRun(Held* held, char32_t first, const c
     const __m128i measure = _mm_set1_epi32(static_cast<int>(Held::Pack(0, false, 1)));
     __m128i ends = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(end)), _mm_setr_epi32(2, 3, 4, 5));
     for (; i + 4 <= n; i += 4) {
-        const __m128i bits = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1)), measure);
+        __m128i bits = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1)), measure);
+        if (marks != nullptr) {  // four marks, a byte each, to the phrase bit of four words
+            std::uint32_t four;
+            std::memcpy(&four, marks + i - 1, sizeof four);
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i words = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero), zero);
+            bits = _mm_or_si128(bits, _mm_slli_epi32(words, 31));
+        }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(held + i), _mm_unpacklo_epi32(bits, ends));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(held + i + 2), _mm_unpackhi_epi32(bits, ends));
         ends = _mm_add_epi32(ends, _mm_set1_epi32(4));
     }
 #endif
-    for (; i < n; ++i) held[i] = Held{Held::Pack(p[i - 1], false, 1), end + static_cast<std::uint32_t>(i + 1)};
+    for (; i < n; ++i)
+        held[i] = Held{Held::Pack(p[i - 1], false, 1) | (marks != nullptr && marks[i - 1] != 0 ? Held::kPhraseStart : 0),
+                       end + static_cast<std::uint32_t>(i + 1)};
     return held + n;
 }
 

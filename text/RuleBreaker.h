@@ -22,6 +22,14 @@
 
 namespace tolvern::text {
 
+// Phrase starts marked ahead of the breaker (see PhraseMarker): the mark of the code
+// point at p, which lies from `points` on.
+struct MarksAhead {
+    const char32_t* points;
+    const std::uint8_t* marks;
+    bool At(const char32_t* p) const { return marks[p - points] != 0; }
+};
+
 class RuleBreaker {
 public:
     // Longer lines are written out from their start while they grow: their breaks
@@ -107,8 +115,10 @@ public:
     // two such characters are taken too, and lines that overflow ended where BreakDue
     // says. Returns
     // where the run stopped; the character there is for TakeSingle.
+    // With `marks`, lines end at phrases where they mark them, `previousBegins` saying
+    // whether one begins at `previous` (and on return at the open one).
     const char32_t* TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
-                                 InputPlace& place);
+                                 InputPlace& place, const MarksAhead* marks, bool& previousBegins);
     // The same while lines end at phrases: `phrases` scores the characters whose
     // phrase starts can matter (see WantsPhraseStart) as they are taken, while the two
     // code points of the text after each are at hand and are characters of one code
@@ -180,6 +190,7 @@ private:
         const char32_t* stop;
         std::uint64_t crossed;       // input line ends passed over
         const char32_t* lineStart;  // where the last of them ended
+        bool openBegins;  // a phrase begins at the open character, when phrases are marked
     };
     // What stops a quiet run besides its end: characters with the `unquiet` flags,
     // a line with no more than `roomKept` left before its next character (unless
@@ -189,6 +200,7 @@ private:
         std::int64_t roomKept;
         bool crossLineEnds;
         PhraseRunScorer* phrases;
+        const MarksAhead* marks;  // phrase starts marked ahead
     };
     QuietLimits LimitsOfQuiet() const;
     bool QuietRunMayStart(char32_t previous) const;
@@ -198,11 +210,12 @@ private:
     template <bool kPhrases>
     void QuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                   const QuietLimits& limits, QuietEnd& e);
-    template <bool kUtf8Out, bool kHalfWidth, bool kPhrases>
+    template <bool kUtf8Out, bool kHalfWidth, bool kPhrases, bool kMarked>
     void QuietRunFor(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                      const QuietLimits& limits, QuietEnd& e);
     class QuietLine;
-    static Held* HoldAsciiRun(Held* held, char32_t first, const char32_t* p, std::size_t n, const char* out);
+    static Held* HoldAsciiRun(Held* held, char32_t first, const char32_t* p, std::size_t n, const char* out,
+                              std::uint32_t firstBegins = 0, const std::uint8_t* marks = nullptr);
     void SettleLineEnd(char32_t first);
     void MoveHeldEnds(std::uint32_t by);
     template <typename Write>

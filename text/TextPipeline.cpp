@@ -1,6 +1,7 @@
 #include "text/TextPipeline.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "text/AsciiRun.h"
@@ -40,6 +41,31 @@ char32_t* TextDecodeStage::Decode(const unsigned char* data, std::size_t n, char
     return decoder_.Feed(data, n, out);
 }
 
+char* TextDecodeStage::Feed(const unsigned char* data, std::size_t n, char* out)
+{
+    auto* const points = reinterpret_cast<char32_t*>(out);
+    if (!marker_) return reinterpret_cast<char*>(Decode(data, n, points));
+    return Marked(points, Decode(data, n, marker_->Resume(points)), false);
+}
+
+char* TextDecodeStage::Finish(char* out)
+{
+    auto* const points = reinterpret_cast<char32_t*>(out);
+    if (!marker_) return reinterpret_cast<char*>(DecodeRest(points));
+    return Marked(points, DecodeRest(marker_->Resume(points)), true);
+}
+
+// The code points whose marks are known, then their marks; the others wait.
+char* TextDecodeStage::Marked(char32_t* points, const char32_t* end, bool ends)
+{
+    const auto n = static_cast<std::size_t>(end - points);
+    if (marks_.size() < n) marks_.resize(n);
+    const std::size_t k = marker_->MarkPoints(points, end, marks_.data(), ends, encoding() == InputEncoding::Utf8);
+    char* const marks = reinterpret_cast<char*>(points + k);
+    std::memcpy(marks, marks_.data(), k);
+    return marks + k;
+}
+
 char32_t* TextDecodeStage::DecodeRest(char32_t* out)
 {
     if (guessing_) out = Guess(out);
@@ -65,13 +91,18 @@ TextPipeline::TextPipeline(const TextSettings& settings, TextReport& report)
     : settings_(settings),
       report_(report),
       decode_(settings.input, report, settings.fastPaths),
-      encoder_(settings.options.output, settings.options.newline, report),
-      decoded_(std::make_unique_for_overwrite<char32_t[]>(
-          TextDecodeStage::MaxPoints(kChunk, settings.input == InputEncoding::Auto)))
+      encoder_(settings.options.output, settings.options.newline, report)
 {
     const PhraseOptions& phrases = settings.options.phrases;
-    if (phrases.Any())
-        phrases_.emplace(phrases.model ? *phrases.model : BuiltInPhraseModel(), settings.fastPaths);
+    const PhraseModel& model = phrases.model ? *phrases.model : BuiltInPhraseModel();
+    // Lines that end at phrases: the phrase starts are marked as the text is decoded,
+    // but in Aozora text, whose phrases are found on the text without its notation,
+    // and without the fast paths, whose plain twin finds them one character after another.
+    if (phrases.wrap && !phrases.mark && !settings.options.aozora && settings.fastPaths && settings.phraseMarkParts > 0)
+        decode_.MarkPhrases(model, settings.options.anyLineEnd, settings.wrap.keepLineEnds, settings.phraseMarkParts,
+                            settings.phraseMarkSplitFrom);
+    decoded_ = std::make_unique_for_overwrite<char32_t[]>(decode_.MaxOutput(kChunk) / sizeof(char32_t) + 1);
+    if (phrases.Any() && !decode_.MarksPhrases()) phrases_.emplace(model, settings.fastPaths);
     markOnly_ = phrases.mark.has_value();
     if (markOnly_) {
         // Written as the characters are: the command line refuses one without a form.
@@ -84,7 +115,7 @@ TextPipeline::TextPipeline(const TextSettings& settings, TextReport& report)
             separator_.append(bytes, end);
         }
         if (settings.fastPaths && !settings.options.aozora)
-            lineMarker_.emplace(phrases.model ? *phrases.model : BuiltInPhraseModel(), separator_);
+            lineMarker_.emplace(model, separator_);
     } else if (settings.options.rules.Any() || phrases.wrap || settings.options.aozora) {
         rules_.emplace(settings.wrap, settings.options.rules, settings.options.output, settings.options.anyLineEnd,
                        encoder_, settings.fastPaths);
@@ -338,10 +369,10 @@ void TextPipeline::PhrasedLineEnd()
 char* TextPipeline::Feed(const unsigned char* data, std::size_t n, char* out)
 {
     StartOutput(out);
+    char* const decoded = reinterpret_cast<char*>(decoded_.get());
     while (n > 0) {
         const std::size_t take = std::min(n, kChunk);
-        const char32_t* end = decode_.Decode(data, take, decoded_.get());
-        Segment(decoded_.get(), end);
+        TakeDecoded(decoded, decode_.Feed(data, take, decoded));
         data += take;
         n -= take;
     }
@@ -351,18 +382,16 @@ char* TextPipeline::Feed(const unsigned char* data, std::size_t n, char* out)
 char* TextPipeline::Finish(char* out)
 {
     StartOutput(out);
-    const char32_t* end = decode_.DecodeRest(decoded_.get());
-    Segment(decoded_.get(), end);
+    char* const decoded = reinterpret_cast<char*>(decoded_.get());
+    TakeDecoded(decoded, decode_.Finish(decoded));
     FinishBreaking();
     return encoder_.cursor();
 }
 
 char* TextPipeline::BreakingStage::Feed(const unsigned char* data, std::size_t n, char* out)
 {
-    // What the decoding stage wrote: whole code points, at a block's aligned start.
-    const auto* points = reinterpret_cast<const char32_t*>(data);
     pipeline_.StartOutput(out);
-    pipeline_.Segment(points, points + n / sizeof(char32_t));
+    pipeline_.TakeDecoded(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data + n));
     return pipeline_.EndOutput();
 }
 
@@ -371,6 +400,18 @@ char* TextPipeline::BreakingStage::Finish(char* out)
     pipeline_.StartOutput(out);
     pipeline_.FinishBreaking();
     return pipeline_.encoder_.cursor();
+}
+
+// What the decoding stage wrote: whole code points, at a block's aligned start, and
+// their phrase marks after them where it marks them.
+void TextPipeline::TakeDecoded(const char* data, const char* end)
+{
+    const auto* const points = reinterpret_cast<const char32_t*>(data);
+    const auto bytes = static_cast<std::size_t>(end - data);
+    if (!decode_.MarksPhrases()) return Segment(points, points + bytes / sizeof(char32_t));
+    const std::size_t n = bytes / (sizeof(char32_t) + 1);
+    marks_ = MarksAhead{points, reinterpret_cast<const std::uint8_t*>(points + n)};
+    Segment(points, points + n);
 }
 
 void TextPipeline::StartOutput(char* out)
@@ -424,6 +465,7 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
         } else if (open_.length > 0 && segmenter_.BreaksBefore(previous_, previousInfo_, cp, info)) {
             Complete();
         }
+        if (open_.length == 0) openBegins_ = marks_ && marks_->At(p - 1);
         open_.cps[open_.length++] = cp;
         previous_ = cp;
         previousInfo_ = info;
@@ -637,22 +679,26 @@ const char32_t* TextPipeline::RuledSingles(const char32_t* p, const char32_t* en
     InputPlace place = place_;
     char32_t previous = previous_;
     CharInfo previousInfo = previousInfo_;
+    bool previousBegins = openBegins_;
+    const MarksAhead* const marks = marks_ ? &*marks_ : nullptr;
     auto takePrevious = [&]() __attribute__((always_inline)) {
         if (previous == kInvalid) NoteIfInvalid(previous, place);
-        rules.TakeSingleAt(previous, previousInfo, place);
+        rules.TakeSinglePhrased(previous, previousInfo, place.Take(), previousBegins);
     };
     const char32_t* const start = p;
     while (p < end) {
-        p = rules.TakeQuietRun(p, end, previous, previousInfo, place);
+        p = rules.TakeQuietRun(p, end, previous, previousInfo, place, marks, previousBegins);
         if (p == end) break;
         SingleStep step(p, end, anyLineEnd, table, place);
         if (!step.Ahead()) break;
         takePrevious();
         while (step.PassLineEnd()) rules.TakeLineEnd();
         p = step.Open(previous, previousInfo);
+        previousBegins = marks && marks->At(p - 1);
     }
     if (p == start) return p;
     ResumeAfterSingles(place, previous, previousInfo);
+    openBegins_ = previousBegins;
     return p;
 }
 
@@ -678,7 +724,7 @@ void TextPipeline::CompleteSingle(char32_t cp, const CharInfo& info)
         PhraseSink sink = Phrased();
         phrases_->TakeSingle(cp, info, at, sink);
     } else if (rules_)
-        rules_->TakeSingle(cp, info, at);
+        rules_->TakeSinglePhrased(cp, info, at, openBegins_);
     else
         BreakAt(breaker_, CharFacts{CharKind::Text, info.width, cp == 0x3002}, settings_.wrap,
                 [&] { encoder_.Single(cp, info, at); }, [this] { encoder_.LineEnd(); });
@@ -708,7 +754,7 @@ void TextPipeline::Complete()
     else if (phrases_)
         TakePhrased(c);
     else if (rules_)
-        rules_->Take(c);
+        rules_->TakePhrased(c, openBegins_);
     else
         BreakAt(breaker_, CharFacts{c.kind, c.width, c.fullStop}, settings_.wrap, [&] { encoder_.Character(c); },
                 [this] { encoder_.LineEnd(); });

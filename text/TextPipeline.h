@@ -21,6 +21,7 @@
 #include "text/LineMarker.h"
 #include "text/LineRules.h"
 #include "text/PhraseFinder.h"
+#include "text/PhraseMarker.h"
 #include "text/RuleBreaker.h"
 #include "text/TextOptions.h"
 #include "text/TextReport.h"
@@ -35,12 +36,21 @@ struct TextSettings {
     // code points, the rule breaker's quiet run with its ASCII copies and word mover,
     // the decoder's shortcuts), which must give the same bytes and the same report.
     bool fastPaths = true;
+    // Where lines end at phrases (but in Aozora text): in how many parts at once each
+    // block's phrase starts are marked as it is decoded (see PhraseMarker), on a machine
+    // with the cores for three at least; with 0 they are found as the breaker takes
+    // the characters, one thread doing it all. And from how many code points a block
+    // is cut into parts (smaller for tests).
+    std::size_t phraseMarkParts = PhraseMarker::DefaultParts() >= 3 ? PhraseMarker::DefaultParts() : 0;
+    std::size_t phraseMarkSplitFrom = PhraseMarker::kSplitFrom;
 };
 
 // The pipeline's first step as a stage of its own: input bytes to code points
 // (char32_t, as they lie in memory), with the look for the signs of UTF-16 where
 // the input is read as UTF-8 or code page 932. With InputEncoding::Auto the first
 // bytes (kGuessBytes at most) are held until the encoding is guessed from them.
+// Where phrase starts are marked (MarkPhrases), each block it writes is n code points
+// followed by their n marks, a byte each (see PhraseMarker).
 class TextDecodeStage final : public BlockStage {
 public:
     static constexpr std::size_t kGuessBytes = 64 * 1024;
@@ -52,12 +62,20 @@ public:
     {
         return Decoder::MaxOutput(guessing ? n + kGuessBytes : n);
     }
-    std::size_t MaxOutput(std::size_t n) const override { return MaxPoints(n, guessing_) * sizeof(char32_t); }
-    char* Feed(const unsigned char* data, std::size_t n, char* out) override
+    std::size_t MaxOutput(std::size_t n) const override
     {
-        return reinterpret_cast<char*>(Decode(data, n, reinterpret_cast<char32_t*>(out)));
+        return marker_ ? (MaxPoints(n, guessing_) + PhraseMarker::kMaxWaiting) * (sizeof(char32_t) + 1)
+                       : MaxPoints(n, guessing_) * sizeof(char32_t);
     }
-    char* Finish(char* out) override { return reinterpret_cast<char*>(DecodeRest(reinterpret_cast<char32_t*>(out))); }
+    char* Feed(const unsigned char* data, std::size_t n, char* out) override;
+    char* Finish(char* out) override;
+    // Marks where phrases begin, as PhraseMarker says, in what the stage writes.
+    void MarkPhrases(const PhraseModel& model, bool anyLineEnd, bool keepLineEnds, std::size_t parts,
+                     std::size_t splitFrom)
+    {
+        marker_.emplace(model, anyLineEnd, keepLineEnds, parts, splitFrom);
+    }
+    bool MarksPhrases() const { return marker_.has_value(); }
 
     char32_t* Decode(const unsigned char* data, std::size_t n, char32_t* out);
     char32_t* DecodeRest(char32_t* out);
@@ -66,8 +84,11 @@ public:
 
 private:
     char32_t* Guess(char32_t* out);
+    char* Marked(char32_t* points, const char32_t* end, bool ends);
 
     std::optional<Utf16Sniffer> sniffer_;
+    std::optional<PhraseMarker> marker_;
+    std::vector<PhraseMarker::Mark> marks_;  // the marks of a block, before they follow its code points
     Decoder decoder_;
     bool guessing_;
     std::vector<unsigned char> held_;  // the first bytes, while guessing
@@ -119,6 +140,7 @@ private:
     };
 
     void FinishBreaking();
+    void TakeDecoded(const char* data, const char* end);
     // Each Feed and Finish writes its output between these two.
     void StartOutput(char* out);
     char* EndOutput();
@@ -221,6 +243,10 @@ private:
     CharInfo previousInfo_{};
     bool started_ = false;
     InputPlace place_;  // where the open character stands
+    // Where phrases begin, when they are marked as the text is decoded: the marks of
+    // the block being taken, and whether one begins at the open character.
+    std::optional<MarksAhead> marks_;
+    bool openBegins_ = false;
 };
 
 }  // namespace tolvern::text

@@ -245,8 +245,10 @@ TEST(FastPaths, NotationSearchFindsWhatTheCharacterLoopFinds)
 }
 
 // Lines ending between phrases: the rule breaker's quiet run scores the characters
-// where a line may end itself and passes single line ends; on real prose it must
-// break as the plain path, which finds every phrase one character after another.
+// where a line may end itself and passes single line ends, or takes the phrase starts
+// marked as the text was decoded, whole blocks or parts of them at once; on real
+// prose it must break as the plain path, which finds every phrase one character
+// after another.
 TEST(FastPaths, PhraseRunBreaksProseAsThePlainPath)
 {
     static const std::string prose = testing::DebianReferenceJa();
@@ -268,6 +270,10 @@ TEST(FastPaths, PhraseRunBreaksProseAsThePlainPath)
         fast.options.aozora = random() % 6 == 0;
         fast.options.phrases.wrap = true;
         fast.options.phrases.slack = static_cast<int>(random() % 14);
+        // Phrase starts found as the breaker takes the characters, or marked ahead as
+        // the text is decoded, in one part or in three cut short blocks.
+        fast.phraseMarkParts = seed % 3 == 0 ? 0 : seed % 3 == 1 ? 1 : 3;
+        fast.phraseMarkSplitFrom = 64;
         text::TextSettings plain = fast;
         plain.fastPaths = false;
         const std::string want = RunText(input, plain, seed % 3 == 0 ? 0 : seed).out;
