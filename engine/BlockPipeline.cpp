@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -574,6 +575,13 @@ StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_li
 StreamResult RunBlockPipelineInTurn(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages)
 {
     return RunInTurn(in, out, stages, BytesLeft(in));
+}
+
+unsigned UsableCores()
+{
+    cpu_set_t usable;
+    return sched_getaffinity(0, sizeof usable, &usable) == 0 ? static_cast<unsigned>(std::max(1, CPU_COUNT(&usable)))
+                                                             : 1u;
 }
 
 }  // namespace tolvern

@@ -123,6 +123,10 @@ struct PipelineOptions {
 StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages,
                               const PipelineOptions& options);
 
+// The cores this process may run on, as taskset or a container set them (not all
+// the machine has); at least 1.
+unsigned UsableCores();
+
 // The same pass on the calling thread alone, one step after the other. The threaded
 // pass falls back to it when the system cannot start a thread.
 StreamResult RunBlockPipelineInTurn(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages);

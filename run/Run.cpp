@@ -1,6 +1,5 @@
 #include "run/Run.h"
 
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -544,11 +543,7 @@ RunOutcome ExecuteRun(const RunRequest& request, RunHost& host)
 
 unsigned DefaultConverters()
 {
-    static const unsigned cores = [] {
-        cpu_set_t usable;
-        const int count = sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 1;
-        return static_cast<unsigned>(std::clamp(count, 1, 8));
-    }();
+    static const unsigned cores = std::min(UsableCores(), 8u);
     return cores;
 }
 

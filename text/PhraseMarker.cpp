@@ -9,6 +9,8 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/BlockPipeline.h"
+
 namespace tolvern::text {
 
 // Marks a part of a long block while the marker's own thread marks the first. The
@@ -95,7 +97,7 @@ private:
 // Long blocks are marked in parts at once where the machine has the cores.
 std::size_t PhraseMarker::DefaultParts()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = UsableCores();
     return cores >= 12 ? 6 : cores >= 8 ? 4 : cores >= 6 ? 3 : cores >= 4 ? 2 : 1;
 }
 
