@@ -14,8 +14,9 @@
 namespace tolvern::text {
 
 // Marks a part of a long block while the marker's own thread marks the first. The
-// two hand a part over with a word that each spins on for a while before it sleeps:
-// a block's parts take tens of microseconds, less than a wake-up from sleep here.
+// two hand a part over with a word that each spins on for a while before it sleeps
+// (yielding now and then, for a machine that is busy): a block's parts take tens of
+// microseconds, less than a wake-up from sleep here.
 class PhraseMarker::Helper {
 public:
     explicit Helper(const PhraseMarker& marker) : marker_(marker), edges_(marker.model_), thread_([this] { Run(); }) {}
@@ -48,6 +49,7 @@ public:
 
 private:
     enum Phase : int { kIdle, kPending, kDone, kQuit };
+    static constexpr int kSpins = 4096;  // some hundreds of microseconds
     struct Job {
         const char32_t* points;
         std::size_t from, stop, n;
@@ -56,12 +58,16 @@ private:
     };
     int AwaitOtherThan(int phase)
     {
-        for (int spins = 0; spins < 4096; ++spins) {
+        for (int spins = 0; spins < kSpins; ++spins) {
             const int now = phase_.load(std::memory_order_acquire);
             if (now != phase) return now;
+            if (spins % 16 == 15) {
+                std::this_thread::yield();  // on a busy machine, to what has work
+            } else {
 #if defined(__SSE2__)
-            _mm_pause();
+                _mm_pause();
 #endif
+            }
         }
         for (;;) {
             phase_.wait(phase, std::memory_order_acquire);
@@ -98,7 +104,7 @@ private:
 std::size_t PhraseMarker::DefaultParts()
 {
     const unsigned cores = UsableCores();
-    return cores >= 12 ? 6 : cores >= 8 ? 4 : cores >= 6 ? 3 : cores >= 4 ? 2 : 1;
+    return cores >= 8 ? 4 : cores >= 6 ? 3 : cores >= 4 ? 2 : 1;
 }
 
 // Helpers for all parts but the first; fewer where the system has no more threads.

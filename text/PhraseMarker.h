@@ -29,7 +29,7 @@ public:
     PhraseMarker(const PhraseMarker&) = delete;
     PhraseMarker& operator=(const PhraseMarker&) = delete;
     static constexpr std::size_t kSplitFrom = 16 * 1024;
-    static constexpr std::size_t kMaxParts = 6;
+    static constexpr std::size_t kMaxParts = 4;
     // As many parts as the machine's cores can mark at once beside the pass's threads.
     static std::size_t DefaultParts();
 
