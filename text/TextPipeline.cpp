@@ -62,7 +62,7 @@ char* TextDecodeStage::Marked(char32_t* points, const char32_t* end, bool ends)
     if (marks_.size() < n) marks_.resize(n);
     const std::size_t k = marker_->MarkPoints(points, end, marks_.data(), ends, encoding() == InputEncoding::Utf8);
     char* const marks = reinterpret_cast<char*>(points + k);
-    std::memcpy(marks, marks_.data(), k);
+    if (k > 0) std::memcpy(marks, marks_.data(), k);
     return marks + k;
 }
 
