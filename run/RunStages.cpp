@@ -102,8 +102,11 @@ StreamResult RewrapForRequest(std::FILE* in, std::FILE* out, const RunRequest& r
     text::TextReport unused;
     text::TextReport& report = request.report ? *request.report : unused;
     if (request.text) {
-        // Decoding on the reading thread, the rest on this one.
-        text::TextPipeline pipeline(TextSettingsFor(request, settings), report);
+        // Decoding on the reading thread, the rest on this one; where lines end at
+        // phrases, their starts marked there as well, when the pass starts threads.
+        text::TextSettings textSettings = TextSettingsFor(request, settings);
+        if (!SmallFile(in, options.threadsFrom)) textSettings.phraseMarkParts = text::PhraseMarker::PartsWorthMarking();
+        text::TextPipeline pipeline(textSettings, report);
         return RunBlockPipeline(in, out, {&pipeline.Decoding(), &pipeline.Breaking()}, WithStagesOnReader(options, 1));
     }
 

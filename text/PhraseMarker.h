@@ -32,6 +32,13 @@ public:
     static constexpr std::size_t kMaxParts = 4;
     // As many parts as the machine's cores can mark at once beside the pass's threads.
     static std::size_t DefaultParts();
+    // The same where three parts at least can go at once, else 0: with fewer, marking
+    // the text ahead is no faster than finding phrase starts as the breaker goes.
+    static std::size_t PartsWorthMarking()
+    {
+        const std::size_t parts = DefaultParts();
+        return parts >= 3 ? parts : 0;
+    }
 
     // A mark: a type of its own, not a character type, so that a store of one cannot
     // change what the marking loop holds in registers.

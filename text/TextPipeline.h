@@ -37,11 +37,11 @@ struct TextSettings {
     // the decoder's shortcuts), which must give the same bytes and the same report.
     bool fastPaths = true;
     // Where lines end at phrases (but in Aozora text): in how many parts at once each
-    // block's phrase starts are marked as it is decoded (see PhraseMarker), on a machine
-    // with the cores for three at least; with 0 they are found as the breaker takes
-    // the characters, one thread doing it all. And from how many code points a block
-    // is cut into parts (smaller for tests).
-    std::size_t phraseMarkParts = PhraseMarker::DefaultParts() >= 3 ? PhraseMarker::DefaultParts() : 0;
+    // block's phrase starts are marked as it is decoded (see PhraseMarker), for a pass
+    // whose decoding runs on a thread of its own; with 0 they are found as the breaker
+    // takes the characters. And from how many code points a block is cut into parts
+    // (smaller for tests).
+    std::size_t phraseMarkParts = 0;
     std::size_t phraseMarkSplitFrom = PhraseMarker::kSplitFrom;
 };
 
