@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/BlockPipeline.h"
+#include "text/LineEnds.h"
 
 namespace tolvern::text {
 
@@ -204,8 +205,13 @@ std::size_t PhraseMarker::ScanRange(PhraseSegmenter& edges, Scan& scan, const ch
     while (q < stop) {
         const char32_t cp = points[q];
         if (cp == U'\r' || cp == U'\n') [[unlikely]] {
-            if (cp == U'\r' && q + 1 == n && !ends) break;  // CR LF may go on in the next block
-            const std::size_t length = cp == U'\r' && q + 1 < n && points[q + 1] == U'\n' ? 2 : anyLineEnd_ ? 1 : 0;
+            std::size_t length;
+            if (cp == U'\r' && q + 1 == n) {  // CR LF may go on in the next block
+                if (!ends) break;
+                length = anyLineEnd_ ? 1 : 0;
+            } else {
+                length = LineEndAt(points + q, points + n, anyLineEnd_);
+            }
             if (length > 0) {
                 for (std::size_t k = 0; k < length; ++k) marks[q + k] = Mark::Joins;
                 q += length;
@@ -214,14 +220,8 @@ std::size_t PhraseMarker::ScanRange(PhraseSegmenter& edges, Scan& scan, const ch
             }
         }
         lineEndRun = 0;
-        const std::size_t j = text.count & kMask;
-        const PhraseModel::Id id = model_.IdOf(cp);
-        text.cps[j] = cp;
-        text.ids[j] = text.ids[j + kRing] = id;
-        text.places[j] = q;
+        text.Take(cp, model_.IdOf(cp), q);
         marks[q] = Mark::Joins;
-        text.unknown = id == 0 ? text.unknown + 1 : 0;
-        ++text.count;
         if (text.unknown >= 6 && unknownJoin_) {  // much of a text in ASCII: no feature matches
             q = PassUnknownAscii(text, points, q + 1, stop, marks);
             continue;
@@ -264,15 +264,7 @@ std::size_t PhraseMarker::Cut(const char32_t* points, std::size_t q, std::size_t
 PhraseMarker::Scan PhraseMarker::ScanAt(const char32_t* points, std::size_t from) const
 {
     Scan scan;
-    for (std::size_t k = 0; k < 3; ++k) {
-        const char32_t cp = points[from - 3 + k];
-        const PhraseModel::Id id = model_.IdOf(cp);
-        scan.text.cps[k] = cp;
-        scan.text.ids[k] = scan.text.ids[k + kRing] = id;
-        scan.text.places[k] = from - 3 + k;
-        scan.text.unknown = id == 0 ? scan.text.unknown + 1 : 0;
-    }
-    scan.text.count = 3;
+    for (std::size_t k = from - 3; k < from; ++k) scan.text.Take(points[k], model_.IdOf(points[k]), k);
     return scan;
 }
 
@@ -284,14 +276,10 @@ std::size_t PhraseMarker::PassUnknownAscii(Text& text, const char32_t* points, s
 {
     std::size_t r = q;
     while (r < n && points[r] < 0x80 && unknownAscii_[points[r]]) marks[r++] = Mark::Joins;
-    for (std::size_t s = r - std::min<std::size_t>(r - q, kRing); s < r; ++s) {
-        const std::size_t j = (text.count + (s - q)) & kMask;
-        text.cps[j] = points[s];
-        text.ids[j] = text.ids[j + kRing] = 0;
-        text.places[j] = s;
-    }
-    text.count += r - q;
-    text.unknown += r - q;
+    const std::size_t held = std::min<std::size_t>(r - q, kRing);  // the last of them, which the text holds
+    text.count += r - q - held;
+    text.unknown += r - q - held;
+    for (std::size_t s = r - held; s < r; ++s) text.Take(points[s], 0, s);
     return r;
 }
 

@@ -69,6 +69,15 @@ private:
         char32_t cps[kRing] = {};
         PhraseModel::Id ids[2 * kRing] = {};
         std::size_t places[kRing] = {};
+        // Takes the next code point of the text, of model id `id`, at `place`.
+        void Take(char32_t cp, PhraseModel::Id id, std::size_t place)
+        {
+            const std::size_t j = count++ & kMask;
+            cps[j] = cp;
+            ids[j] = ids[j + kRing] = id;
+            places[j] = place;
+            unknown = id == 0 ? unknown + 1 : 0;
+        }
     };
     // The text as far as a scan has taken it, and the line ends since its last code point.
     struct Scan {

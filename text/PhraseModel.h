@@ -12,7 +12,6 @@
 // gaps are shown to join without a look at any pair or triple.
 #pragma once
 #include <array>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>

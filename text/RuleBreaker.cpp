@@ -246,20 +246,20 @@ template <bool kPhrases>
 void RuleBreaker::QuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                            const QuietLimits& limits, QuietEnd& e)
 {
-    if constexpr (!kPhrases) {
-        if (limits.marks != nullptr) {
-            if (utf8Out_)
-                return wrap_.countHalfWidth ? QuietRunFor<true, true, false, true>(p, end, previous, previousInfo, limits, e)
-                                            : QuietRunFor<true, false, false, true>(p, end, previous, previousInfo, limits, e);
-            return wrap_.countHalfWidth ? QuietRunFor<false, true, false, true>(p, end, previous, previousInfo, limits, e)
-                                        : QuietRunFor<false, false, false, true>(p, end, previous, previousInfo, limits, e);
-        }
-    }
+    if constexpr (!kPhrases)
+        if (limits.marks != nullptr) return QuietRunAs<false, true>(p, end, previous, previousInfo, limits, e);
+    QuietRunAs<kPhrases, false>(p, end, previous, previousInfo, limits, e);
+}
+
+template <bool kPhrases, bool kMarked>
+void RuleBreaker::QuietRunAs(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
+                             const QuietLimits& limits, QuietEnd& e)
+{
     if (utf8Out_)
-        return wrap_.countHalfWidth ? QuietRunFor<true, true, kPhrases, false>(p, end, previous, previousInfo, limits, e)
-                                    : QuietRunFor<true, false, kPhrases, false>(p, end, previous, previousInfo, limits, e);
-    return wrap_.countHalfWidth ? QuietRunFor<false, true, kPhrases, false>(p, end, previous, previousInfo, limits, e)
-                                : QuietRunFor<false, false, kPhrases, false>(p, end, previous, previousInfo, limits, e);
+        return wrap_.countHalfWidth ? QuietRunFor<true, true, kPhrases, kMarked>(p, end, previous, previousInfo, limits, e)
+                                    : QuietRunFor<true, false, kPhrases, kMarked>(p, end, previous, previousInfo, limits, e);
+    return wrap_.countHalfWidth ? QuietRunFor<false, true, kPhrases, kMarked>(p, end, previous, previousInfo, limits, e)
+                                : QuietRunFor<false, false, kPhrases, kMarked>(p, end, previous, previousInfo, limits, e);
 }
 
 // The quiet run's hold on the breaker: the output's end, the held characters' end and
@@ -390,10 +390,9 @@ void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& 
     std::uint32_t doneInfo = std::bit_cast<std::uint32_t>(previousInfo);
     // With phrase starts marked ahead: Held::kPhraseStart when one begins at `done`.
     std::uint32_t doneBegins = kMarked && e.openBegins ? Held::kPhraseStart : 0;
-    const std::uint8_t* const marks = kMarked ? limits.marks->marks : nullptr;  // in locals: the loop's
-    const char32_t* const marked = kMarked ? limits.marks->points : nullptr;    // stores may touch limits
-    const auto beginsAt = [marks, marked](const char32_t* q) -> std::uint32_t {
-        return kMarked && marks[q - marked] != 0 ? Held::kPhraseStart : 0;
+    const MarksAhead marks = kMarked ? *limits.marks : MarksAhead{};  // a copy: the loop's stores may touch limits
+    const auto beginsAt = [marks](const char32_t* q) -> std::uint32_t {
+        return kMarked && marks.At(q) ? Held::kPhraseStart : 0;
     };
     for (; p < stop; ++p) {
         // Printable ASCII goes on in bulk while no phrase start among it can end the
@@ -407,7 +406,7 @@ void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& 
             const auto run = CopyPrintableAscii(p, std::min<std::size_t>(stop - p, room), line.out + 1);
             if (run > 0) {
                 if constexpr (kMarked)
-                    line.HoldAscii(done, p, run, doneBegins, &marks[p - marked]);
+                    line.HoldAscii(done, p, run, doneBegins, &marks.marks[p - marks.points]);
                 else
                     line.HoldAscii(done, p, run);
                 p += run;

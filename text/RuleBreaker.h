@@ -104,8 +104,6 @@ public:
     // The same for a character of one code point of the grapheme class "Other"
     // (never a line end or a TAB), standing at `at` in the input.
     void TakeSingle(char32_t cp, const CharInfo& info, const InputPlace& at);
-    // The same at `place`, which moves on past it.
-    void TakeSingleAt(char32_t cp, const CharInfo& info, InputPlace& place) { TakeSingle(cp, info, place.Take()); }
     // The same for a run of such characters, as far as they are quiet: characters of
     // one code point of the class "Other" that nothing waits for (no line end pending,
     // no break after 。 pending) and whose taking needs no report of their place,
@@ -210,6 +208,9 @@ private:
     template <bool kPhrases>
     void QuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                   const QuietLimits& limits, QuietEnd& e);
+    template <bool kPhrases, bool kMarked>
+    void QuietRunAs(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
+                    const QuietLimits& limits, QuietEnd& e);
     template <bool kUtf8Out, bool kHalfWidth, bool kPhrases, bool kMarked>
     void QuietRunFor(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
                      const QuietLimits& limits, QuietEnd& e);
