@@ -19,17 +19,45 @@ bool DiskPath(const std::string& path, std::string& disk)
     return AnsiPathToDisk(path, disk);
 }
 
-bool OpensForReading(const char* mode)
+// The open(2) flags of an fopen mode ("rb", "wb", "wbx", "a+b", ...).
+int OpenFlags(const char* mode)
 {
-    return mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
+    const bool both = std::strchr(mode, '+') != nullptr;
+    int flags = O_CLOEXEC | O_NOCTTY;
+    switch (mode[0]) {
+    case 'r': flags |= both ? O_RDWR : O_RDONLY; break;
+    case 'w': flags |= (both ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    default: flags |= (both ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    }
+    if (std::strchr(mode, 'x') != nullptr) flags |= O_EXCL;
+    return flags;
 }
 
-// A FIFO, a device or a socket: nothing a Windows path names. Opening a FIFO waits
-// for the other end, so such a path is refused before it is opened.
-bool IsSpecialFile(const std::string& disk)
+// Opens `disk` without waiting, then looks at what was opened: a FIFO, a device or a
+// socket (nothing a Windows path names) is refused with ENXIO, and a folder opened for
+// reading with EISDIR, as on Windows, where the program comes from. Looking first and
+// opening after would let a FIFO put at the name in between make the open wait for
+// ever.
+int OpenPlainFile(const std::string& disk, const char* mode, struct stat& info)
 {
-    struct stat info {};
-    return stat(disk.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+    const int fd = open(disk.c_str(), OpenFlags(mode) | O_NONBLOCK, 0666);
+    if (fd < 0)
+        return -1;
+    int refusal = 0;
+    if (fstat(fd, &info) != 0)
+        refusal = errno;
+    else if (S_ISDIR(info.st_mode))
+        refusal = EISDIR;
+    else if (!S_ISREG(info.st_mode))
+        refusal = ENXIO;
+    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        refusal = errno;
+    if (refusal != 0) {
+        close(fd);
+        errno = refusal;
+        return -1;
+    }
+    return fd;
 }
 
 // A stream to read and write the file just created on `fd`; the descriptor is closed
@@ -58,20 +86,14 @@ std::FILE* AnsiFileOpen(const std::string& path, const char* mode, struct stat& 
     std::string disk;
     if (!DiskPath(path, disk))
         return nullptr;
-    // Exclusive creation never opens what is already there.
-    if (std::strchr(mode, 'x') == nullptr && IsSpecialFile(disk)) {
-        errno = ENXIO;
+    const int fd = OpenPlainFile(disk, mode, info);
+    if (fd < 0)
         return nullptr;
-    }
-    std::FILE* file = std::fopen(disk.c_str(), mode);
-    if (file == nullptr || !OpensForReading(mode))
-        return file;
-    // Reading a folder works on this system but not on Windows, where the program
-    // comes from: refuse it the same way.
-    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        errno = EISDIR;
-        return nullptr;
+    std::FILE* file = fdopen(fd, mode);
+    if (file == nullptr) {
+        const int error = errno;
+        close(fd);
+        errno = error;
     }
     return file;
 }

@@ -10,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -22,6 +21,7 @@
 #include "run/CountText.h"
 #include "run/RunPaths.h"
 #include "run/RunStages.h"
+#include "run/ScratchFiles.h"
 #include "run/Utf8PrePass.h"
 
 namespace tolvern {
@@ -61,6 +61,7 @@ public:
         if (!f) return false;
         file_.Reset(f);
         Named(path);
+        hadName_ = true;
         return true;
     }
     // Creates a file without a name in `folder`; false with errno set when the file
@@ -87,6 +88,8 @@ public:
 
     std::FILE* get() const { return file_.get(); }
     const std::string& path() const { return path_; }
+    // A name was given to the file or taken from it, in its folder.
+    bool HadName() const { return hadName_; }
     bool Close() { return file_.Close(); }
     // Closes the file and removes its name; false (errno set) when the name stays.
     bool Discard()
@@ -121,17 +124,8 @@ private:
     StreamFile file_;
     std::string path_;
     RemoveOnSignal onSignal_;
+    bool hadName_ = false;
 };
-
-// A name in `folder` that nobody takes for a result: hidden, with random letters.
-std::string ScratchName(const std::string& folder)
-{
-    static std::mt19937 random{std::random_device{}()};
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = folder + ".tolvern-";
-    for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-    return name + ".tmp";
-}
 
 constexpr mode_t kPrivate = S_IRUSR | S_IWUSR;
 
@@ -150,6 +144,7 @@ bool OwnFile::Publish(const std::string& to, bool replace, const std::string& fo
     if (path_.empty()) {
         // Without a name: linked where nothing is, or under a hidden name first and
         // renamed over what is there.
+        hadName_ = true;
         if (!replace) return AnsiFileNameUnnamed(file_.get(), to);
         for (int attempt = 0;; ++attempt) {
             SignalsHeld held;
@@ -203,8 +198,21 @@ public:
         return info.st_dev;
     }
     RunOutcome NameResult();
-    // Closes every file and removes the run's own, then shows the status that ends
-    // the run, if any.
+    // Closes every file and removes the run's own.
+    void ReleaseFiles();
+    // The folder whose names the run changed, which must go to the disk before the
+    // run is said to be done; nothing when it changed none.
+    std::optional<std::string> FolderNamedIn() const
+    {
+        if (!result_.HadName() && !temp_.HadName()) return std::nullopt;
+        return Folder();
+    }
+    // The folder's names could not be put on disk: a finished run has failed.
+    void FolderNotSynced(int error)
+    {
+        if (ending_ && ending_->id == StatusId::Finished) Show(StatusId::WriteError, FolderError(error));
+    }
+    // Shows the status that ends the run, if any, once its files are released.
     RunOutcome Settle(RunOutcome outcome);
 
 private:
@@ -212,7 +220,11 @@ private:
     RunOutcome Report(StatusId id, const std::string& text, const RunError& why = {})
     {
         ending_ = Ending{id, text, why};
-        return id == StatusId::Finished ? RunOutcome::Finished : RunOutcome::Failed;
+        if (id == StatusId::Finished) return RunOutcome::Finished;
+        // A failed run lets go of its files at once, so that the other runs of its
+        // call have the space and the descriptors they held.
+        ReleaseFiles();
+        return RunOutcome::Failed;
     }
     static RunError SystemError(int error, const std::string& path)
     {
@@ -282,6 +294,7 @@ std::optional<RunOutcome> Run::Prepare()
     // Where no question was asked, what the first look found stands: nothing waited
     // between the two.
     if (!(existed ? CheckOutputTarget(failure) : NothingAtOutput(lookError, failure))) return failure;
+    ClearLeftScratch(Folder());
     if (!CreateResultFile()) return Show(StatusId::OutputOpenFailed, FolderError(errno));
     if (ConvertsFirst() && !CreateTempFile()) {
         RunError why = SystemError(errno, paths_.tempPath);
@@ -299,29 +312,38 @@ std::optional<RunOutcome> Run::Sync()
     return std::nullopt;
 }
 
-// Converts the runs of a group that got that far. Small inputs go to `converters`
-// threads at once, one run each; a large one is converted alone, on its own
-// pipeline's threads, so that memory stays what one run needs.
+// Converts `runs` of a group at the same time, on up to `converters` threads.
+void ConvertAtOnce(const std::vector<std::unique_ptr<Run>>& group, std::vector<std::optional<RunOutcome>>& ended,
+                   const std::vector<std::size_t>& runs, unsigned converters)
+{
+    std::atomic<std::size_t> next{0};
+    const auto convert = [&] {
+        for (std::size_t k = next++; k < runs.size(); k = next++) ended[runs[k]] = group[runs[k]]->Convert();
+    };
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < std::min<std::size_t>(converters, runs.size()); ++t) helpers.emplace_back(convert);
+    convert();
+}
+
+// Converts the runs of a group that got that far, in the order of the group, so that
+// the disk's space goes to them as it would one run after the other. Small inputs in
+// a row go to `converters` threads at once, one run each; a large one is converted
+// alone, on its own pipeline's threads, so that memory stays what one run needs.
 void ConvertGroup(const std::vector<std::unique_ptr<Run>>& group, std::vector<std::optional<RunOutcome>>& ended,
                   unsigned converters)
 {
     std::vector<std::size_t> small;
     for (std::size_t i = 0; i < group.size(); ++i) {
         if (ended[i]) continue;
-        if (converters > 1 && group[i]->Small())
+        if (converters > 1 && group[i]->Small()) {
             small.push_back(i);
-        else
-            ended[i] = group[i]->Convert();
+            continue;
+        }
+        ConvertAtOnce(group, ended, small, converters);
+        small.clear();
+        ended[i] = group[i]->Convert();
     }
-    std::atomic<std::size_t> next{0};
-    const auto convert = [&] {
-        for (std::size_t k = next++; k < small.size(); k = next++) ended[small[k]] = group[small[k]]->Convert();
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t t = 1; t < std::min<std::size_t>(converters, small.size()); ++t) helpers.emplace_back(convert);
-        convert();
-    }
+    ConvertAtOnce(group, ended, small, converters);
 }
 
 // Puts the written results of a group on disk. A file system that holds several of
@@ -395,12 +417,14 @@ bool Run::OpenDroppedFile(RunOutcome& failure)
     return true;
 }
 
-// Creates the temporary file: "-temp" before the extension, or "-temp1", "-temp2"
-// and so on while those are taken, or a short scratch name when the name would be
-// too long for the file system. Its name is removed at once: the run keeps it open,
-// and no way the program ends can leave it behind.
+// Creates the temporary file: without a name where the file system allows, so that no
+// way the program ends, SIGKILL included, can leave it behind. Elsewhere it is
+// "-temp" before the extension, or "-temp1", "-temp2" and so on while those are
+// taken, or a short scratch name when the name would be too long for the file system;
+// that name is removed at once, and the run keeps the file open.
 bool Run::CreateTempFile()
 {
+    if (temp_.CreateUnnamed(Folder(), kPrivate)) return true;
     const PathParts& parts = parts_;
     bool created = false;
     for (int variant = 0; variant < kTempVariants && !created; ++variant) {
@@ -511,13 +535,18 @@ void Run::NoteLeft(const std::string& name, int error)
     left_.removeError = error;
 }
 
-RunOutcome Run::Settle(RunOutcome outcome)
+void Run::ReleaseFiles()
 {
     dropped_.Close();
     for (OwnFile* own : {&temp_, &result_}) {
         const std::string name = own->path();
         if (!own->Discard()) NoteLeft(name, errno);
     }
+}
+
+RunOutcome Run::Settle(RunOutcome outcome)
+{
+    ReleaseFiles();
     if (!left_.notRemoved.empty()) {
         // Even a declined run says so when a file of its own stays behind.
         if (!ending_) ending_ = Ending{StatusId::WriteError, StatusText(StatusId::WriteError), {}};
@@ -588,11 +617,21 @@ std::vector<RunOutcome> RunGroup::Finish()
     Runs& r = *runs_;
     if (r.syncing.joinable()) r.syncing.join();
     std::vector<RunOutcome> outcomes;
+    std::vector<std::string> folders;
     for (std::size_t i = 0; i < r.group.size(); ++i) {
-        const RunOutcome outcome = r.group[i]->Settle(r.ended[i] ? *r.ended[i] : r.group[i]->NameResult());
+        outcomes.push_back(r.ended[i] ? *r.ended[i] : r.group[i]->NameResult());
+        r.group[i]->ReleaseFiles();
+        if (const auto folder = r.group[i]->FolderNamedIn()) folders.push_back(*folder);
+    }
+    // No run is said to be done before its name is on disk too.
+    const std::map<std::string, int> notSynced = SyncFolders(folders);
+    for (std::size_t i = 0; i < r.group.size(); ++i) {
+        const auto folder = r.group[i]->FolderNamedIn();
+        if (const auto failed = folder ? notSynced.find(*folder) : notSynced.end(); failed != notSynced.end())
+            r.group[i]->FolderNotSynced(failed->second);
+        outcomes[i] = r.group[i]->Settle(outcomes[i]);
         r.group[i].reset();
-        r.hosts[i]->RunSettled(outcome);
-        outcomes.push_back(outcome);
+        r.hosts[i]->RunSettled(outcomes[i]);
     }
     return outcomes;
 }

@@ -73,8 +73,9 @@ struct RunRequest {
 
 // Writes the result into a file without a name (or, where the file system has no
 // such files, a hidden one) beside the output and gives it the output's name only
-// when it is complete, so an old output stays as it was after any failure or
-// interruption, and the input is never written through a link. Only the file the
+// when it is complete and on disk, so an old output stays as it was after any failure
+// or interruption, and the input is never written through a link. The folder is
+// synced before the run says it is done. Only the file the
 // question was about is replaced: one that appeared or was put in its place while
 // the run worked brings the question again. The status is shown after the run's
 // own files are closed and removed.
@@ -99,11 +100,14 @@ unsigned DefaultConverters();
 
 // Runs each as ExecuteRun does, but puts their results on disk together: each run in
 // turn asks its question, opens its input and creates its files; then the results
-// are written, up to `converters` at the same time (only one with 1); then they are
-// synced (a file system that holds several of them at once, as a whole); then each
-// run in turn names its result, settles its files and shows its status (RunSettled
-// follows). No result is named before it is on disk. Returns the outcomes in order.
-// At most kMaxGroupRuns runs.
+// are written in the order of the runs, those of small inputs in a row up to
+// `converters` at the same time (only one with 1); then they are synced (a file
+// system that holds several of them at once, as a whole); then each run in turn names
+// its result and settles its files; then each folder that received a name is synced
+// once; then each run shows its status (RunSettled follows). No result is named
+// before it is on disk, and none is said to be done before its name is. A run that
+// fails lets go of its files at once, so that each run ends as it would alone.
+// Returns the outcomes in order. At most kMaxGroupRuns runs.
 std::vector<RunOutcome> ExecuteRunGroup(const std::vector<GroupedRun>& runs,
                                         unsigned converters = DefaultConverters());
 
@@ -117,9 +121,10 @@ public:
     RunGroup(const RunGroup&) = delete;
     RunGroup& operator=(const RunGroup&) = delete;
     ~RunGroup();
-    // Waits until the results are on disk; then each run in turn names its result,
-    // settles its files and shows its status (RunSettled follows). Returns the
-    // outcomes in order. Called once.
+    // Waits until the results are on disk; then each run in turn names its result
+    // and settles its files, the folders that received names are synced, and each
+    // run shows its status (RunSettled follows). Returns the outcomes in order.
+    // Called once.
     std::vector<RunOutcome> Finish();
 
 private:

@@ -447,8 +447,8 @@ TEST_F(SafeReplace, OutputThatChangesDuringTheRun)
 }
 
 // A closed standard error ends the program (SIGPIPE) at its first status line, which
-// comes only after the run's files are settled: the first result is whole and nothing
-// else is left.
+// comes only after the group's results are named and on disk: both are whole and
+// nothing else is left.
 TEST_F(SafeReplace, ClosedStandardError)
 {
     for (bool ansi : {false, true}) {
@@ -461,8 +461,10 @@ TEST_F(SafeReplace, ClosedStandardError)
         if (ansi) args.insert(args.begin(), "--ansi");
         const int status = WaitFor(StartCli(args, how));
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
-        const Snapshot expected{
-            {"u.txt", "0644 abcdefgh"}, {"u-J.txt", "0644 abcde\r\nfgh"}, {"v.txt", "0644 ijklmnop"}};
+        const Snapshot expected{{"u.txt", "0644 abcdefgh"},
+                                {"u-J.txt", "0644 abcde\r\nfgh"},
+                                {"v.txt", "0644 ijklmnop"},
+                                {"v-J.txt", "0644 ijklm\r\nnop"}};
         EXPECT_EQ(Take(dir.path()), expected) << (ansi ? "ANSI" : "UTF-8");
     }
 }
@@ -569,9 +571,10 @@ TEST_F(FullDisk, GroupOfFilesFillsTheDisk)
 }
 
 // SIGKILL in the middle of a group of files: while the results are synced, nothing
-// has changed yet; while they are named, those named so far are whole and have their
-// status line, the others are as they were. A sync that fails names no result. Nothing
-// else is left in the folder.
+// has changed yet; while they are named, those named so far are whole, the others are
+// as they were, and no status line has come yet: that waits for the folder's sync. A
+// sync that fails names no result; a folder sync that fails leaves the results named
+// but says that they failed. Nothing else is left in the folder.
 TEST_F(SafeReplace, KillInTheMiddleOfAGroup)
 {
     struct Case {
@@ -584,7 +587,9 @@ TEST_F(SafeReplace, KillInTheMiddleOfAGroup)
         {"TOLVERN_SHIM_KILL_AT_LINK=1", 0, true},
         {"TOLVERN_SHIM_KILL_AT_LINK=3", 2, true},
         {"TOLVERN_SHIM_KILL_AT_LINK=6", 5, true},
+        {"TOLVERN_SHIM_KILL_AT_SYNC=2", 6, true},  // the folder's sync
         {"TOLVERN_SHIM_SYNC_EIO=1", 0, false},
+        {"TOLVERN_SHIM_FOLDER_SYNC_EIO=1", 6, false},
     };
     constexpr int kFiles = 6;
     for (bool ansi : {false, true}) {
@@ -609,7 +614,7 @@ TEST_F(SafeReplace, KillInTheMiddleOfAGroup)
             const std::vector<std::string> lines = Lines(err);
             if (c.killed) {
                 EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << row << "\n" << err;
-                ASSERT_EQ(lines.size(), std::size_t(c.named)) << row << "\n" << err;
+                EXPECT_EQ(lines.size(), 0u) << row << "\n" << err;
             } else {
                 EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << row << "\n" << err;
                 ASSERT_EQ(lines.size(), std::size_t{kFiles}) << row << "\n" << err;
@@ -620,7 +625,6 @@ TEST_F(SafeReplace, KillInTheMiddleOfAGroup)
             }
             for (int i = 0; i < c.named; ++i) {
                 const std::string name = "f" + std::to_string(i);
-                EXPECT_TRUE(lines[i].starts_with((dir / (name + ".txt")).string() + ": 終了")) << row << "\n" << err;
                 expected[name + "-J.txt"] = "0644 " + OnePerLine(3000, static_cast<char>('a' + i));
             }
             EXPECT_TRUE(Take(dir.path()) == expected) << row;
@@ -628,8 +632,9 @@ TEST_F(SafeReplace, KillInTheMiddleOfAGroup)
     }
 }
 
-// The temporary copy's name cannot be removed: the run says so, names it, and does
-// not end with status 0.
+// The temporary copy's name cannot be removed (on a file system without files
+// without names, where it has one): the run says so, names it, and does not end with
+// status 0.
 TEST_F(SafeReplace, FailedRemovalIsReported)
 {
     TempDir dir;
@@ -639,6 +644,7 @@ TEST_F(SafeReplace, FailedRemovalIsReported)
         [] {
             std::vector<std::string> prefix{"env"};
             for (const std::string& e : ShimEnv("TOLVERN_SHIM_UNLINK_EIO=-temp")) prefix.push_back(e);
+            prefix.push_back("TOLVERN_SHIM_NO_TMPFILE=1");
             return prefix;
         }());
     EXPECT_EQ(run.exitCode, 1) << run.err;

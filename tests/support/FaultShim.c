@@ -5,9 +5,12 @@
  *   TOLVERN_SHIM_UNLINK_EIO=TEXT  unlink() of a path that contains TEXT fails with EIO;
  *   TOLVERN_SHIM_NO_RENAME_FLAGS=1 renameat2() with flags fails with EINVAL, as on a
  *                                 file system that cannot rename without replacing;
- *   TOLVERN_SHIM_KILL_AT_SYNC=N   the Nth fdatasync() or syncfs() ends the program
- *                                 with SIGKILL before it syncs;
- *   TOLVERN_SHIM_SYNC_EIO=1       fdatasync() and syncfs() fail with EIO;
+ *   TOLVERN_SHIM_KILL_AT_SYNC=N   the Nth fdatasync(), syncfs() or fsync() ends the
+ *                                 program with SIGKILL before it syncs;
+ *   TOLVERN_SHIM_SYNC_EIO=1       fdatasync(), syncfs() and fsync() fail with EIO;
+ *   TOLVERN_SHIM_FOLDER_SYNC_EIO=1 fsync() of a folder fails with EIO;
+ *   TOLVERN_SHIM_FIFO_AT_OPEN=TEXT the first open() without O_CREAT of a path that has
+ *                                 TEXT finds a FIFO put there just before it;
  *   TOLVERN_SHIM_KILL_AT_LINK=N   the Nth linkat() ends the program with SIGKILL before
  *                                 it links.
  * Everything else goes to the C library. */
@@ -19,6 +22,7 @@
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 typedef int (*OpenCall)(const char*, int, ...);
@@ -45,10 +49,24 @@ static int FailsRemoval(const char* path)
     return text != NULL && *text != '\0' && strstr(path, text) != NULL;
 }
 
+/* Puts a FIFO in the place of `path`, once, as another program might between a look
+ * at a file and its opening. */
+static void SwapInFifo(const char* path, int flags)
+{
+    static int swapped;
+    const char* text = getenv("TOLVERN_SHIM_FIFO_AT_OPEN");
+    if (swapped || text == NULL || *text == '\0' || (flags & O_CREAT) || strstr(path, text) == NULL) return;
+    swapped = 1;
+    const UnlinkCall remove = (UnlinkCall)dlsym(RTLD_NEXT, "unlink");
+    remove(path);
+    mkfifo(path, 0644);
+}
+
 static int OpenThrough(const char* name, const char* path, int flags, va_list rest)
 {
     mode_t mode = 0;
     if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) mode = va_arg(rest, mode_t);
+    SwapInFifo(path, flags);
     if (RefusesUnnamed(flags)) {
         errno = EOPNOTSUPP;
         return -1;
@@ -134,6 +152,16 @@ int fdatasync(int fd)
 int syncfs(int fd)
 {
     return SyncThrough("syncfs", fd);
+}
+
+int fsync(int fd)
+{
+    struct stat info;
+    if (IsSet("TOLVERN_SHIM_FOLDER_SYNC_EIO") && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return SyncThrough("fsync", fd);
 }
 
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
