@@ -12,7 +12,9 @@
  *   TOLVERN_SHIM_FIFO_AT_OPEN=TEXT the first open() without O_CREAT of a path that has
  *                                 TEXT finds a FIFO put there just before it;
  *   TOLVERN_SHIM_KILL_AT_LINK=N   the Nth linkat() ends the program with SIGKILL before
- *                                 it links.
+ *                                 it links;
+ *   TOLVERN_SHIM_KILL_AT_RENAME=N the Nth rename() ends the program with SIGKILL before
+ *                                 it renames.
  * Everything else goes to the C library. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -31,6 +33,7 @@ typedef int (*UnlinkAtCall)(int, const char*, int);
 typedef int (*RenameAt2Call)(int, const char*, int, const char*, unsigned int);
 typedef int (*SyncCall)(int);
 typedef int (*LinkAtCall)(int, const char*, int, const char*, int);
+typedef int (*RenameCall)(const char*, const char*);
 
 static int IsSet(const char* name)
 {
@@ -170,4 +173,12 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
     KillAtCall("TOLVERN_SHIM_KILL_AT_LINK", &calls);
     const LinkAtCall next = (LinkAtCall)dlsym(RTLD_NEXT, "linkat");
     return next(fromFolder, from, toFolder, to, flags);
+}
+
+int rename(const char* from, const char* to)
+{
+    static int calls;
+    KillAtCall("TOLVERN_SHIM_KILL_AT_RENAME", &calls);
+    const RenameCall next = (RenameCall)dlsym(RTLD_NEXT, "rename");
+    return next(from, to);
 }
