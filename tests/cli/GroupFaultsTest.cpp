@@ -142,8 +142,9 @@ TEST(GroupFaults, FifoPutAtTheInputAsItIsOpened)
     }
 }
 
-// Under a limit of six open files each of three inputs fits alone, and so they do in
-// one call: the groups are made to fit what they hold at once.
+// Under the lowest limit on open files at which one input is converted alone (six,
+// unless a sanitizer's runtime needs some), three inputs in one call are converted
+// too: the groups are made to fit what they hold at once.
 TEST(GroupFaults, LowLimitOnOpenFiles)
 {
     for (bool ansi : {false, true}) {
@@ -155,9 +156,15 @@ TEST(GroupFaults, LowLimitOnOpenFiles)
             args.push_back((dir / name).string());
         }
         Child how;
-        how.openFilesLimit = 6;
+        std::vector<std::string> alone = args;
+        alone.resize(alone.size() - 2);
+        for (how.openFilesLimit = 4; how.openFilesLimit < 64; ++how.openFilesLimit)
+            if (RunCli(alone, how).status == 0) break;
+        ASSERT_LT(how.openFilesLimit, 64u) << "one file alone never finished";
+        fs::remove(dir / "a-J.txt");
+
         const Call call = RunCli(args, how);
-        EXPECT_EQ(call.status, 0) << Row(ansi) << "\n" << call.err;
+        EXPECT_EQ(call.status, 0) << Row(ansi) << ", limit " << how.openFilesLimit << "\n" << call.err;
         ASSERT_EQ(call.lines.size(), 3u) << call.err;
         for (const std::string& line : call.lines) EXPECT_NE(line.find("終了"), std::string::npos) << line;
         for (const char* name : {"a-J.txt", "b-J.txt", "c-J.txt"}) EXPECT_TRUE(fs::exists(dir / name)) << name;
