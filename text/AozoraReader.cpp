@@ -186,8 +186,10 @@ void AozoraReader::TakePlain(const Pending& p, const Cluster* c)
         Flush(BaseRunBefore(size - 1));
     else if (cp == kAccentsOpen)
         Flush(size - 1);
-    else
+    else {
         Flush(BaseRunBefore(size));
+        baseKnown_ = pending_.size();
+    }
 }
 
 const char32_t* AozoraReader::TakeWhole(const char32_t* p, const char32_t* end, char32_t& open, CharInfo& openInfo,
@@ -309,11 +311,13 @@ const char32_t* AozoraReader::TakeWholeNote(const char32_t* p, const char32_t* e
     return after + 1;
 }
 
-// Where the run of kanji and gaiji that ends before pending_[end] starts.
+// Where the run of kanji and gaiji that ends before pending_[end] starts. The first
+// baseKnown_ are known to be of it, so a long run is not looked at again for each
+// character added to it.
 std::size_t AozoraReader::BaseRunBefore(std::size_t end) const
 {
-    while (end > 0 && InBase(end - 1)) --end;
-    return end;
+    while (end > baseKnown_ && InBase(end - 1)) --end;
+    return end <= baseKnown_ ? 0 : end;
 }
 
 void AozoraReader::Push(const Pending& p, const Cluster* c)
@@ -422,6 +426,7 @@ void AozoraReader::Finish()
 
 void AozoraReader::Flush(std::size_t n)
 {
+    baseKnown_ = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const Pending& p = pending_[i];
         if (JoinedNotation(p)) {  // with those after it that are the same, at once

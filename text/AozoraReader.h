@@ -234,6 +234,9 @@ private:
     bool leadingNotes_ = false;  // what waits is notes only, at the start of the line
     char32_t lastTaken_ = 0;
     char32_t lastCounted_ = U'　';
+    // The first so many waiting are all of a base (kanji and gaiji): what waits after
+    // a character went out in the plain state, until the next flush.
+    std::size_t baseKnown_ = 0;
 };
 
 

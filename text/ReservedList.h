@@ -28,6 +28,7 @@ public:
     // Drops the first n.
     void EraseFront(std::size_t n)
     {
+        if (n == 0) return;  // often so, where the list is long
         std::copy(items_.get() + n, items_.get() + size_, items_.get());
         size_ -= n;
     }

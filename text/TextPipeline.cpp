@@ -448,11 +448,11 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
         started_ = true;
         if (decode_.encoding() == InputEncoding::Utf8 && *p == 0xFEFF) ++p;  // the byte-order mark
     }
-    const char32_t* trigger = nullptr;  // with Aozora notation: where the next that may begin it is
+    AozoraAhead ahead;
     while (p < end) {
         if (settings_.fastPaths && open_.length == 1 && previousInfo_.simple()) {
             if (aozora_)
-                p = AozoraSingles(p, end, trigger);
+                p = AozoraSingles(p, end, ahead);
             else
                 p = phrases_ ? PhrasedSingles(p, end) : rules_ ? RuledSingles(p, end) : Singles(p, end);
             if (p == end) break;
@@ -474,21 +474,21 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
 
 // With Aozora notation, characters of one code point: past its reader by the fast
 // paths where they may go so, through it one at a time elsewhere.
-const char32_t* TextPipeline::AozoraSingles(const char32_t* p, const char32_t* end, const char32_t*& trigger)
+const char32_t* TextPipeline::AozoraSingles(const char32_t* p, const char32_t* end, AozoraAhead& ahead)
 {
     for (;;) {
         const char32_t* const from = p;
-        const char32_t* const stop = AozoraQuietEnd(p, end, previous_, trigger);
+        const char32_t* const stop = AozoraQuietEnd(p, end, previous_, ahead);
         if (stop != p) p = phrases_ ? PhrasedSingles(p, stop) : RuledSingles(p, stop);
         if (p == end || open_.length != 1 || !previousInfo_.simple()) return p;
-        p = ReadSingles(p, end, trigger);
+        p = ReadSingles(p, end, ahead);
         if (p == from) return p;
     }
 }
 
 // Characters of one code point through the Aozora reader, as far as the fast paths
 // may not take them.
-const char32_t* TextPipeline::ReadSingles(const char32_t* p, const char32_t* end, const char32_t*& trigger)
+const char32_t* TextPipeline::ReadSingles(const char32_t* p, const char32_t* end, AozoraAhead& ahead)
 {
     const CharInfo* const table = BmpCharTable();
     InputPlace place = place_;
@@ -496,7 +496,7 @@ const char32_t* TextPipeline::ReadSingles(const char32_t* p, const char32_t* end
     CharInfo previousInfo = previousInfo_;
     const char32_t* const start = p;
     // While the reader waits for the end of notation, nothing may go past it.
-    while (p < end && (!aozora_->Idle() || AozoraQuietEnd(p, end, previous, trigger) == p)) {
+    while (p < end && (!aozora_->Idle() || AozoraQuietEnd(p, end, previous, ahead) == p)) {
         if (const char32_t* const after = aozora_->TakeWhole(p, end, previous, previousInfo, place, table);
             after != p) {
             p = after;  // the fast paths may take the open character after it
@@ -523,19 +523,24 @@ const char32_t* TextPipeline::ReadSingles(const char32_t* p, const char32_t* end
 // notation: up to the next that can, or the run of kanji before a 《 or ※. The last
 // of them goes through the reader, which then knows the line.
 const char32_t* TextPipeline::AozoraQuietEnd(const char32_t* p, const char32_t* end, char32_t previous,
-                                             const char32_t*& trigger) const
+                                             AozoraAhead& ahead) const
 {
     if (!aozora_->Idle() || MayBeginAozora(previous)) return p;
-    if (trigger == nullptr || trigger < p) trigger = FindMayBeginAozora(p, end);
-    // A reading's base, or a gaiji's, may be the kanji before it; those at the end
-    // may be the base of one that the next code points bring. A kanji of several code
-    // points (one with a variation selector) is such a kanji too: the run is looked
-    // for past any code point that is not a character of one on its own.
-    const CharInfo* const table = BmpCharTable();
-    const char32_t* q = trigger;
-    if (q == end || *q == U'《' || *q == U'※')
-        while (q > p && (IsAozoraKanji(q[-1]) || q[-1] >= 0x10000 || !table[q[-1]].simple())) --q;
-    return q;
+    if (ahead.trigger == nullptr || ahead.trigger < p) {
+        ahead.trigger = FindMayBeginAozora(p, end);
+        // A reading's base, or a gaiji's, may be the kanji before it; those at the end
+        // may be the base of one that the next code points bring. A kanji of several
+        // code points (one with a variation selector) is such a kanji too: the run is
+        // looked for past any code point that is not a character of one on its own.
+        // Found once for the trigger: the reader takes the run one code point after
+        // another, asking again at each, and the run's start stays where it is.
+        const CharInfo* const table = BmpCharTable();
+        const char32_t* q = ahead.trigger;
+        if (q == end || *q == U'《' || *q == U'※')
+            while (q > p && (IsAozoraKanji(q[-1]) || q[-1] >= 0x10000 || !table[q[-1]].simple())) --q;
+        ahead.quietEnd = q;
+    }
+    return std::max(p, ahead.quietEnd);
 }
 
 namespace {

@@ -145,10 +145,16 @@ private:
     void StartOutput(char* out);
     char* EndOutput();
     void Segment(const char32_t* p, const char32_t* end);
-    const char32_t* AozoraSingles(const char32_t* p, const char32_t* end, const char32_t*& trigger);
-    const char32_t* ReadSingles(const char32_t* p, const char32_t* end, const char32_t*& trigger);
+    // With Aozora notation, within a block: the next code point that may begin it, and
+    // where the quiet run before it ends, each found once for that code point.
+    struct AozoraAhead {
+        const char32_t* trigger = nullptr;
+        const char32_t* quietEnd = nullptr;
+    };
+    const char32_t* AozoraSingles(const char32_t* p, const char32_t* end, AozoraAhead& ahead);
+    const char32_t* ReadSingles(const char32_t* p, const char32_t* end, AozoraAhead& ahead);
     const char32_t* AozoraQuietEnd(const char32_t* p, const char32_t* end, char32_t previous,
-                                   const char32_t*& trigger) const;
+                                   AozoraAhead& ahead) const;
     class SinglesRun;
     const char32_t* Singles(const char32_t* p, const char32_t* end);
     const char32_t* RuledSingles(const char32_t* p, const char32_t* end);

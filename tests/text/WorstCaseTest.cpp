@@ -1,0 +1,139 @@
+// The inputs that bench/worst-case.sh times, at a small size: runs of ill-formed
+// bytes in every encoding, lone surrogates, a base with a long run of marks, a long
+// line, notation on every character, notation never closed, runs where no phrase
+// ends, line ends only. Under every option set the fast paths must give their plain
+// twin's bytes and report, fed whole or in random blocks; a few are written out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "PlainTwin.h"
+#include "TextRun.h"
+
+namespace tolvern {
+namespace {
+
+using testing::RunText;
+using text::InputEncoding;
+
+std::string Times(std::string_view piece, std::size_t n)
+{
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += piece;
+    return s;
+}
+
+struct WorstCase {
+    const char* name;
+    InputEncoding input;
+    std::string text;
+};
+
+std::vector<WorstCase> WorstCases()
+{
+    const std::string prose = "あいうえお漢字かきくけこ、さしすせそ。";
+    return {
+        {"ill-formed UTF-8", InputEncoding::Utf8, std::string(3000, '\xFF')},
+        {"ill-formed code page 932", InputEncoding::Cp932, std::string(3000, '\xFF')},
+        {"ill-formed EUC-JP", InputEncoding::EucJp, std::string(3000, '\xFF')},
+        {"ill-formed ISO-2022-JP", InputEncoding::Iso2022Jp, std::string(3000, '\xFF')},
+        {"lone surrogates in UTF-8", InputEncoding::Utf8, Times("\xED\xA0\x80", 1000)},
+        {"lone surrogates in UTF-16LE", InputEncoding::Utf16Le, Times(std::string_view("\0\xD8", 2), 1500)},
+        {"lone surrogates in UTF-16BE", InputEncoding::Utf16Be, Times(std::string_view("\xD8\0", 2), 1500)},
+        {"a base and 2000 combining marks", InputEncoding::Utf8, "a" + Times("\xCC\x81", 2000)},
+        {"one long line", InputEncoding::Utf8, Times(prose, 300)},
+        {"a reading on every character", InputEncoding::Utf8, Times(Times("漢《かん》", 20) + "\r\n", 20)},
+        {"a note on every character", InputEncoding::Utf8, Times(Times("あ［＃傍点］", 20) + "\r\n", 20)},
+        {"a gaiji on every character", InputEncoding::Utf8,
+         Times(Times("※［＃「木＋吶のつくり」、第3水準1-85-54］", 4) + "\r\n", 40)},
+        {"an unclosed reading on every line", InputEncoding::Utf8, Times("《" + prose + "\r\n", 100)},
+        {"an unclosed note on every line", InputEncoding::Utf8, Times("［＃" + prose + "\r\n", 100)},
+        {"lines of openers of readings", InputEncoding::Utf8, Times(Times("《", 300) + "\r\n", 3)},
+        {"lines of openers of notes", InputEncoding::Utf8, Times(Times("［＃", 300) + "\r\n", 3)},
+        {"a run of one kanji", InputEncoding::Utf8, Times("漢", 3000)},
+        {"a run of one letter", InputEncoding::Utf8, Times("a", 3000)},
+        {"a run of closing brackets", InputEncoding::Utf8, Times("」", 3000)},
+        {"CR LF only", InputEncoding::Utf8, Times("\r\n", 1000)},
+        {"LF only", InputEncoding::Utf8, Times("\n", 1000)},
+    };
+}
+
+// The option sets of the benchmark, and lines ending at phrases marked as the text
+// is decoded, in parts.
+struct OptionSet {
+    const char* name;
+    void (*set)(text::TextSettings&);
+};
+const OptionSet kOptionSets[] = {
+    {"none", [](text::TextSettings&) {}},
+    {"any line end", [](text::TextSettings& s) { s.options.anyLineEnd = true; }},
+    {"kinsoku hang", [](text::TextSettings& s) { s.options.rules.kinsoku = s.options.rules.hang = true; }},
+    {"words paragraphs", [](text::TextSettings& s) { s.options.rules.wholeWords = s.options.rules.paragraphs = true; }},
+    {"aozora", [](text::TextSettings& s) { s.options.aozora = true; }},
+    {"phrases hang",
+     [](text::TextSettings& s) { s.options.phrases.wrap = s.options.rules.kinsoku = s.options.rules.hang = true; }},
+    {"phrases marked ahead",
+     [](text::TextSettings& s) {
+         s.options.phrases.wrap = s.options.rules.kinsoku = true;
+         s.phraseMarkParts = 3;
+         s.phraseMarkSplitFrom = 64;
+     }},
+    {"mark phrases", [](text::TextSettings& s) { s.options.phrases.mark.emplace(1, U'|'); }},
+};
+
+TEST(WorstCases, FastPathsGiveThePlainPathsBytesAndReport)
+{
+    unsigned seed = 0;
+    for (const WorstCase& c : WorstCases())
+        for (const OptionSet& set : kOptionSets)
+            for (const bool utf8Out : {false, true}) {
+                text::TextSettings fast;
+                fast.wrap.limit = 40;
+                fast.input = c.input;
+                fast.options.output = utf8Out ? text::OutputEncoding::Utf8 : text::OutputEncoding::Cp932;
+                set.set(fast);
+                for (int blocks = 0; blocks < 2; ++blocks) {
+                    testing::ExpectThePlainPathsResult(c.text, fast, ++seed);
+                    if (::testing::Test::HasFailure()) FAIL() << c.name << ", " << set.name << ", utf8Out " << utf8Out;
+                }
+            }
+}
+
+// Written out, with Aozora notation read: what each of the fast and plain paths must
+// give, the reader's own counts included.
+TEST(WorstCases, AozoraTextWrittenOut)
+{
+    struct Expected {
+        const char* name;
+        std::string input;
+        std::string lines;  // UTF-8, LF line ends
+        std::uint64_t invalid, unclosed;
+    };
+    const Expected cases[] = {
+        {"ill-formed bytes", std::string(100, '\xFF'),
+         Times("\xEF\xBF\xBD", 40) + "\n" + Times("\xEF\xBF\xBD", 40) + "\n" + Times("\xEF\xBF\xBD", 20), 100, 0},
+        {"a run of one kanji", Times("漢", 100), Times("漢", 40) + "\n" + Times("漢", 40) + "\n" + Times("漢", 20), 0,
+         0},
+        {"a line of openers", Times("《", 100) + "\n" + Times("《", 10),
+         Times("《", 40) + "\n" + Times("《", 40) + "\n" + Times("《", 20) + "\n" + Times("《", 10), 0, 110},
+    };
+    for (const Expected& e : cases)
+        for (const bool fastPaths : {true, false}) {
+            text::TextSettings s = testing::Utf8ToUtf8(40);
+            s.wrap.keepLineEnds = true;
+            s.options.aozora = true;
+            s.fastPaths = fastPaths;
+            const testing::TextRun run = RunText(e.input, s, fastPaths ? 3 : 0);
+            EXPECT_EQ(run.out, e.lines) << e.name << ", fast paths " << fastPaths;
+            EXPECT_EQ(run.report.invalid, e.invalid) << e.name;
+            EXPECT_EQ(run.report.unclosed, e.unclosed) << e.name;
+            if (e.invalid > 0) {
+                EXPECT_EQ(run.report.firstInvalid.column, 1u) << e.name;
+            }
+        }
+}
+
+}  // namespace
+}  // namespace tolvern
