@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -315,15 +316,37 @@ std::string Place(const std::string& ansiPath)
     return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + "/" + parts.name + parts.extension;
 }
 
-// The runs one group may hold: each keeps up to three files open (its input, the
-// UTF-8 mode's copy and its result) while the group is written, and its result while
-// the next group is written, so a low limit on open files makes the groups smaller.
-std::size_t GroupLimit()
+// The descriptors open now (standard input, output and error, and any the program
+// was started with).
+rlim_t OpenDescriptors()
 {
+    std::error_code error;
+    rlim_t open = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        ++open;
+    return error || open == 0 ? 3 : open - 1;  // the listing's own descriptor is gone again
+}
+
+// How the files of a call go in groups under the limit on open files. While a group
+// is written, each of its runs keeps up to three files open (its input, the UTF-8
+// mode's copy and its result); while the next one is written, it keeps its result.
+// A few descriptors stay spare for a run's own short looks (a folder read or synced).
+struct GroupPlan {
+    std::size_t size = kMaxGroupRuns;
+    bool overlap = true;  // the next group may be written while one is synced
+};
+
+GroupPlan PlanGroups(bool mayOverlap)
+{
+    constexpr rlim_t kWhileWritten = 3, kWhileSynced = 1, kSpare = 2;
     struct rlimit files {};
-    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return kMaxGroupRuns;
-    const rlim_t spare = files.rlim_cur > 32 ? (files.rlim_cur - 32) / 4 : 1;
-    return static_cast<std::size_t>(std::clamp<rlim_t>(spare, 1, kMaxGroupRuns));
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return {kMaxGroupRuns, mayOverlap};
+    const rlim_t used = OpenDescriptors() + kSpare;
+    const rlim_t free = files.rlim_cur > used ? files.rlim_cur - used : 0;
+    const auto runs = [](rlim_t n) { return static_cast<std::size_t>(std::clamp<rlim_t>(n, 1, kMaxGroupRuns)); };
+    if (mayOverlap && free >= kWhileWritten + kWhileSynced) return {runs(free / (kWhileWritten + kWhileSynced)), true};
+    return {runs(free / kWhileWritten), false};
 }
 
 // Runs every file in the order given, in groups whose results go to the disk
@@ -333,9 +356,10 @@ std::size_t GroupLimit()
 bool RunAll(const CliOptions& o)
 {
     bool allFinished = true;
-    const std::size_t groupLimit = GroupLimit();
     // With --yes, or with no terminal to ask on, no run asks before it converts.
-    Groups groups(o.yes || !isatty(STDIN_FILENO));
+    const GroupPlan plan = PlanGroups(o.yes || !isatty(STDIN_FILENO));
+    const std::size_t groupLimit = plan.size;
+    Groups groups(plan.overlap);
     Gathered group;
     for (const std::string& file : o.files) {
         // The name as the system gives it; its 932 form turns back into the same bytes.
