@@ -1,11 +1,16 @@
 #include "cli/CliOptions.h"
 
+#include "cli/EncodingNames.h"
 #include "cli/HelpFormat.h"
+#include "cli/IdleOptions.h"
 #include "cli/Messages.h"
 #include "cli/ParseErrors.h"
 #include "cli/PhraseOptions.h"
 #include "codepage/AnsiText.h"
+#include "platform/PathName.h"
 #include "run/CountText.h"
+
+#include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -19,7 +24,8 @@ namespace {
 // The look of --help (HelpFormat.h) and the words CLI11 puts around the options.
 std::shared_ptr<HelpFormatter> SetUpHelp(CLI::App& app)
 {
-    auto formatter = std::make_shared<HelpFormatter>();
+    auto formatter =
+        std::make_shared<HelpFormatter>(MessagesInJapanese() ? HelpBreaks::AtPhrases : HelpBreaks::AtSpaces);
     formatter->label("Usage", _("Usage"));
     formatter->label("Positionals", _("Positionals"));
     app.formatter(formatter);
@@ -36,17 +42,53 @@ std::string CheckCount(const std::string& typed)
     return FillIn(_("\"%s\" is not a whole number; give the line length in digits, such as 40"), {typed});
 }
 
-const std::vector<std::string> kInputEncodings = {"utf-8",    "cp932",    "euc-jp", "iso-2022-jp",
-                                                   "utf-16le", "utf-16be", "auto"};
-
-text::InputEncoding InputEncodingNamed(const std::string& name)
+// After a usage error: a word before "--" that names an existing file but begins
+// with "-" was taken for an option. Says so, once for each.
+void ExplainNamesTakenForOptions(const std::vector<std::string>& words)
 {
-    using text::InputEncoding;
-    constexpr InputEncoding kInOrder[] = {InputEncoding::Utf8,    InputEncoding::Cp932,   InputEncoding::EucJp,
-                                          InputEncoding::Iso2022Jp, InputEncoding::Utf16Le, InputEncoding::Utf16Be,
-                                          InputEncoding::Auto};
-    const auto at = std::find(kInputEncodings.begin(), kInputEncodings.end(), name);
-    return kInOrder[at - kInputEncodings.begin()];
+    for (const std::string& word : words) {
+        if (word == "--") return;
+        struct stat info {};
+        if (word.size() < 2 || word[0] != '-' || lstat(word.c_str(), &info) != 0) continue;
+        std::cerr << "tolvern-cli: "
+                  << FillIn(_("%s was taken for an option; put -- before file names that begin with -"),
+                            {DiskPathToDisplay(word)})
+                  << " (tolvern-cli --count=40 -- " << DiskPathToDisplay(word) << ")\n";
+    }
+}
+
+// Says what is wrong with the command line, first what it may have been meant as,
+// then the usage; the exit status of a usage error.
+int UsageError(const std::string& what, const std::vector<std::string>& words, const CLI::App& app,
+               const HelpFormatter& help)
+{
+    ExplainNamesTakenForOptions(words);
+    std::cerr << "tolvern-cli: " << what << "\n"
+              << help.make_usage(&app, "tolvern-cli") << _("Try 'tolvern-cli --help' for more information.")
+              << "\n";
+    return 2;
+}
+
+// The options that send the text through the second pipeline and wrap it; the first
+// of them given, or null.
+const char* SecondPipelineWrapOption(const CLI::App& app)
+{
+    for (const char* name : {"--any-line-end", "--input-encoding", "--output-encoding", "--newline", "--kinsoku",
+                             "--hang", "--whole-words", "--paragraphs", "--aozora", "--phrases", "--phrase-slack",
+                             "--phrase-model"})
+        if (app.count(name) > 0) return name;
+    return nullptr;
+}
+
+// The second pipeline wraps at 1 or more; the default run reads a count below 1 as
+// the dialog does, so only the second pipeline refuses it.
+std::string CheckSecondPipelineCount(const CLI::App& app, const std::string& countText)
+{
+    const char* selecting = SecondPipelineWrapOption(app);
+    if (!selecting || app.count("--mark-phrases") > 0 || ParseCountText(Utf8ToAnsiText(countText)) >= 1) return "";
+    return "--count: " +
+           FillIn(_("%s: with %s the line length must be 1 or more (below 1 only the default run takes it)"),
+                  {countText, selecting});
 }
 
 }  // namespace
@@ -68,10 +110,15 @@ ParseResult ParseCommandLine(int argc, char** argv)
     CliOptions o;
     bool ansi = false, utf8 = false;
     app.set_help_flag("-h,--help", _("print this help and exit"));
-    auto* countOption = app.add_option("-n,--count", o.countText, _("line length, as typed in the dialog's count box"))
-        ->required()
-        ->check(CLI::Validator(CheckCount, ""))
-        ->option_text("=TEXT");
+    auto* countOption =
+        app.add_option("-n,--count", o.countText,
+                       _("line length, as typed in the dialog's count box; 1 or more with the options of the second "
+                         "pipeline, while the default run takes 0 and below as the dialog does (counted in "
+                         "characters, no line then ends by its length; in half-width units, every character ends "
+                         "one)"))
+            ->required()
+            ->check(CLI::Validator(CheckCount, ""))
+            ->option_text("=TEXT");
     app.add_flag("--full-stop", o.fullStop, _("break after every ideographic full stop"));
     app.add_flag("--keep-line-ends", o.keepLineEnds, _("keep the input's CR LF line ends"));
     app.add_flag("--half-width", o.halfWidth, _("count in half-width units"));
@@ -83,10 +130,15 @@ ParseResult ParseCommandLine(int argc, char** argv)
                        _("the input's encoding, in place of --utf8 and --ansi: utf-8, cp932, euc-jp, "
                          "iso-2022-jp, utf-16le, utf-16be (a byte-order mark decides the order), or auto: "
                          "guessed from the first 64 KB, the guess said on standard error (UTF-8 when it "
-                         "cannot tell)"))
-            ->check(CLI::IsMember(kInputEncodings))
+                         "cannot tell). Both encoding options take these names in any case, and their usual "
+                         "other names (utf8, Shift_JIS, sjis, ms932, windows-31j, eucjp, jis, utf16le and more)"))
+            ->transform(EncodingNameAmong(kInputEncodingNames))
             ->option_text("=ENCODING");
     app.add_flag("--yes", o.yes, _("overwrite existing outputs without asking"));
+    app.add_flag("-q,--quiet", o.quiet,
+                 _("say nothing of a run that finished; failures, declined overwrites and warnings (of characters "
+                   "written as \"?\", of input that is not in its encoding, of options that do nothing) still go "
+                   "to standard error"));
     bool anyLineEnd = false;
     std::string outputEncoding, newline;
     auto* anyFlag = app.add_flag("--any-line-end", anyLineEnd,
@@ -95,7 +147,7 @@ ParseResult ParseCommandLine(int argc, char** argv)
         app.add_option("--output-encoding", outputEncoding,
                        _("cp932: code page 932 (the default), NFC first, \"?\" for what it cannot hold;\n"
                          "utf-8: UTF-8, every character as it came"))
-            ->check(CLI::IsMember({"cp932", "utf-8"}))
+            ->transform(EncodingNameAmong(kOutputEncodingNames))
             ->option_text("=cp932|utf-8");
     auto* newlineOption = app.add_option("--newline", newline, _("line ends written: crlf (the default) or lf"))
                               ->check(CLI::IsMember({"crlf", "lf"}))
@@ -134,24 +186,24 @@ ParseResult ParseCommandLine(int argc, char** argv)
                          " (漢字《かんじ》 ｜ ［＃…］ ※［＃…］)");
     const PhraseArguments phraseArguments(app);
     app.add_option("FILE", o.files, _("input files"))->required();
-    app.footer(Wrapped(_("Example: a file with LF line ends, re-broken at 4 characters, in UTF-8:")) +
+    app.footer(help->Wrapped(_("Example: a file with LF line ends, re-broken at 4 characters, in UTF-8:")) +
                "  printf 'あいうえお\\nかきくけこ\\n' | tolvern-cli --count=4 --any-line-end \\\n"
                "      --output-encoding=utf-8 --newline=lf -\n" +
-               Wrapped(_("Japanese line-breaking rules at 5 characters (before: the first line ends at the 5th):")) +
+               help->Wrapped(_("Japanese line-breaking rules at 5 characters (before: the first line ends at the 5th):")) +
                "  printf 'あいうえお。かきく' | tolvern-cli --count=5 --kinsoku \\\n"
                "      --output-encoding=utf-8 -\n"
                "      あいうえ / お。かきく       --hang:  あいうえお。 / かきく\n" +
-               Wrapped(_("Lines ending between phrases at 10 characters (before: --kinsoku alone):")) +
+               help->Wrapped(_("Lines ending between phrases at 10 characters (before: --kinsoku alone):")) +
                "  printf '私はその人を常に先生と呼んでいた。' | tolvern-cli --count=10 \\\n"
                "      --phrases --output-encoding=utf-8 -\n"
                "      --kinsoku:  私はその人を常に先生 / と呼んでいた。\n"
                "      --phrases:  私はその人を常に / 先生と呼んでいた。\n" +
-               Wrapped(_("Aozora Bunko notation at 12 characters (before: without --aozora):")) +
+               help->Wrapped(_("Aozora Bunko notation at 12 characters (before: without --aozora):")) +
                "  printf '庭の椿《つばき》の葉の上から、青空が硝子《ガラス》の樣に冷たく' \\\n"
                "      | tolvern-cli --count=12 --kinsoku --aozora --output-encoding=utf-8 -\n"
                "      --kinsoku:  …青空が硝子《ガラ / ス》の樣に冷たく\n"
                "      --aozora:   …青空 / が硝子《ガラス》の樣に冷たく\n" +
-               Wrapped(_("Phrases marked with a zero-width space (U+200B) for a web page:")) +
+               help->Wrapped(_("Phrases marked with a zero-width space (U+200B) for a web page:")) +
                "  tolvern-cli --mark-phrases=$'\\u200b' --output-encoding=utf-8 - <in.txt");
     app.set_version_flag("--version", std::string("tolvern-cli ") + TOLVERN_VERSION + "\n" + kPhraseModelNotice,
                          _("print the version and exit"));
@@ -170,6 +222,7 @@ ParseResult ParseCommandLine(int argc, char** argv)
         countOption->required(false);  // nothing is wrapped
         o.countText = "0";
     }
+    const std::vector<std::string> words = args;
     std::reverse(args.begin(), args.end());  // CLI11 takes its vector in reverse order
 
     try {
@@ -183,11 +236,11 @@ ParseResult ParseCommandLine(int argc, char** argv)
     } catch (const CLI::CallForVersion& e) {
         return {std::nullopt, app.exit(e)};
     } catch (const CLI::ParseError& e) {
-        std::cerr << "tolvern-cli: " << TranslatedParseError(e, app.remaining()) << "\n"
-                  << help->make_usage(&app, "tolvern-cli")
-                  << _("Try 'tolvern-cli --help' for more information.") << "\n";
-        return {std::nullopt, 2};
+        return {std::nullopt, UsageError(TranslatedParseError(e, app.remaining()), words, app, *help)};
     }
+    if (const std::string wrong = CheckSecondPipelineCount(app, o.countText); !wrong.empty())
+        return {std::nullopt, UsageError(wrong, words, app, *help)};
+    WarnOfIdleOptions(app, o.files);
     o.mode = ansi ? InputMode::Ansi : InputMode::Utf8;
     const std::size_t ruleFlags =
         kinsokuFlag->count() + hangFlag->count() + wordsFlag->count() + paragraphsFlag->count();

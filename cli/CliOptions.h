@@ -16,6 +16,7 @@ struct CliOptions {
     bool halfWidth = false;
     InputMode mode = InputMode::Utf8;
     bool yes = false;
+    bool quiet = false;  // a finished run says nothing (see --quiet)
     // Set when --any-line-end, --input-encoding, --output-encoding, --newline or a line-breaking rule
     // (--kinsoku, --hang, --whole-words, --paragraphs) is given: the text
     // then goes through the second pipeline.

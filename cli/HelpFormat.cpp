@@ -6,6 +6,8 @@
 
 #include "codepage/Utf8.h"
 #include "text/LineRules.h"
+#include "text/PhraseModel.h"
+#include "text/PhraseSegmenter.h"
 
 namespace tolvern::cli {
 namespace {
@@ -40,6 +42,14 @@ std::vector<Char> Decode(std::string_view utf8)
     return chars;
 }
 
+// How good a place to end a line the gap before a character is.
+enum class Gap : std::uint8_t { None, Fallback, Best };
+
+bool IsSpace(const Char& c)
+{
+    return c.cp == U' ';
+}
+
 // Where a line may break inside a run of characters without a space: between two
 // characters of which one is wide, where a Japanese reader allows it.
 bool MayBreakBetween(const Char& a, const Char& b)
@@ -51,49 +61,83 @@ bool MayBreakBetween(const Char& a, const Char& b)
     return text::MayBreakBetween(text::FactsOf(table, a.cp, true), text::FactsOf(table, b.cp, true), rules);
 }
 
-// The pieces a line is filled with: what lies between two break opportunities.
-struct Piece {
-    std::string text;
-    int width = 0;
-    bool afterSpace = false;
-};
-
-std::vector<Piece> Pieces(std::string_view paragraph)
+// Whether a phrase begins at each character, by the built-in model, the spaces
+// among them as the segmenter sees them.
+std::vector<bool> PhraseStarts(const std::vector<Char>& chars)
 {
-    std::vector<Piece> pieces;
-    bool space = false;
-    const std::vector<Char> chars = Decode(paragraph);
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-        if (chars[i].cp == U' ') {
-            space = true;
-            continue;
-        }
-        if (pieces.empty() || space || MayBreakBetween(chars[i - 1], chars[i])) pieces.push_back({"", 0, space});
-        pieces.back().text += chars[i].bytes;
-        pieces.back().width += chars[i].width;
-        space = false;
+    text::PhraseSegmenter segmenter(text::BuiltInPhraseModel());
+    segmenter.Start();
+    std::vector<bool> starts;
+    for (const Char& c : chars) {
+        const auto verdict = segmenter.Push(c.cp);
+        if (verdict != text::PhraseSegmenter::Verdict::Undecided)
+            starts.push_back(verdict == text::PhraseSegmenter::Verdict::Begins);
     }
-    return pieces;
+    segmenter.Finish([&starts](bool begins) { starts.push_back(begins); });
+    return starts;
 }
 
-void WrapParagraph(std::string_view paragraph, int width, std::vector<std::string>& lines)
+// The gap before each character (gaps[0] is never used). A line may end at a space,
+// or between two characters as MayBreakBetween allows: all of these are Best at
+// spaces; with phrases, those where a phrase starts are Best and the others Fallback.
+std::vector<Gap> Gaps(const std::vector<Char>& chars, HelpBreaks breaks)
 {
-    std::string line;
-    int used = 0;
-    for (const Piece& piece : Pieces(paragraph)) {
-        const int gap = used > 0 && piece.afterSpace ? 1 : 0;
-        if (used > 0 && used + gap + piece.width > width) {
-            lines.push_back(line);
-            line.clear();
-            used = 0;
-        } else if (gap) {
-            line += ' ';
-            ++used;
-        }
-        line += piece.text;
-        used += piece.width;
+    std::vector<Gap> gaps(chars.size(), Gap::None);
+    const Gap plain = breaks == HelpBreaks::AtSpaces ? Gap::Best : Gap::Fallback;
+    const std::vector<bool> starts = breaks == HelpBreaks::AtPhrases ? PhraseStarts(chars) : std::vector<bool>();
+    for (std::size_t i = 1; i < chars.size(); ++i) {
+        const bool space = IsSpace(chars[i - 1]) || IsSpace(chars[i]);
+        const bool may = space || MayBreakBetween(chars[i - 1], chars[i]);
+        if (may && !starts.empty() && starts[i])
+            gaps[i] = Gap::Best;
+        else if (may)
+            gaps[i] = plain;
     }
-    lines.push_back(line);
+    return gaps;
+}
+
+// Where the line that starts at `start` ends: the furthest Best gap that leaves it
+// within `width`, else the furthest Fallback one, else the first gap at all (a word
+// longer than a line), else the paragraph's end. Spaces before a gap do not count.
+std::size_t LineEnd(const std::vector<Char>& chars, const std::vector<Gap>& gaps, std::size_t start, int width)
+{
+    std::size_t best = 0, fallback = 0, first = 0;
+    int used = 0, trimmed = 0;  // columns up to here, and up to its last character that is not a space
+    for (std::size_t i = start; i < chars.size(); ++i) {
+        if (i > start && gaps[i] != Gap::None) {
+            if (trimmed > width) {
+                if (first == 0) first = i;
+                break;
+            }
+            (gaps[i] == Gap::Best ? best : fallback) = i;
+            if (first == 0) first = i;
+        }
+        used += chars[i].width;
+        if (!IsSpace(chars[i])) trimmed = used;
+    }
+    if (trimmed <= width) return chars.size();
+    return best ? best : fallback ? fallback : first ? first : chars.size();
+}
+
+void WrapParagraph(std::string_view paragraph, int width, HelpBreaks breaks, std::vector<std::string>& lines)
+{
+    const std::vector<Char> chars = Decode(paragraph);
+    const std::vector<Gap> gaps = Gaps(chars, breaks);
+    std::size_t start = 0;
+    const auto skipSpaces = [&] {
+        while (start < chars.size() && IsSpace(chars[start])) ++start;
+    };
+    skipSpaces();
+    do {
+        const std::size_t end = LineEnd(chars, gaps, start, width);
+        std::size_t last = end;
+        while (last > start && IsSpace(chars[last - 1])) --last;
+        std::string line;
+        for (std::size_t i = start; i < last; ++i) line += chars[i].bytes;
+        lines.push_back(line);
+        start = end;
+        skipSpaces();
+    } while (start < chars.size());
 }
 
 std::string Padded(const std::string& text, int columns)
@@ -128,21 +172,21 @@ int DisplayWidth(std::string_view utf8)
     return width;
 }
 
-std::vector<std::string> WrapToWidth(std::string_view text, int width)
+std::vector<std::string> WrapToWidth(std::string_view text, int width, HelpBreaks breaks)
 {
     std::vector<std::string> lines;
     for (std::size_t start = 0;;) {
         const std::size_t end = text.find('\n', start);
-        WrapParagraph(text.substr(start, end == std::string_view::npos ? end : end - start), width, lines);
+        WrapParagraph(text.substr(start, end == std::string_view::npos ? end : end - start), width, breaks, lines);
         if (end == std::string_view::npos) return lines;
         start = end + 1;
     }
 }
 
-std::string Wrapped(std::string_view text, int width)
+std::string HelpFormatter::Wrapped(std::string_view text) const
 {
     std::string out;
-    for (const std::string& line : WrapToWidth(text, width)) out += line + "\n";
+    for (const std::string& line : WrapToWidth(text, kHelpWidth, breaks_)) out += line + "\n";
     return out;
 }
 
@@ -169,7 +213,7 @@ std::string HelpFormatter::make_usage(const CLI::App* app, std::string name) con
     const std::string head = get_label("Usage") + ": " + name + " ";
     const int indent = std::min(DisplayWidth(head), kHelpWidth / 2);
     std::string out;
-    for (const std::string& line : WrapToWidth(joined, kHelpWidth - indent))
+    for (const std::string& line : WrapToWidth(joined, kHelpWidth - indent, HelpBreaks::AtSpaces))
         out += (out.empty() ? head : std::string(static_cast<std::size_t>(indent), ' ')) + line + "\n";
     return out;
 }
@@ -178,7 +222,7 @@ std::string HelpFormatter::make_option(const CLI::Option* option, bool isPositio
 {
     const std::string form = "  " + TypedForm(option, isPositional);
     const std::vector<std::string> lines =
-        WrapToWidth(option->get_description(), kHelpWidth - kDescriptionColumn);
+        WrapToWidth(option->get_description(), kHelpWidth - kDescriptionColumn, breaks_);
     std::string out = form;
     if (DisplayWidth(form) + 2 > kDescriptionColumn) out += "\n" + std::string(kDescriptionColumn, ' ');
     else out = Padded(form, kDescriptionColumn);

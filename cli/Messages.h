@@ -3,6 +3,15 @@
 #pragma once
 #include "platform/Messages.h"
 
+#include <string_view>
+
 namespace tolvern::cli {
 using tolvern::SetUpMessages;
+
+// Whether the messages come from the Japanese catalogue: gettext gives the header of
+// the catalogue in use for the empty text.
+inline bool MessagesInJapanese()
+{
+    return std::string_view(gettext("")).find("Language: ja\n") != std::string_view::npos;
+}
 }  // namespace tolvern::cli

@@ -46,7 +46,8 @@ std::string TranslatedParseError(const CLI::ParseError& error, const std::vector
     if (SplitAt(said, ": ", name, rest)) {
         const std::size_t notIn = rest.rfind(" not in {");
         if (notIn != std::string::npos && EndsWith(rest, "}"))
-            return FillIn(_("%s: %s is not one of %s"), {name, rest.substr(0, notIn), Choices(rest.substr(notIn + 8))});
+            return name + ": " +
+                   FillIn(_("%s is not one of %s"), {rest.substr(0, notIn), Choices(rest.substr(notIn + 8))});
         if (rest.find(" required ") != std::string::npos && EndsWith(rest, " missing"))
             return FillIn(_("%s needs a value"), {name});
         if (rest.rfind("At Most ", 0) == 0) return FillIn(_("%s is given more than once"), {name});

@@ -1,6 +1,8 @@
 #include "cli/PhraseOptions.h"
 
 #include <cerrno>
+#include <charconv>
+#include <limits>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -16,6 +18,22 @@ namespace tolvern::cli {
 namespace {
 
 constexpr std::size_t kMostModelBytes = 64u << 20;
+
+// A whole number from `least` to `most` in ASCII digits; the error names the range
+// in digits too.
+CLI::Validator WholeNumberFrom(long long least, long long most)
+{
+    return CLI::Validator(
+        [least, most](const std::string& typed) -> std::string {
+            long long value = 0;
+            const char* const end = typed.data() + typed.size();
+            const auto [stop, error] = std::from_chars(typed.data(), end, value);
+            if (!typed.empty() && error == std::errc() && stop == end && value >= least && value <= most) return "";
+            return FillIn(_("%s is not a whole number from %s to %s"),
+                          {typed, std::to_string(least), std::to_string(most)});
+        },
+        "");
+}
 
 std::u32string CodePoints(const std::string& s)
 {
@@ -85,7 +103,7 @@ PhraseArguments::PhraseArguments(CLI::App& app)
                             FillIn(_("with --phrases, how much shorter than N a line may be to end between "
                                      "phrases (default %s)"),
                                    {std::to_string(text::PhraseOptions::kDefaultSlack)}))
-                 ->check(CLI::NonNegativeNumber)
+                 ->check(WholeNumberFrom(0, std::numeric_limits<int>::max()))
                  ->option_text("=K");
     mark_ = app.add_option("--mark-phrases", markValue_,
                            _("no wrapping: write each line with SEP between its phrases (such as U+200B or "

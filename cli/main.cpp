@@ -37,11 +37,12 @@ void Say(const std::string& lines)
 }
 
 // What the run could not write, or found wrong with its input, after the file's name.
-void PrintReport(const std::string& fileName, const text::TextReport& report)
+// Under --quiet only the warnings: a guess that could tell is not one.
+void PrintReport(const std::string& fileName, const text::TextReport& report, bool quiet)
 {
     std::string lines;
     const auto add = [&](const std::string& line) { lines += fileName + ": " + line + "\n"; };
-    if (report.guessed) {
+    if (report.guessed && (report.guessFellBack || !quiet)) {
         const std::string name = text::EncodingName(report.readAs);
         add(report.guessFellBack ? FillIn(_("the encoding could not be told (too little text, or it reads alike in "
                                             "several); read as %s"),
@@ -60,8 +61,9 @@ void PrintReport(const std::string& fileName, const text::TextReport& report)
 // name that is not UTF-8 shows as \xNN).
 class TerminalHost : public RunHost {
 public:
-    TerminalHost(std::string fileName, std::string outputName, bool alwaysYes)
-        : fileName_(std::move(fileName)), outputName_(std::move(outputName)), alwaysYes_(alwaysYes)
+    // `quiet`: the status of a run that finished is not said.
+    TerminalHost(std::string fileName, std::string outputName, bool alwaysYes, bool quiet)
+        : fileName_(std::move(fileName)), outputName_(std::move(outputName)), alwaysYes_(alwaysYes), quiet_(quiet)
     {
     }
 
@@ -70,7 +72,7 @@ public:
 
     void ShowStatus(StatusId id, const std::string& text, const RunError& why) override
     {
-        Hold(Wording(id, text) + Reason(why));
+        if (!quiet_ || id != StatusId::Finished || !why.notRemoved.empty()) Hold(Wording(id, text) + Reason(why));
         if (!why.notRemoved.empty()) {
             leftBehind_ = true;
             RunError removal;
@@ -117,7 +119,7 @@ public:
     {
         SayHeld();
         finished_ = outcome == RunOutcome::Finished;
-        if (finished_ && report_) PrintReport(fileName_, *report_);
+        if (finished_ && report_) PrintReport(fileName_, *report_, quiet_);
     }
 
     // True when the run finished and left no file of its own behind.
@@ -133,14 +135,16 @@ private:
         held_.clear();
     }
 
-    // A destructive question on a terminal defaults to No.
+    // A destructive question on a terminal defaults to No, and a No is said.
     bool Ask(const std::string& question)
     {
         SayHeld();
         Say(fileName_ + ": " + outputName_ + " " + AnsiToUtf8(question) + " [y/N] ");
         std::string answer;
-        if (!std::getline(std::cin, answer)) return false;
-        return answer == "y" || answer == "Y" || answer == "yes" || answer == "はい";
+        const bool yes = std::getline(std::cin, answer) &&
+                         (answer == "y" || answer == "Y" || answer == "yes" || answer == "はい");
+        if (!yes) Hold(FillIn(_("%s was not overwritten"), {outputName_}));
+        return yes;
     }
 
     // The system's reason for a failure, after the status text.
@@ -186,6 +190,7 @@ private:
     std::string fileName_;
     std::string outputName_;
     bool alwaysYes_;
+    bool quiet_;
     bool leftBehind_ = false;
     bool finished_ = false;
     const text::TextReport* report_ = nullptr;
@@ -228,7 +233,7 @@ std::unique_ptr<FileRun> MakeFileRun(const CliOptions& o, const std::string& fil
     run->request = MakeRequest(o, ansiPath);
     run->request.report = &run->report;
     run->host = std::make_unique<TerminalHost>(DiskPathToDisplay(file),
-                                               AnsiPathToDisplay(MakeRunPaths(ansiPath).outputPath), o.yes);
+                                               AnsiPathToDisplay(MakeRunPaths(ansiPath).outputPath), o.yes, o.quiet);
     run->host->TellReport(&run->report);
     return run;
 }
@@ -299,9 +304,9 @@ bool RunStandardInput(const CliOptions& o)
     RunRequest request = MakeRequest(o, "-");
     text::TextReport report;
     request.report = &report;
-    TerminalHost host("-", _("(standard output)"), o.yes);
+    TerminalHost host("-", _("(standard output)"), o.yes, o.quiet);
     const bool finished = RunFilter(stdin, stdout, request, host) == RunOutcome::Finished;
-    if (finished) PrintReport("-", report);
+    if (finished) PrintReport("-", report, o.quiet);
     return finished;
 }
 
@@ -382,22 +387,6 @@ bool RunAll(const CliOptions& o)
     return groups.Finish() && allFinished;
 }
 
-// After a usage error: a word before "--" that names an existing file but begins
-// with "-" was taken for an option. Says so, once for each.
-void ExplainNamesTakenForOptions(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "--") return;
-        struct stat info {};
-        if (word.size() < 2 || word[0] != '-' || lstat(word.c_str(), &info) != 0) continue;
-        std::cerr << "tolvern-cli: "
-                  << FillIn(_("%s was taken for an option; put -- before file names that begin with -"),
-                            {DiskPathToDisplay(word)})
-                  << " (tolvern-cli --count=40 -- " << DiskPathToDisplay(word) << ")" << std::endl;
-    }
-}
-
 }  // namespace
 }  // namespace tolvern::cli
 
@@ -406,10 +395,7 @@ int main(int argc, char** argv)
     using namespace tolvern::cli;
     SetUpMessages();
     const ParseResult parsed = ParseCommandLine(argc, argv);
-    if (!parsed.options) {
-        if (parsed.exitCode == 2) ExplainNamesTakenForOptions(argc, argv);
-        return parsed.exitCode;
-    }
+    if (!parsed.options) return parsed.exitCode;
     tolvern::InstallSignalCleanup();
 
     return RunAll(*parsed.options) ? 0 : 1;

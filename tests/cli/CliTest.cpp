@@ -110,7 +110,8 @@ TEST(TolvernCli, OverwriteIsDeclinedWithoutATerminalUnlessYes)
     EXPECT_EQ(ReadFile(dir / "a-J.txt"), "abc\r\ndef");
 }
 
-// The question on a terminal: Enter alone takes the default answer, No.
+// The question on a terminal: Enter alone takes the default answer, No, and a No is
+// said.
 TEST(TolvernCli, AsksOnATerminal)
 {
     for (const auto& [answer, overwritten] :
@@ -135,12 +136,16 @@ TEST(TolvernCli, AsksOnATerminal)
         }
         EXPECT_NE(seen.find("ファイルを上書きします。"), std::string::npos) << seen;
         ASSERT_EQ(write(master, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
-        while (read(master, buf, sizeof buf) > 0) {
-        }
+        std::string after;
+        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) after.append(buf, static_cast<std::size_t>(n));
         int wstatus = 0;
         waitpid(pid, &wstatus, 0);
         close(master);
         EXPECT_EQ(WEXITSTATUS(wstatus), overwritten ? 0 : 1);
+        const std::string declined = (dir / "a.txt").string() + ": " + (dir / "a-J.txt").string() +
+                                     " was not overwritten\r\n";
+        EXPECT_EQ(after.find(declined) != std::string::npos, !overwritten) << after;
+        EXPECT_EQ(after.find("終了") != std::string::npos, overwritten) << after;
         EXPECT_EQ(ReadFile(dir / "a-J.txt"), overwritten ? "abc\r\ndef" : "old");
     }
 }
@@ -378,8 +383,11 @@ TEST(TolvernCli, MessagesNameTheRealCause)
     WriteFile(dir / "-x.txt", "abcdef");
     const Result dash = RunCli({"--count=5", "-x.txt"}, "", {"env", "-C", dir.path().string()});
     EXPECT_EQ(dash.status, 2);
-    EXPECT_NE(dash.err.find("-x.txt was taken for an option; put -- before file names that begin with -"),
-              std::string::npos) << dash.err;
+    // What it was meant as comes first, before what is wrong and the usage.
+    EXPECT_TRUE(dash.err.starts_with("tolvern-cli: -x.txt was taken for an option; put -- before file names that "
+                                     "begin with - (tolvern-cli --count=40 -- -x.txt)\ntolvern-cli: FILE is "
+                                     "required\nUsage: tolvern-cli"))
+        << dash.err;
     const Result ended = RunCli({"--count=5", "--", "-x.txt"}, "", {"env", "-C", dir.path().string()});
     EXPECT_EQ(ended.status, 0) << ended.err;
     EXPECT_EQ(ReadFile(dir / "-x-J.txt"), "abcde\r\nf");

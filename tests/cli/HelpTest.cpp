@@ -5,13 +5,20 @@
 // errors in the catalogue's language.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cwchar>
+#include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "codepage/Utf8.h"
+#include "text/LineRules.h"
+#include "text/PhraseModel.h"
+#include "text/PhraseSegmenter.h"
 
 namespace tolvern {
 namespace {
@@ -141,6 +148,165 @@ TEST(TolvernCliHelp, ParseErrorsSpeakTheLocalesLanguage)
             for (const std::string& line : lines) EXPECT_LE(Columns(line), 80) << line;
         }
     }
+}
+
+// The translations of po/ja.po, each split at its line feeds.
+std::vector<std::string> TranslatedParagraphs()
+{
+    std::ifstream po(TOLVERN_JA_PO);
+    std::vector<std::string> texts;
+    bool inside = false;
+    for (std::string line; std::getline(po, line);) {
+        if (line.starts_with("msgstr")) {
+            texts.emplace_back();
+            inside = true;
+        } else if (!line.starts_with("\"")) {
+            inside = false;
+        }
+        const std::size_t open = line.find('"');
+        if (!inside || open == std::string::npos) continue;
+        for (std::size_t i = open + 1; i + 1 < line.size(); ++i) {
+            if (line[i] != '\\') {
+                texts.back() += line[i];
+                continue;
+            }
+            const char c = line[++i];
+            texts.back() += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+        }
+    }
+    std::vector<std::string> paragraphs;
+    for (const std::string& text : texts)
+        for (const std::string& paragraph : Lines(text)) paragraphs.push_back(paragraph);
+    return paragraphs;
+}
+
+std::u32string CodePoints(const std::string& s)
+{
+    std::u32string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    while (p < reinterpret_cast<const unsigned char*>(s.data()) + s.size())
+        out += utf8::DecodeStep(p, reinterpret_cast<const unsigned char*>(s.data()) + s.size());
+    return out;
+}
+
+int Width(char32_t c)
+{
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    return std::max(0, wcwidth(static_cast<wchar_t>(c)));
+}
+
+// The help's lines as text: an option's description from its column on, any
+// other line whole; and the width each was wrapped to.
+struct HelpLine {
+    std::u32string text;
+    int width;
+};
+std::vector<HelpLine> HelpText(const std::string& help)
+{
+    std::vector<HelpLine> lines;
+    for (const std::string& line : Lines(help)) {
+        std::u32string text = CodePoints(line);
+        const bool option = line.starts_with("  ");
+        std::size_t at = 0;
+        for (int column = 0; option && at < text.size() && column < 26; ++at) column += Width(text[at]);
+        lines.push_back({text.substr(at), option ? 79 - 26 : 79});
+    }
+    return lines;
+}
+
+// Columns of text[from, to) without the spaces at its end.
+int TrimmedWidth(const std::u32string& text, std::size_t from, std::size_t to)
+{
+    while (to > from && text[to - 1] == U' ') --to;
+    int width = 0;
+    for (std::size_t i = from; i < to; ++i) width += Width(text[i]);
+    return width;
+}
+
+std::vector<bool> PhraseStarts(const std::u32string& text)
+{
+    text::PhraseSegmenter segmenter(text::BuiltInPhraseModel());
+    segmenter.Start();
+    std::vector<bool> starts;
+    for (const char32_t c : text)
+        if (const auto v = segmenter.Push(c); v != text::PhraseSegmenter::Verdict::Undecided)
+            starts.push_back(v == text::PhraseSegmenter::Verdict::Begins);
+    segmenter.Finish([&](bool begins) { starts.push_back(begins); });
+    return starts;
+}
+
+// A line may end before text[b] at a space, or between two characters of which one
+// is wide where the Japanese line-breaking rules allow it.
+bool MayEndBefore(const std::u32string& text, std::size_t b)
+{
+    const char32_t x = text[b - 1], y = text[b];
+    if (x == U' ' || y == U' ') return true;
+    if (Width(x) < 2 && Width(y) < 2) return false;
+    text::LineRules rules;
+    rules.kinsoku = true;
+    const std::uint8_t* table = text::BmpBreakBits();
+    return text::MayBreakBetween(text::FactsOf(table, x, true), text::FactsOf(table, y, true), rules);
+}
+
+// Where each line of a paragraph shown from help line `first` on starts in it, when
+// the paragraph is shown there (its spaces at a line's end dropped; text of the
+// program's own may follow it on its last line).
+std::optional<std::vector<std::size_t>> LineStarts(const std::u32string& paragraph, const std::vector<HelpLine>& help,
+                                                   std::size_t first)
+{
+    std::vector<std::size_t> starts;
+    std::size_t at = 0;
+    for (std::size_t line = first; line < help.size(); ++line) {
+        const std::u32string& text = help[line].text;
+        starts.push_back(at);
+        if (text.size() >= paragraph.size() - at && text.compare(0, paragraph.size() - at, paragraph, at) == 0)
+            return starts;
+        if (text.empty() || paragraph.compare(at, text.size(), text) != 0) return std::nullopt;
+        at += text.size();
+        while (at < paragraph.size() && paragraph[at] == U' ') ++at;
+    }
+    return std::nullopt;
+}
+
+// Every line of a Japanese paragraph of the help ends between two phrases, unless no
+// phrase boundary where a line may end would have fitted it.
+TEST(TolvernCliHelp, JapaneseLinesEndBetweenPhrases)
+{
+    const Said help = RunCli({"--help"}, "ja");
+    ASSERT_EQ(help.status, 0) << help.err;
+    const std::vector<HelpLine> lines = HelpText(help.out);
+    std::size_t shown = 0, breaks = 0, betweenPhrases = 0;
+    for (const std::string& utf8 : TranslatedParagraphs()) {
+        const std::u32string paragraph = CodePoints(utf8);
+        if (std::none_of(paragraph.begin(), paragraph.end(), [](char32_t c) { return Width(c) == 2; })) continue;
+        for (std::size_t first = 0; first < lines.size(); ++first) {
+            const auto starts = LineStarts(paragraph, lines, first);
+            if (!starts) continue;
+            ++shown;
+            const std::vector<bool> phrase = PhraseStarts(paragraph);
+            for (std::size_t k = 1; k < starts->size(); ++k) {
+                const std::size_t from = (*starts)[k - 1], next = (*starts)[k];
+                std::size_t end = next;  // the gap, before the spaces dropped there
+                while (end > from && paragraph[end - 1] == U' ') --end;
+                ++breaks;
+                bool onPhrase = false;
+                for (std::size_t g = end; g <= next; ++g) onPhrase = onPhrase || phrase[g];
+                if (onPhrase) {
+                    ++betweenPhrases;
+                    continue;
+                }
+                const int width = lines[first + k - 1].width;
+                for (std::size_t b = from + 1; b < paragraph.size() && TrimmedWidth(paragraph, from, b) <= width; ++b)
+                    EXPECT_FALSE(phrase[b] && MayEndBefore(paragraph, b))
+                        << "a line ends inside a phrase, though it could end before the one at " << b << ":\n"
+                        << utf8 << "\n" << help.out;
+            }
+            break;
+        }
+    }
+    EXPECT_GE(shown, 25u) << help.out;
+    EXPECT_GE(breaks, 30u) << help.out;
+    EXPECT_GE(betweenPhrases, breaks * 3 / 4) << help.out;
 }
 
 }  // namespace

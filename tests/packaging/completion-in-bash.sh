@@ -72,6 +72,7 @@ expect_line "tolvern-cli --phrase-model=oth" "tolvern-cli --phrase-model=other.t
 expect_line "tolvern-cli --kinsoku=l" "tolvern-cli --kinsoku=loose" Tab
 expect_line "tolvern-cli --new" "tolvern-cli --newline=lf" Tab l Tab
 expect_line "tolvern-cli --ke" "tolvern-cli --keep-line-ends" Tab
+expect_line "tolvern-cli --qu" "tolvern-cli --quiet" Tab
 expect_line "tolvern-cli --yes my" 'tolvern-cli --yes my\ notes.txt' Tab
 expect_line "tolvern-cli 日本" 'tolvern-cli 日本語\ メモ.txt' Tab
 expect_line "tolvern-cli --kinsoku 日" 'tolvern-cli --kinsoku 日本語\ メモ.txt' Tab
