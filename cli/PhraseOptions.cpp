@@ -4,8 +4,8 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "cli/Messages.h"
 #include "codepage/Utf8.h"
@@ -41,15 +41,24 @@ std::string ProblemText(const text::PhraseModelProblem& p)
     return {};
 }
 
+// The bytes of `file`, up to one past the most a model may have; false when it cannot
+// be read. Read in pieces, so that no copy of the whole is made on the way.
+bool ReadUpToTheMost(std::ifstream& in, std::string& bytes)
+{
+    std::vector<char> piece(1 << 20);
+    while (in && bytes.size() <= kMostModelBytes) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        bytes.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+    }
+    return in || in.eof();
+}
+
 // The model in `file`, or null after saying why.
 std::shared_ptr<const text::PhraseModel> ReadModelFile(const std::string& file)
 {
     std::ifstream in(file, std::ios::binary);
     std::string bytes;
-    if (in) {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    if (!in && !in.eof()) {
+    if (!in || !ReadUpToTheMost(in, bytes)) {
         const int error = errno;
         std::cerr << "tolvern-cli: " << FillIn(_("%s: the phrase model cannot be read"), {file}) << " ("
                   << std::strerror(error) << ")\n";
@@ -59,13 +68,14 @@ std::shared_ptr<const text::PhraseModel> ReadModelFile(const std::string& file)
         std::cerr << "tolvern-cli: " << FillIn(_("%s: a phrase model of more than 64 MB is refused"), {file}) << "\n";
         return nullptr;
     }
-    auto result = text::ReadPhraseModel(bytes);
+    auto result = text::ReadPhraseWeights(bytes);
     if (auto* problem = std::get_if<text::PhraseModelProblem>(&result)) {
         std::cerr << "tolvern-cli: " << file << ":" << problem->line << ":" << problem->column << ": "
                   << ProblemText(*problem) << "\n";
         return nullptr;
     }
-    return std::get<std::shared_ptr<const text::PhraseModel>>(result);
+    bytes = {};  // the model's tables take their place
+    return std::make_shared<const text::PhraseModel>(std::move(std::get<text::PhraseWeights>(result)));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "text/BuiltInPhraseModel.h"
+#include "text/PhraseWeights.h"
 
 namespace tolvern::text {
 
@@ -21,51 +22,72 @@ int PhraseGroupIndex(std::string_view name)
     return -1;
 }
 
-PhraseModel::PhraseModel(const std::vector<PhraseFeature>& features)
-    : bmpIds_(std::make_unique<Id[]>(0x10000)), records_(1), single_(1)
+namespace {
+
+PhraseWeights WeightsOf(const std::vector<PhraseFeature>& features)
 {
-    std::size_t longer = 0;
-    for (const PhraseFeature& f : features)
-        if (f.key.size() >= 2 && f.key.size() <= kPhraseMaxKey) ++longer;
+    PhraseWeights weights;
+    for (const PhraseFeature& f : features) weights.Set(f.group, f.key, f.weight);
+    return weights;
+}
+
+std::size_t PlaceLength(int group)
+{
+    return static_cast<std::size_t>(kPhraseGroups[group].last - kPhraseGroups[group].first);
+}
+
+}  // namespace
+
+PhraseModel::PhraseModel(const std::vector<PhraseFeature>& features) : PhraseModel(WeightsOf(features)) {}
+
+// Each string gets its record as the weights give it, once; the tables are sized
+// before they fill, so that they hold no room to spare.
+PhraseModel::PhraseModel(PhraseWeights weights)
+    : bmpIds_(std::make_unique<Id[]>(0x10000)), records_(1), single_(1), roles_(1)
+{
+    weights.Settle();
+    total_ = weights.Total();
+    keysFit_ = weights.KeysFitTheirPlaces();
+    const std::size_t longer = weights.Distinct(2) + weights.Distinct(3);
     const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, 2 * longer));
     keys_.assign(slots, 0);
     values_.assign(slots, 0);
     mask_ = slots - 1;
     shift_ = 64 - std::countr_zero(slots);
+    records_.reserve(1 + weights.Distinct(0) + weights.Distinct(1) + longer);
 
-    for (const PhraseFeature& f : features) {
-        total_ += f.weight;
-        const PhraseGroupPlace& place = kPhraseGroups[f.group];
-        if (f.key.size() != static_cast<std::size_t>(place.last - place.first)) keysFit_ = false;
-        if (f.key.size() > kPhraseMaxKey) continue;
+    // Of the pairs (or triples) of one group that end with the same character, by that
+    // character: the highest weight.
+    std::vector<Weights> highest(1);
+    weights.ForEachKey([&](std::u32string_view key, const Weights& w) {
         Id ids[kPhraseMaxKey] = {};
-        for (std::size_t k = 0; k < f.key.size(); ++k) ids[k] = AssignId(f.key[k]);
-        records_[RecordFor(ids, static_cast<int>(f.key.size()))][f.group] = f.weight;
-    }
+        for (std::size_t k = 0; k < key.size(); ++k) ids[k] = AssignId(key[k]);
+        records_.push_back(w);
+        Place(ids, key.size(), static_cast<std::uint32_t>(records_.size() - 1));
+        NoteRoles(ids, key.size());
+        highest.resize(single_.size());
+        for (int g = 0; g < kPhraseGroupCount; ++g)
+            if (key.size() >= 2 && key.size() == PlaceLength(g)) {
+                std::int32_t& h = highest[ids[key.size() - 1]][g];
+                h = std::max(h, w[g]);
+            }
+    });
     singles_.reserve(single_.size());
     for (const std::uint32_t record : single_) singles_.push_back(records_[record]);
-    NoteRoles(features);
-    NoteMost(features);
+    NoteMost(highest);
 }
 
 // A string inside the text is as long as its group's place; the place of its last
 // character is that of the group's end. Of the pairs (or triples) of one group that
 // end with the same character, one matches at most, or none (which adds 0).
-void PhraseModel::NoteMost(const std::vector<PhraseFeature>& features)
+void PhraseModel::NoteMost(const std::vector<Weights>& highest)
 {
-    std::vector<Weights> highest(single_.size());  // of the longer strings, by last character and group
-    for (const PhraseFeature& f : features) {
-        const PhraseGroupPlace& place = kPhraseGroups[f.group];
-        if (f.key.size() < 2 || f.key.size() != static_cast<std::size_t>(place.last - place.first)) continue;
-        std::int32_t& h = highest[IdOf(f.key.back())][f.group];
-        h = std::max(h, f.weight);
-    }
     most_.assign(single_.size(), Most{});
     for (std::size_t id = 1; id < single_.size(); ++id) {
         std::array<std::int64_t, 6> most{};
         for (int g = 0; g < kPhraseGroupCount; ++g) {
             const int k = kPhraseGroups[g].last + 2;  // the place of the string's last character
-            most[k] += kPhraseGroups[g].last - kPhraseGroups[g].first == 1 ? singles_[id][g] : highest[id][g];
+            most[k] += PlaceLength(g) == 1 ? singles_[id][g] : highest[id][g];
         }
         // Held in 32 bits, the table a quarter the size; a bound raised to fit stays a bound.
         for (int k = 0; k < 6; ++k) {
@@ -75,16 +97,11 @@ void PhraseModel::NoteMost(const std::vector<PhraseFeature>& features)
     }
 }
 
-void PhraseModel::NoteRoles(const std::vector<PhraseFeature>& features)
+void PhraseModel::NoteRoles(const Id* ids, std::size_t length)
 {
-    roles_.assign(single_.size(), 0);
-    for (const PhraseFeature& f : features) {
-        const std::size_t n = f.key.size();
-        if (n != 2 && n != 3) continue;
-        const std::uint8_t roles[2][3] = {{kPairFirst, kPairSecond, 0}, {kTripleFirst, kTripleSecond, kTripleThird}};
-        for (std::size_t k = 0; k < n; ++k) roles_[IdOf(f.key[k])] |= roles[n - 2][k];
-    }
-    roles_[0] = 0;
+    if (length != 2 && length != 3) return;
+    const std::uint8_t roles[2][3] = {{kPairFirst, kPairSecond, 0}, {kTripleFirst, kTripleSecond, kTripleThird}};
+    for (std::size_t k = 0; k < length; ++k) roles_[ids[k]] |= roles[length - 2][k];
 }
 
 PhraseModel::Id PhraseModel::AstralId(char32_t cp) const
@@ -99,6 +116,7 @@ PhraseModel::Id PhraseModel::AssignId(char32_t cp)
     if (single_.size() > 0xFFFF) throw std::length_error("a phrase model of more than 65,535 characters");
     const Id id = static_cast<Id>(single_.size());
     single_.push_back(0);
+    roles_.push_back(0);
     if (cp < 0x10000) {
         bmpIds_[cp] = id;
     } else {
@@ -108,22 +126,19 @@ PhraseModel::Id PhraseModel::AssignId(char32_t cp)
     return id;
 }
 
-std::uint32_t PhraseModel::RecordFor(const Id* ids, int length)
+void PhraseModel::Place(const Id* ids, std::size_t length, std::uint32_t record)
 {
-    auto fresh = [this] {
-        records_.push_back({});
-        return static_cast<std::uint32_t>(records_.size() - 1);
-    };
-    if (length == 0) return empty_ != 0 ? empty_ : (empty_ = fresh());
-    if (length == 1) return single_[ids[0]] != 0 ? single_[ids[0]] : (single_[ids[0]] = fresh());
-    const std::uint64_t key = KeyOf(ids[0], ids[1], length == 3 ? ids[2] : 0, length);
-    std::size_t slot = Slot(key);
-    while (keys_[slot] != 0 && keys_[slot] != key) slot = (slot + 1) & mask_;
-    if (keys_[slot] == 0) {
+    if (length == 0) {
+        empty_ = record;
+    } else if (length == 1) {
+        single_[ids[0]] = record;
+    } else {
+        const std::uint64_t key = KeyOf(ids[0], ids[1], length == 3 ? ids[2] : 0, static_cast<int>(length));
+        std::size_t slot = Slot(key);
+        while (keys_[slot] != 0) slot = (slot + 1) & mask_;
         keys_[slot] = key;
-        values_[slot] = fresh();
+        values_[slot] = record;
     }
-    return values_[slot];
 }
 
 const PhraseModel::Weights& PhraseModel::Of(const Id* ids, int length) const

@@ -42,6 +42,8 @@ struct PhraseFeature {
     std::int32_t weight;
 };
 
+class PhraseWeights;
+
 class PhraseModel {
 public:
     using Weights = std::array<std::int32_t, kPhraseGroupCount>;
@@ -52,9 +54,11 @@ public:
     using Most = std::array<std::int32_t, 6>;
     using Id = std::uint16_t;  // 0: a character the model does not know
 
-    // Each (group, key) once. Keys longer than three code points count in the sum of
-    // all weights but can match nothing. At most 65,535 distinct characters.
+    // Keys longer than three code points count in the sum of all weights but can match
+    // nothing. At most 65,535 distinct characters. A (group, key) given twice counts
+    // once, the last one.
     explicit PhraseModel(const std::vector<PhraseFeature>& features);
+    explicit PhraseModel(PhraseWeights weights);
     PhraseModel(const PhraseModel&) = delete;
     PhraseModel& operator=(const PhraseModel&) = delete;
 
@@ -108,11 +112,11 @@ private:
         }
     }
     std::size_t Slot(std::uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> shift_; }
-    void NoteRoles(const std::vector<PhraseFeature>& features);
-    void NoteMost(const std::vector<PhraseFeature>& features);
+    void Place(const Id* ids, std::size_t length, std::uint32_t record);
+    void NoteRoles(const Id* ids, std::size_t length);
+    void NoteMost(const std::vector<Weights>& highest);
     Id AstralId(char32_t cp) const;
     Id AssignId(char32_t cp);
-    std::uint32_t RecordFor(const Id* ids, int length);
 
     std::unique_ptr<Id[]> bmpIds_;
     std::vector<std::pair<char32_t, Id>> astralIds_;  // sorted
