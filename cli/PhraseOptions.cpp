@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -53,8 +54,9 @@ bool ReadUpToTheMost(std::ifstream& in, std::string& bytes)
     return in || in.eof();
 }
 
-// The model in `file`, or null after saying why.
-std::shared_ptr<const text::PhraseModel> ReadModelFile(const std::string& file)
+// The weights in `file`, or none after saying why. The file's bytes go when this
+// returns, before the model's tables are made.
+std::optional<text::PhraseWeights> ReadWeightsFile(const std::string& file)
 {
     std::ifstream in(file, std::ios::binary);
     std::string bytes;
@@ -62,20 +64,27 @@ std::shared_ptr<const text::PhraseModel> ReadModelFile(const std::string& file)
         const int error = errno;
         std::cerr << "tolvern-cli: " << FillIn(_("%s: the phrase model cannot be read"), {file}) << " ("
                   << std::strerror(error) << ")\n";
-        return nullptr;
+        return std::nullopt;
     }
     if (bytes.size() > kMostModelBytes) {
         std::cerr << "tolvern-cli: " << FillIn(_("%s: a phrase model of more than 64 MB is refused"), {file}) << "\n";
-        return nullptr;
+        return std::nullopt;
     }
     auto result = text::ReadPhraseWeights(bytes);
     if (auto* problem = std::get_if<text::PhraseModelProblem>(&result)) {
         std::cerr << "tolvern-cli: " << file << ":" << problem->line << ":" << problem->column << ": "
                   << ProblemText(*problem) << "\n";
-        return nullptr;
+        return std::nullopt;
     }
-    bytes = {};  // the model's tables take their place
-    return std::make_shared<const text::PhraseModel>(std::move(std::get<text::PhraseWeights>(result)));
+    return std::move(std::get<text::PhraseWeights>(result));
+}
+
+// The model in `file`, or null after saying why.
+std::shared_ptr<const text::PhraseModel> ReadModelFile(const std::string& file)
+{
+    auto weights = ReadWeightsFile(file);
+    if (!weights) return nullptr;
+    return std::make_shared<const text::PhraseModel>(std::move(*weights));
 }
 
 }  // namespace

@@ -1,19 +1,12 @@
 #include "text/PhraseModel.h"
 
 #include <algorithm>
-#include <bit>
 #include <stdexcept>
 
 #include "text/BuiltInPhraseModel.h"
 #include "text/PhraseWeights.h"
 
 namespace tolvern::text {
-
-const std::array<PhraseGroupPlace, kPhraseGroupCount> kPhraseGroups = {{
-    {"UW1", -3, -2}, {"UW2", -2, -1}, {"UW3", -1, 0}, {"UW4", 0, 1}, {"UW5", 1, 2}, {"UW6", 2, 3},
-    {"BW1", -2, 0}, {"BW2", -1, 1}, {"BW3", 0, 2},
-    {"TW1", -3, 0}, {"TW2", -2, 1}, {"TW3", -1, 2}, {"TW4", 0, 3},
-}};
 
 int PhraseGroupIndex(std::string_view name)
 {
@@ -31,11 +24,6 @@ PhraseWeights WeightsOf(const std::vector<PhraseFeature>& features)
     return weights;
 }
 
-std::size_t PlaceLength(int group)
-{
-    return static_cast<std::size_t>(kPhraseGroups[group].last - kPhraseGroups[group].first);
-}
-
 }  // namespace
 
 PhraseModel::PhraseModel(const std::vector<PhraseFeature>& features) : PhraseModel(WeightsOf(features)) {}
@@ -43,18 +31,15 @@ PhraseModel::PhraseModel(const std::vector<PhraseFeature>& features) : PhraseMod
 // Each string gets its record as the weights give it, once; the tables are sized
 // before they fill, so that they hold no room to spare.
 PhraseModel::PhraseModel(PhraseWeights weights)
-    : bmpIds_(std::make_unique<Id[]>(0x10000)), records_(1), single_(1), roles_(1)
+    : bmpIds_(std::make_unique<Id[]>(0x10000)), singles_(1), pairs_(1), triples_(1), roles_(1)
 {
     weights.Settle();
     total_ = weights.Total();
     keysFit_ = weights.KeysFitTheirPlaces();
-    const std::size_t longer = weights.Distinct(2) + weights.Distinct(3);
-    const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, 2 * longer));
-    keys_.assign(slots, 0);
-    values_.assign(slots, 0);
-    mask_ = slots - 1;
-    shift_ = 64 - std::countr_zero(slots);
-    records_.reserve(1 + weights.Distinct(0) + weights.Distinct(1) + longer);
+    pairs_.reserve(1 + weights.Distinct(2));
+    triples_.reserve(1 + weights.Distinct(3));
+    pairIndex_ = PhraseIndex<1>(weights.Distinct(2));
+    tripleIndex_ = PhraseIndex<2>(weights.Distinct(3));
 
     // Of the pairs (or triples) of one group that end with the same character, by that
     // character: the highest weight.
@@ -62,18 +47,15 @@ PhraseModel::PhraseModel(PhraseWeights weights)
     weights.ForEachKey([&](std::u32string_view key, const Weights& w) {
         Id ids[kPhraseMaxKey] = {};
         for (std::size_t k = 0; k < key.size(); ++k) ids[k] = AssignId(key[k]);
-        records_.push_back(w);
-        Place(ids, key.size(), static_cast<std::uint32_t>(records_.size() - 1));
+        Place(ids, key.size(), w);
         NoteRoles(ids, key.size());
-        highest.resize(single_.size());
+        highest.resize(singles_.size());
         for (int g = 0; g < kPhraseGroupCount; ++g)
-            if (key.size() >= 2 && key.size() == PlaceLength(g)) {
+            if (key.size() >= 2 && key.size() == static_cast<std::size_t>(PlaceLength(g))) {
                 std::int32_t& h = highest[ids[key.size() - 1]][g];
                 h = std::max(h, w[g]);
             }
     });
-    singles_.reserve(single_.size());
-    for (const std::uint32_t record : single_) singles_.push_back(records_[record]);
     NoteMost(highest);
 }
 
@@ -82,8 +64,8 @@ PhraseModel::PhraseModel(PhraseWeights weights)
 // end with the same character, one matches at most, or none (which adds 0).
 void PhraseModel::NoteMost(const std::vector<Weights>& highest)
 {
-    most_.assign(single_.size(), Most{});
-    for (std::size_t id = 1; id < single_.size(); ++id) {
+    most_.assign(singles_.size(), Most{});
+    for (std::size_t id = 1; id < singles_.size(); ++id) {
         std::array<std::int64_t, 6> most{};
         for (int g = 0; g < kPhraseGroupCount; ++g) {
             const int k = kPhraseGroups[g].last + 2;  // the place of the string's last character
@@ -113,9 +95,9 @@ PhraseModel::Id PhraseModel::AstralId(char32_t cp) const
 PhraseModel::Id PhraseModel::AssignId(char32_t cp)
 {
     if (const Id known = IdOf(cp)) return known;
-    if (single_.size() > 0xFFFF) throw std::length_error("a phrase model of more than 65,535 characters");
-    const Id id = static_cast<Id>(single_.size());
-    single_.push_back(0);
+    if (singles_.size() > 0xFFFF) throw std::length_error("a phrase model of more than 65,535 characters");
+    const Id id = static_cast<Id>(singles_.size());
+    singles_.emplace_back();
     roles_.push_back(0);
     if (cp < 0x10000) {
         bmpIds_[cp] = id;
@@ -126,31 +108,32 @@ PhraseModel::Id PhraseModel::AssignId(char32_t cp)
     return id;
 }
 
-void PhraseModel::Place(const Id* ids, std::size_t length, std::uint32_t record)
+void PhraseModel::Place(const Id* ids, std::size_t length, const Weights& weights)
 {
     if (length == 0) {
-        empty_ = record;
+        empty_ = weights;
     } else if (length == 1) {
-        single_[ids[0]] = record;
+        singles_[ids[0]] = weights;
+    } else if (length == 2) {
+        pairs_.push_back(PairWeights::Of(weights));
+        pairIndex_.Place(PairKey(ids[0], ids[1]), static_cast<std::uint32_t>(pairs_.size() - 1));
     } else {
-        const std::uint64_t key = KeyOf(ids[0], ids[1], length == 3 ? ids[2] : 0, static_cast<int>(length));
-        std::size_t slot = Slot(key);
-        while (keys_[slot] != 0) slot = (slot + 1) & mask_;
-        keys_[slot] = key;
-        values_[slot] = record;
+        triples_.push_back(TripleWeights::Of(weights));
+        tripleIndex_.Place(TripleKey(ids[0], ids[1], ids[2]), static_cast<std::uint32_t>(triples_.size() - 1));
     }
 }
 
-const PhraseModel::Weights& PhraseModel::Of(const Id* ids, int length) const
+std::int32_t PhraseModel::Weight(const Id* ids, int length, int group) const
 {
     for (int k = 0; k < length; ++k)
-        if (ids[k] == 0) return records_[0];
+        if (ids[k] == 0) return 0;
+    if (length > PlaceLength(group)) return 0;
     switch (length) {
-    case 0: return records_[empty_];
-    case 1: return One(ids[0]);
-    case 2: return Two(ids[0], ids[1]);
-    case 3: return Three(ids[0], ids[1], ids[2]);
-    default: return records_[0];
+    case 0: return empty_[group];
+    case 1: return One(ids[0])[group];
+    case 2: return Two(ids[0], ids[1])[group];
+    case 3: return Three(ids[0], ids[1], ids[2])[group];
+    default: return 0;
     }
 }
 

@@ -176,7 +176,8 @@ std::vector<std::size_t> StartsBy(const text::PhraseModel& model, const std::u32
     return StartIndices(starts);
 }
 
-// The model's record of `key` (up to three code points) in group `g`, against the plain model's.
+// The model's weight of `key` (up to three code points) in group `g`, against the plain
+// model's; a key longer than the group's place, which no lookup there asks for, weighs 0.
 void ExpectSameWeight(const text::PhraseModel& model, const reference::PlainPhraseModel& plain,
                       const std::u32string& key, int g)
 {
@@ -187,7 +188,8 @@ void ExpectSameWeight(const text::PhraseModel& model, const reference::PlainPhra
     std::int32_t expected = 0;
     if (const auto group = plain.find(std::string(text::kPhraseGroups[g].name)); group != plain.end())
         if (const auto w = group->second.find(utf8); w != group->second.end()) expected = w->second;
-    ASSERT_EQ(model.Of(ids, static_cast<int>(key.size()))[g], expected)
+    if (key.size() > static_cast<std::size_t>(text::PlaceLength(g))) expected = 0;
+    ASSERT_EQ(model.Weight(ids, static_cast<int>(key.size()), g), expected)
         << utf8 << " in " << text::kPhraseGroups[g].name;
 }
 
