@@ -6,8 +6,9 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include "cli/Messages.h"
 #include "codepage/Utf8.h"
@@ -59,31 +60,49 @@ std::string ProblemText(const text::PhraseModelProblem& p)
     return {};
 }
 
-// The model in `file`, or null after saying why.
-std::shared_ptr<const text::PhraseModel> ReadModelFile(const std::string& file)
+// The bytes of `file`, up to one past the most a model may have; false when it cannot
+// be read. Read in pieces, so that no copy of the whole is made on the way.
+bool ReadUpToTheMost(std::ifstream& in, std::string& bytes)
+{
+    std::vector<char> piece(1 << 20);
+    while (in && bytes.size() <= kMostModelBytes) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        bytes.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+    }
+    return in || in.eof();
+}
+
+// The weights in `file`, or none after saying why. The file's bytes go when this
+// returns, before the model's tables are made.
+std::optional<text::PhraseWeights> ReadWeightsFile(const std::string& file)
 {
     std::ifstream in(file, std::ios::binary);
     std::string bytes;
-    if (in) {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    if (!in && !in.eof()) {
+    if (!in || !ReadUpToTheMost(in, bytes)) {
         const int error = errno;
         std::cerr << "tolvern-cli: " << FillIn(_("%s: the phrase model cannot be read"), {file}) << " ("
                   << std::strerror(error) << ")\n";
-        return nullptr;
+        return std::nullopt;
     }
     if (bytes.size() > kMostModelBytes) {
         std::cerr << "tolvern-cli: " << FillIn(_("%s: a phrase model of more than 64 MB is refused"), {file}) << "\n";
-        return nullptr;
+        return std::nullopt;
     }
-    auto result = text::ReadPhraseModel(bytes);
+    auto result = text::ReadPhraseWeights(bytes);
     if (auto* problem = std::get_if<text::PhraseModelProblem>(&result)) {
         std::cerr << "tolvern-cli: " << file << ":" << problem->line << ":" << problem->column << ": "
                   << ProblemText(*problem) << "\n";
-        return nullptr;
+        return std::nullopt;
     }
-    return std::get<std::shared_ptr<const text::PhraseModel>>(result);
+    return std::move(std::get<text::PhraseWeights>(result));
+}
+
+// The model in `file`, or null after saying why.
+std::shared_ptr<const text::PhraseModel> ReadModelFile(const std::string& file)
+{
+    auto weights = ReadWeightsFile(file);
+    if (!weights) return nullptr;
+    return std::make_shared<const text::PhraseModel>(std::move(*weights));
 }
 
 }  // namespace

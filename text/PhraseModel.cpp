@@ -1,18 +1,12 @@
 #include "text/PhraseModel.h"
 
 #include <algorithm>
-#include <bit>
 #include <stdexcept>
 
 #include "text/BuiltInPhraseModel.h"
+#include "text/PhraseWeights.h"
 
 namespace tolvern::text {
-
-const std::array<PhraseGroupPlace, kPhraseGroupCount> kPhraseGroups = {{
-    {"UW1", -3, -2}, {"UW2", -2, -1}, {"UW3", -1, 0}, {"UW4", 0, 1}, {"UW5", 1, 2}, {"UW6", 2, 3},
-    {"BW1", -2, 0}, {"BW2", -1, 1}, {"BW3", 0, 2},
-    {"TW1", -3, 0}, {"TW2", -2, 1}, {"TW3", -1, 2}, {"TW4", 0, 3},
-}};
 
 int PhraseGroupIndex(std::string_view name)
 {
@@ -21,51 +15,61 @@ int PhraseGroupIndex(std::string_view name)
     return -1;
 }
 
-PhraseModel::PhraseModel(const std::vector<PhraseFeature>& features)
-    : bmpIds_(std::make_unique<Id[]>(0x10000)), records_(1), single_(1)
-{
-    std::size_t longer = 0;
-    for (const PhraseFeature& f : features)
-        if (f.key.size() >= 2 && f.key.size() <= kPhraseMaxKey) ++longer;
-    const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, 2 * longer));
-    keys_.assign(slots, 0);
-    values_.assign(slots, 0);
-    mask_ = slots - 1;
-    shift_ = 64 - std::countr_zero(slots);
+namespace {
 
-    for (const PhraseFeature& f : features) {
-        total_ += f.weight;
-        const PhraseGroupPlace& place = kPhraseGroups[f.group];
-        if (f.key.size() != static_cast<std::size_t>(place.last - place.first)) keysFit_ = false;
-        if (f.key.size() > kPhraseMaxKey) continue;
+PhraseWeights WeightsOf(const std::vector<PhraseFeature>& features)
+{
+    PhraseWeights weights;
+    for (const PhraseFeature& f : features) weights.Set(f.group, f.key, f.weight);
+    return weights;
+}
+
+}  // namespace
+
+PhraseModel::PhraseModel(const std::vector<PhraseFeature>& features) : PhraseModel(WeightsOf(features)) {}
+
+// Each string gets its record as the weights give it, once; the tables are sized
+// before they fill, so that they hold no room to spare.
+PhraseModel::PhraseModel(PhraseWeights weights)
+    : bmpIds_(std::make_unique<Id[]>(0x10000)), singles_(1), pairs_(1), triples_(1), roles_(1)
+{
+    weights.Settle();
+    total_ = weights.Total();
+    keysFit_ = weights.KeysFitTheirPlaces();
+    pairs_.reserve(1 + weights.Distinct(2));
+    triples_.reserve(1 + weights.Distinct(3));
+    pairIndex_ = PhraseIndex<1>(weights.Distinct(2));
+    tripleIndex_ = PhraseIndex<2>(weights.Distinct(3));
+
+    // Of the pairs (or triples) of one group that end with the same character, by that
+    // character: the highest weight.
+    std::vector<Weights> highest(1);
+    weights.ForEachKey([&](std::u32string_view key, const Weights& w) {
         Id ids[kPhraseMaxKey] = {};
-        for (std::size_t k = 0; k < f.key.size(); ++k) ids[k] = AssignId(f.key[k]);
-        records_[RecordFor(ids, static_cast<int>(f.key.size()))][f.group] = f.weight;
-    }
-    singles_.reserve(single_.size());
-    for (const std::uint32_t record : single_) singles_.push_back(records_[record]);
-    NoteRoles(features);
-    NoteMost(features);
+        for (std::size_t k = 0; k < key.size(); ++k) ids[k] = AssignId(key[k]);
+        Place(ids, key.size(), w);
+        NoteRoles(ids, key.size());
+        highest.resize(singles_.size());
+        for (int g = 0; g < kPhraseGroupCount; ++g)
+            if (key.size() >= 2 && key.size() == static_cast<std::size_t>(PlaceLength(g))) {
+                std::int32_t& h = highest[ids[key.size() - 1]][g];
+                h = std::max(h, w[g]);
+            }
+    });
+    NoteMost(highest);
 }
 
 // A string inside the text is as long as its group's place; the place of its last
 // character is that of the group's end. Of the pairs (or triples) of one group that
 // end with the same character, one matches at most, or none (which adds 0).
-void PhraseModel::NoteMost(const std::vector<PhraseFeature>& features)
+void PhraseModel::NoteMost(const std::vector<Weights>& highest)
 {
-    std::vector<Weights> highest(single_.size());  // of the longer strings, by last character and group
-    for (const PhraseFeature& f : features) {
-        const PhraseGroupPlace& place = kPhraseGroups[f.group];
-        if (f.key.size() < 2 || f.key.size() != static_cast<std::size_t>(place.last - place.first)) continue;
-        std::int32_t& h = highest[IdOf(f.key.back())][f.group];
-        h = std::max(h, f.weight);
-    }
-    most_.assign(single_.size(), Most{});
-    for (std::size_t id = 1; id < single_.size(); ++id) {
+    most_.assign(singles_.size(), Most{});
+    for (std::size_t id = 1; id < singles_.size(); ++id) {
         std::array<std::int64_t, 6> most{};
         for (int g = 0; g < kPhraseGroupCount; ++g) {
             const int k = kPhraseGroups[g].last + 2;  // the place of the string's last character
-            most[k] += kPhraseGroups[g].last - kPhraseGroups[g].first == 1 ? singles_[id][g] : highest[id][g];
+            most[k] += PlaceLength(g) == 1 ? singles_[id][g] : highest[id][g];
         }
         // Held in 32 bits, the table a quarter the size; a bound raised to fit stays a bound.
         for (int k = 0; k < 6; ++k) {
@@ -75,16 +79,11 @@ void PhraseModel::NoteMost(const std::vector<PhraseFeature>& features)
     }
 }
 
-void PhraseModel::NoteRoles(const std::vector<PhraseFeature>& features)
+void PhraseModel::NoteRoles(const Id* ids, std::size_t length)
 {
-    roles_.assign(single_.size(), 0);
-    for (const PhraseFeature& f : features) {
-        const std::size_t n = f.key.size();
-        if (n != 2 && n != 3) continue;
-        const std::uint8_t roles[2][3] = {{kPairFirst, kPairSecond, 0}, {kTripleFirst, kTripleSecond, kTripleThird}};
-        for (std::size_t k = 0; k < n; ++k) roles_[IdOf(f.key[k])] |= roles[n - 2][k];
-    }
-    roles_[0] = 0;
+    if (length != 2 && length != 3) return;
+    const std::uint8_t roles[2][3] = {{kPairFirst, kPairSecond, 0}, {kTripleFirst, kTripleSecond, kTripleThird}};
+    for (std::size_t k = 0; k < length; ++k) roles_[ids[k]] |= roles[length - 2][k];
 }
 
 PhraseModel::Id PhraseModel::AstralId(char32_t cp) const
@@ -96,9 +95,10 @@ PhraseModel::Id PhraseModel::AstralId(char32_t cp) const
 PhraseModel::Id PhraseModel::AssignId(char32_t cp)
 {
     if (const Id known = IdOf(cp)) return known;
-    if (single_.size() > 0xFFFF) throw std::length_error("a phrase model of more than 65,535 characters");
-    const Id id = static_cast<Id>(single_.size());
-    single_.push_back(0);
+    if (singles_.size() > 0xFFFF) throw std::length_error("a phrase model of more than 65,535 characters");
+    const Id id = static_cast<Id>(singles_.size());
+    singles_.emplace_back();
+    roles_.push_back(0);
     if (cp < 0x10000) {
         bmpIds_[cp] = id;
     } else {
@@ -108,34 +108,32 @@ PhraseModel::Id PhraseModel::AssignId(char32_t cp)
     return id;
 }
 
-std::uint32_t PhraseModel::RecordFor(const Id* ids, int length)
+void PhraseModel::Place(const Id* ids, std::size_t length, const Weights& weights)
 {
-    auto fresh = [this] {
-        records_.push_back({});
-        return static_cast<std::uint32_t>(records_.size() - 1);
-    };
-    if (length == 0) return empty_ != 0 ? empty_ : (empty_ = fresh());
-    if (length == 1) return single_[ids[0]] != 0 ? single_[ids[0]] : (single_[ids[0]] = fresh());
-    const std::uint64_t key = KeyOf(ids[0], ids[1], length == 3 ? ids[2] : 0, length);
-    std::size_t slot = Slot(key);
-    while (keys_[slot] != 0 && keys_[slot] != key) slot = (slot + 1) & mask_;
-    if (keys_[slot] == 0) {
-        keys_[slot] = key;
-        values_[slot] = fresh();
+    if (length == 0) {
+        empty_ = weights;
+    } else if (length == 1) {
+        singles_[ids[0]] = weights;
+    } else if (length == 2) {
+        pairs_.push_back(PairWeights::Of(weights));
+        pairIndex_.Place(PairKey(ids[0], ids[1]), static_cast<std::uint32_t>(pairs_.size() - 1));
+    } else {
+        triples_.push_back(TripleWeights::Of(weights));
+        tripleIndex_.Place(TripleKey(ids[0], ids[1], ids[2]), static_cast<std::uint32_t>(triples_.size() - 1));
     }
-    return values_[slot];
 }
 
-const PhraseModel::Weights& PhraseModel::Of(const Id* ids, int length) const
+std::int32_t PhraseModel::Weight(const Id* ids, int length, int group) const
 {
     for (int k = 0; k < length; ++k)
-        if (ids[k] == 0) return records_[0];
+        if (ids[k] == 0) return 0;
+    if (length > PlaceLength(group)) return 0;
     switch (length) {
-    case 0: return records_[empty_];
-    case 1: return One(ids[0]);
-    case 2: return Two(ids[0], ids[1]);
-    case 3: return Three(ids[0], ids[1], ids[2]);
-    default: return records_[0];
+    case 0: return empty_[group];
+    case 1: return One(ids[0])[group];
+    case 2: return Two(ids[0], ids[1])[group];
+    case 3: return Three(ids[0], ids[1], ids[2])[group];
+    default: return 0;
     }
 }
 

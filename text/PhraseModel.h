@@ -6,11 +6,13 @@
 // its features exceeds the sum of every weight of the model.
 //
 // The table is built for speed: characters get dense ids, and each string the model
-// knows gets one record with its weight in every group, found through an array (one
-// character) or an open-addressing table (two or three). Each character also has the
-// most that the strings ending with it can add to the gaps around it, so that most
-// gaps are shown to join without a look at any pair or triple.
+// knows gets one record with its weight in every group it can be looked up in, found
+// through an array (one character) or an index (two or three, text/PhraseIndex.h).
+// Each character also has the most that the strings ending with it can add to the
+// gaps around it, so that most gaps are shown to join without a look at any pair or
+// triple.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "text/PhraseIndex.h"
 
 namespace tolvern::text {
 
@@ -31,7 +35,22 @@ struct PhraseGroupPlace {
     int first;
     int last;
 };
-extern const std::array<PhraseGroupPlace, kPhraseGroupCount> kPhraseGroups;
+inline constexpr std::array<PhraseGroupPlace, kPhraseGroupCount> kPhraseGroups = {{
+    {"UW1", -3, -2}, {"UW2", -2, -1}, {"UW3", -1, 0}, {"UW4", 0, 1}, {"UW5", 1, 2}, {"UW6", 2, 3},
+    {"BW1", -2, 0}, {"BW2", -1, 1}, {"BW3", 0, 2},
+    {"TW1", -3, 0}, {"TW2", -2, 1}, {"TW3", -1, 2}, {"TW4", 0, 3},
+}};
+constexpr int PlaceLength(int group) { return kPhraseGroups[group].last - kPhraseGroups[group].first; }
+static_assert(std::is_sorted(kPhraseGroups.begin(), kPhraseGroups.end(), [](const auto& a, const auto& b) {
+    return a.last - a.first < b.last - b.first;
+}));
+// The first group whose place holds `length` code points or more.
+constexpr int FirstGroupOfLength(int length)
+{
+    int g = 0;
+    while (g < kPhraseGroupCount && PlaceLength(g) < length) ++g;
+    return g;
+}
 // The group of that name, or -1.
 int PhraseGroupIndex(std::string_view name);
 
@@ -42,9 +61,30 @@ struct PhraseFeature {
     std::int32_t weight;
 };
 
+class PhraseWeights;
+
 class PhraseModel {
 public:
     using Weights = std::array<std::int32_t, kPhraseGroupCount>;
+    // The weights of a string in the groups of places at least as long, indexed by
+    // group: a string at a place is never longer than the place (cut at the text's
+    // edge, it is shorter), so a pair is looked up in BW1–TW4 only, a triple in
+    // TW1–TW4 only.
+    template <int Length>
+    struct Longer {
+        static constexpr int kFirst = FirstGroupOfLength(Length);
+        std::array<std::int32_t, kPhraseGroupCount - kFirst> weights;
+
+        static Longer Of(const Weights& all)
+        {
+            Longer r;
+            std::copy(all.begin() + kFirst, all.end(), r.weights.begin());
+            return r;
+        }
+        std::int32_t operator[](int group) const { return weights[static_cast<std::size_t>(group - kFirst)]; }
+    };
+    using PairWeights = Longer<2>;
+    using TripleWeights = Longer<3>;
     // By a character's place k (0 to 5) among the six code points i−3 … i+2 that the
     // gap before i is scored from: at most what the strings of a feature of that gap
     // that end with the character add (its own weight, and the pairs' and triples'
@@ -52,9 +92,11 @@ public:
     using Most = std::array<std::int32_t, 6>;
     using Id = std::uint16_t;  // 0: a character the model does not know
 
-    // Each (group, key) once. Keys longer than three code points count in the sum of
-    // all weights but can match nothing. At most 65,535 distinct characters.
+    // Keys longer than three code points count in the sum of all weights but can match
+    // nothing. At most 65,535 distinct characters. A (group, key) given twice counts
+    // once, the last one.
     explicit PhraseModel(const std::vector<PhraseFeature>& features);
+    explicit PhraseModel(PhraseWeights weights);
     PhraseModel(const PhraseModel&) = delete;
     PhraseModel& operator=(const PhraseModel&) = delete;
 
@@ -66,24 +108,23 @@ public:
         if (cp < 0x10000) return bmpIds_[cp];
         return AstralId(cp);
     }
-    // The record of a string of ids (none 0; at most three), all zero when the model
-    // does not know it.
-    const Weights& Of(const Id* ids, int length) const;
-    // The zero record, and the same for one, two and three characters; an id of 0
-    // finds the zero record.
-    const Weights& None() const { return records_[0]; }
+    // The weight of a string of ids (at most three) in `group`: 0 when the model does
+    // not know it there, when an id is 0, or when the string is longer than the
+    // group's place (it is never looked up there).
+    std::int32_t Weight(const Id* ids, int length, int group) const;
+    // The records of one, two and three characters; an id of 0 finds the zero record.
     const Weights& One(Id a) const { return singles_[a]; }
     const Most* MostTable() const { return most_.data(); }  // by id
     // Most pairs and triples of a text are not in the model: where a character has
     // no place in any of them, the table is not searched.
-    const Weights& Two(Id a, Id b) const
+    const PairWeights& Two(Id a, Id b) const
     {
-        return records_[(roles_[a] & kPairFirst) && (roles_[b] & kPairSecond) ? Find(KeyOf(a, b, 0, 2)) : 0];
+        return pairs_[(roles_[a] & kPairFirst) && (roles_[b] & kPairSecond) ? pairIndex_.Find(PairKey(a, b)) : 0];
     }
-    const Weights& Three(Id a, Id b, Id c) const
+    const TripleWeights& Three(Id a, Id b, Id c) const
     {
-        return records_[(roles_[a] & kTripleFirst) && (roles_[b] & kTripleSecond) && (roles_[c] & kTripleThird)
-                            ? Find(KeyOf(a, b, c, 3))
+        return triples_[(roles_[a] & kTripleFirst) && (roles_[b] & kTripleSecond) && (roles_[c] & kTripleThird)
+                            ? tripleIndex_.Find(TripleKey(a, b, c))
                             : 0];
     }
     // Whether every key is as long as its group's place, so that a feature cut at the
@@ -95,38 +136,25 @@ private:
     static constexpr std::uint8_t kPairFirst = 1, kPairSecond = 2, kTripleFirst = 4, kTripleSecond = 8,
                                   kTripleThird = 16;
 
-    static std::uint64_t KeyOf(Id a, Id b, Id c, int length)
-    {
-        return std::uint64_t{a} | std::uint64_t{b} << 16 | std::uint64_t{c} << 32 |
-               static_cast<std::uint64_t>(length) << 48;
-    }
-    std::uint32_t Find(std::uint64_t key) const
-    {
-        for (std::size_t slot = Slot(key);; slot = (slot + 1) & mask_) {
-            if (keys_[slot] == key) return values_[slot];
-            if (keys_[slot] == 0) return 0;
-        }
-    }
-    std::size_t Slot(std::uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> shift_; }
-    void NoteRoles(const std::vector<PhraseFeature>& features);
-    void NoteMost(const std::vector<PhraseFeature>& features);
+    static PhraseIndex<1>::Key PairKey(Id a, Id b) { return {a | std::uint32_t{b} << 16}; }
+    static PhraseIndex<2>::Key TripleKey(Id a, Id b, Id c) { return {a | std::uint32_t{b} << 16, c}; }
+    void Place(const Id* ids, std::size_t length, const Weights& weights);
+    void NoteRoles(const Id* ids, std::size_t length);
+    void NoteMost(const std::vector<Weights>& highest);
     Id AstralId(char32_t cp) const;
     Id AssignId(char32_t cp);
-    std::uint32_t RecordFor(const Id* ids, int length);
 
     std::unique_ptr<Id[]> bmpIds_;
     std::vector<std::pair<char32_t, Id>> astralIds_;  // sorted
-    std::vector<Weights> records_;  // record 0: all zero
-    std::vector<std::uint32_t> single_;  // record of each id alone
-    std::vector<Weights> singles_;  // the same records, by id
+    std::vector<Weights> singles_;  // by id; id 0: all zero
+    std::vector<PairWeights> pairs_;  // record 0: all zero
+    std::vector<TripleWeights> triples_;  // record 0: all zero
+    PhraseIndex<1> pairIndex_;
+    PhraseIndex<2> tripleIndex_;
     std::vector<std::uint8_t> roles_;  // by id; id 0 has none
     std::vector<Most> most_;  // by id; id 0 adds nothing
     bool keysFit_ = true;
-    std::uint32_t empty_ = 0;  // record of the empty string
-    std::vector<std::uint64_t> keys_;  // of two or three ids; 0: a free slot
-    std::vector<std::uint32_t> values_;
-    std::size_t mask_ = 0;
-    int shift_ = 64;
+    Weights empty_{};  // the empty string's
     std::int64_t total_ = 0;
 };
 

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <unordered_set>
 #include <vector>
+
+#include "text/PhraseWeights.h"
 
 namespace tolvern::text {
 namespace {
@@ -49,10 +49,10 @@ private:
     const char** last_;
 };
 
-// Decodes well-formed UTF-8 (the parser has checked it).
-std::u32string CodePoints(const std::string& s)
+// Decodes well-formed UTF-8 (the parser has checked it) into `out`.
+void DecodeInto(const std::string& s, std::u32string& out)
 {
-    std::u32string out;
+    out.clear();
     for (std::size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
         const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
@@ -61,7 +61,6 @@ std::u32string CodePoints(const std::string& s)
         out += cp;
         i += static_cast<std::size_t>(n);
     }
-    return out;
 }
 
 // The parser's events, checked against the format: depth 1 holds groups, depth 2
@@ -71,7 +70,7 @@ public:
     ModelSax(std::string_view text, const char** last) : text_(text), last_(last) {}
 
     std::optional<Problem> problem;
-    std::map<int, std::map<std::string, std::int32_t>> groups;
+    PhraseWeights weights;
 
     bool null() { return NotAWeight(); }
     bool boolean(bool) { return NotAWeight(); }
@@ -87,7 +86,7 @@ public:
     {
         if (depth_ == 2) return NotAWeight();
         ++depth_;
-        if (depth_ == 2) groups[group_].clear();  // a group met twice: the last one counts
+        if (depth_ == 2) weights.Clear(group_);  // a group met twice: the last one counts
         return true;
     }
     bool end_object()
@@ -117,9 +116,13 @@ private:
     {
         if (depth_ != 2) return NotAWeight(true);
         if (!integer || v < INT32_MIN || v > INT32_MAX) return Fail(Problem::Kind::NotAnInteger, key_, true);
-        for (const char32_t c : CodePoints(key_)) characters_.insert(c);
-        if (characters_.size() > 0xFFFF) return Fail(Problem::Kind::TooManyCharacters, "", true);
-        groups[group_][key_] = static_cast<std::int32_t>(v);
+        DecodeInto(key_, points_);
+        for (const char32_t c : points_) {
+            characters_ += !seen_[c];
+            seen_[c] = true;
+        }
+        if (characters_ > 0xFFFF) return Fail(Problem::Kind::TooManyCharacters, "", true);
+        weights.Set(group_, points_, static_cast<std::int32_t>(v));
         return true;
     }
     // A value that is not where the format wants it, or not what it wants there.
@@ -151,12 +154,14 @@ private:
     int depth_ = 0;
     int group_ = 0;
     std::string key_;
-    std::unordered_set<char32_t> characters_;
+    std::u32string points_;  // of key_
+    std::vector<bool> seen_ = std::vector<bool>(0x110000);  // the characters of the keys so far
+    std::size_t characters_ = 0;
 };
 
 }  // namespace
 
-PhraseModelResult ReadPhraseModel(std::string_view json)
+std::variant<PhraseWeights, PhraseModelProblem> ReadPhraseWeights(std::string_view json)
 {
     const char* last = nullptr;
     ModelSax sax(json, &last);
@@ -166,15 +171,14 @@ PhraseModelResult ReadPhraseModel(std::string_view json)
         if (sax.problem) return *sax.problem;
         return Problem{Problem::Kind::NotJson, 1, 1, ""};
     }
-    std::vector<std::u32string> keys;
-    std::vector<PhraseFeature> features;
-    for (const auto& [group, weights] : sax.groups)
-        for (const auto& [key, weight] : weights) keys.push_back(CodePoints(key));
-    std::size_t k = 0;
-    for (const auto& [group, weights] : sax.groups)
-        for (const auto& [key, weight] : weights)
-            features.push_back({static_cast<std::uint8_t>(group), keys[k++], weight});
-    return std::make_shared<const PhraseModel>(features);
+    return std::move(sax.weights);
+}
+
+PhraseModelResult ReadPhraseModel(std::string_view json)
+{
+    auto result = ReadPhraseWeights(json);
+    if (auto* problem = std::get_if<Problem>(&result)) return *problem;
+    return std::make_shared<const PhraseModel>(std::move(std::get<PhraseWeights>(result)));
 }
 
 }  // namespace tolvern::text

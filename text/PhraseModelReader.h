@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "text/PhraseModel.h"
+#include "text/PhraseWeights.h"
 
 namespace tolvern::text {
 
@@ -32,5 +33,8 @@ using PhraseModelResult = std::variant<std::shared_ptr<const PhraseModel>, Phras
 
 // `json`: the bytes of the file.
 PhraseModelResult ReadPhraseModel(std::string_view json);
+// The same, the weights only, so that a caller can let go of the bytes before the
+// model is built from them.
+std::variant<PhraseWeights, PhraseModelProblem> ReadPhraseWeights(std::string_view json);
 
 }  // namespace tolvern::text

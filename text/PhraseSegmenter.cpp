@@ -17,7 +17,7 @@ std::int64_t PhraseSegmenter::EdgeSum(std::size_t i)
         if (fast_ && wantFirst >= 0 && wantLast <= n) {
             const auto k = static_cast<std::size_t>(wantFirst);
             const std::ptrdiff_t length = wantLast - wantFirst;
-            sum += (length == 1 ? model_->One(ids_[k & kMask]) : length == 2 ? Pair(k) : Triple(k))[g];
+            sum += length == 1 ? model_->One(ids_[k & kMask])[g] : length == 2 ? Pair(k)[g] : Triple(k)[g];
             continue;
         }
         const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, wantFirst);
@@ -25,7 +25,7 @@ std::int64_t PhraseSegmenter::EdgeSum(std::size_t i)
         PhraseModel::Id key[kPhraseMaxKey] = {};
         int length = 0;
         for (std::ptrdiff_t k = first; k < last; ++k) key[length++] = ids_[static_cast<std::size_t>(k) & kMask];
-        sum += model_->Of(key, length)[g];
+        sum += model_->Weight(key, length, g);
     }
     return sum;
 }

@@ -151,7 +151,7 @@ private:
                m.Three(c, d, e)[11] + m.Three(d, e, f)[12];
     }
     // The records of the pair and the triple starting at code point k (held).
-    const PhraseModel::Weights& Pair(std::size_t k)
+    const PhraseModel::PairWeights& Pair(std::size_t k)
     {
         const std::size_t slot = k & kMask;
         if (pairOf_[slot] != k + 1) {
@@ -160,7 +160,7 @@ private:
         }
         return *pair_[slot];
     }
-    const PhraseModel::Weights& Triple(std::size_t k)
+    const PhraseModel::TripleWeights& Triple(std::size_t k)
     {
         const std::size_t slot = k & kMask;
         if (tripleOf_[slot] != k + 1) {
@@ -180,8 +180,8 @@ private:
     // For the gaps near the text's edges: the records of the pair and the triple
     // starting at each held code point, valid where pairOf_ / tripleOf_ hold its
     // index + 1.
-    const PhraseModel::Weights* pair_[kRing] = {};
-    const PhraseModel::Weights* triple_[kRing] = {};
+    const PhraseModel::PairWeights* pair_[kRing] = {};
+    const PhraseModel::TripleWeights* triple_[kRing] = {};
     std::size_t pairOf_[kRing] = {};
     std::size_t tripleOf_[kRing] = {};
 };
