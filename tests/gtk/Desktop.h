@@ -65,6 +65,11 @@ std::vector<std::string> FindWindows(pid_t pid, const std::string& title, Millis
 bool WaitUntilGone(pid_t pid, const std::string& title, Millis deadline);
 
 Rect WindowGeometry(const std::string& window);
+// An X property of the window as xprop shows it, read in a UTF-8 locale so that
+// a text property reads as UTF-8 (with its quotes, as in "\"title\""); empty when
+// the window has no such property.
+std::string WindowProperty(const std::string& window, const std::string& property);
+
 void FocusWindow(const std::string& window);
 // Presses one key (an X keysym name such as "Return", "Tab", "space", "Escape").
 void PressKey(const std::string& keysym);
