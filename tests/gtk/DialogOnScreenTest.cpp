@@ -523,6 +523,19 @@ TEST_F(DialogOnScreen, TitleReachesEveryWindowManagerUnderAnyLocale)
     }
 }
 
+// The template has a minimise box and a close box, and the dialog keeps its size:
+// the window manager offers no maximise button and no resizing.
+TEST_F(DialogOnScreen, WindowManagerOffersMinimiseAndCloseButNoMaximise)
+{
+    using H = MotifHints;
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    auto hints = ReadMotifHints(dialog_);
+    ASSERT_TRUE(hints.has_value()) << "no _MOTIF_WM_HINTS on the dialog";
+    EXPECT_EQ(hints->flags & (H::kGivesFunctions | H::kGivesDecorations), H::kGivesFunctions | H::kGivesDecorations);
+    EXPECT_EQ(hints->functions, H::kMove | H::kMinimize | H::kClose);
+    EXPECT_EQ(hints->decorations & (H::kMinimizeButton | H::kMaximizeButton), H::kMinimizeButton);
+}
+
 // Leaves a picture of the dialog in the build folder, after a drop and with a
 // count typed and one option ticked, for a person to look at.
 TEST_F(DialogOnScreen, ScreenshotOfTheDialogInUse)
