@@ -41,9 +41,12 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TOLVERN_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The dialog's template font; without it the dialog falls back to another font
-# and another size.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-mincho")
+# Besides the libraries: the dialog's template font, without which it falls back
+# to another font and another size; the SVG loader of gdk-pixbuf, which GTK's
+# theme needs to draw the radio buttons (it warns without it); the icon theme of
+# the message boxes' icons. Completion needs bash's completion framework.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-mincho, librsvg2-common, adwaita-icon-theme")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/dist)
 include(CPack)

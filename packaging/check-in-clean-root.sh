@@ -15,8 +15,9 @@ done
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 
-# man-db to read the manual pages; the rest comes with the package.
-mmdebstrap --quiet --variant=apt --mode=root --include=man-db \
+# man-db to read the manual pages, Xvfb and xdotool to open the dialog; the rest
+# comes with the package.
+mmdebstrap --quiet --variant=apt --mode=root --include=man-db,xvfb,xauth,xdotool \
   --customize-hook="copy-in $deb $here/check-installed.sh /tmp" \
   --customize-hook='chroot "$1" /tmp/check-installed.sh /tmp/'"$(basename "$deb")" \
   --customize-hook='for p in build-essential gcc g++ cmake libgtk-3-dev; do

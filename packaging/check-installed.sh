@@ -87,6 +87,24 @@ grep -q display "$work/no-display" || fail "tolvern without a display did not sa
 env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 LANGUAGE=ja /usr/bin/tolvern 2>"$work/no-display" || true
 grep -q 'ディスプレイがありません' "$work/no-display" || fail "tolvern without a display did not say why in Japanese"
 
+# Where an X server can be had (here, or in the fresh root that check-in-clean-root.sh
+# makes), the dialog opens and draws with what the package depends on, without a
+# warning of GTK's (such as a theme picture it cannot load).
+if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
+  echo "-- the installed dialog on a display"
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    NO_AT_BRIDGE=1 /usr/bin/tolvern 2>"$1" &
+    for _ in $(seq 100); do
+      window=$(xdotool search --onlyvisible --pid $! --name "^指定の文字数で改行$" | head -n 1)
+      [ -n "$window" ] && break
+      sleep 0.1
+    done
+    [ -n "$window" ] && sleep 1  # let it paint
+    kill $!
+    [ -n "$window" ]' _ "$work/dialog-said" || fail "the installed dialog did not open on Xvfb"
+  [ ! -s "$work/dialog-said" ] || fail "the installed dialog said: $(cat "$work/dialog-said")"
+fi
+
 echo "-- bash completion"
 offered=$(bash -c 'source /usr/share/bash-completion/completions/tolvern-cli
                    COMP_WORDS=(tolvern-cli --ke); COMP_CWORD=1; _tolvern_cli; echo "${COMPREPLY[*]}"')

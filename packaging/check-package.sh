@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Checks the Debian package (Debian 12, as root): lints it, validates its desktop
-# entry and AppStream metadata, then installs, uses and removes it on this
-# machine (check-installed.sh). Usage: check-package.sh DEB
+# Checks the Debian package (Debian 12, as root): lints it, checks what it
+# depends on, validates its desktop entry and AppStream metadata, then installs,
+# uses and removes it on this machine (check-installed.sh). Usage: check-package.sh DEB
 set -euo pipefail
 deb=$(realpath "$1")
 work=$(mktemp -d)
@@ -18,6 +18,15 @@ lintian --display-info --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || s
 grep -v 'running with root privileges' "$work/lintian" || true
 [ "$status" -eq 0 ] || fail "lintian found errors or warnings"
 ! grep -q 'hardening-' "$work/lintian" || fail "the programs lack Debian's hardening flags"
+
+echo "-- the control fields"
+# Each field's package names, one a line (versions and alternatives left out).
+names() { dpkg-deb -f "$deb" "$1" | tr ',|' '\n\n' | sed 's/([^)]*)//; s/^ *//; s/ *$//'; }
+for p in fonts-ipafont-mincho librsvg2-common adwaita-icon-theme; do
+  names Depends | grep -qx "$p" || fail "the package does not depend on $p: $(dpkg-deb -f "$deb" Depends)"
+done
+names Recommends | grep -qx bash-completion ||
+  fail "the package does not recommend bash-completion: $(dpkg-deb -f "$deb" Recommends)"
 
 echo "-- the package's desktop entry and AppStream metadata"
 dpkg-deb -x "$deb" "$work/tree"

@@ -120,6 +120,29 @@ GtkWidget* MakeEdit(const ControlDesc& desc)
     return entry;
 }
 
+// What the window manager may do with a dialog, as its template says: move it,
+// minimise it with a minimise box, close it with a close box. Its size is fixed,
+// so never resize or maximise it; left to GTK, a window manager would offer a
+// maximise button that does nothing.
+GdkWMFunction FunctionsOf(const DialogWindowDesc& desc)
+{
+    unsigned functions = GDK_FUNC_MOVE;
+    if (desc.hasMinimizeBox) functions |= GDK_FUNC_MINIMIZE;
+    if (desc.hasCloseBox) functions |= GDK_FUNC_CLOSE;
+    return static_cast<GdkWMFunction>(functions);
+}
+
+// Connected after GTK's own handler, which sets the functions of a window
+// without a close box itself.
+void OfferTheTemplatesFunctions(GtkWidget* window, gpointer functions)
+{
+    const auto allowed = static_cast<GdkWMFunction>(GPOINTER_TO_UINT(functions));
+    unsigned decorations = GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU;
+    if (allowed & GDK_FUNC_MINIMIZE) decorations |= GDK_DECOR_MINIMIZE;
+    gdk_window_set_functions(gtk_widget_get_window(window), allowed);
+    gdk_window_set_decorations(gtk_widget_get_window(window), static_cast<GdkWMDecoration>(decorations));
+}
+
 }  // namespace
 
 GtkDriver::GtkDriver() = default;
@@ -156,6 +179,8 @@ bool GtkDriver::CreateDialogWindow(WindowKey dialog, const DialogWindowDesc& des
     gtk_window_set_type_hint(GTK_WINDOW(d.window.get()), desc.hasMinimizeBox ? GDK_WINDOW_TYPE_HINT_NORMAL
                                                                        : GDK_WINDOW_TYPE_HINT_DIALOG);
     if (desc.centred) gtk_window_set_position(GTK_WINDOW(d.window.get()), GTK_WIN_POS_CENTER);
+    g_signal_connect_after(d.window.get(), "realize", G_CALLBACK(OfferTheTemplatesFunctions),
+                           GUINT_TO_POINTER(FunctionsOf(desc)));
 
     d.canvas = gtk_layout_new(nullptr, nullptr);
     gtk_widget_set_size_request(d.canvas, desc.clientSize.width, desc.clientSize.height);

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CaseName.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
@@ -393,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FortyFilesOldOnesKept", false, false, 40, 3, false, 0, {}},
         Case{"FortyFilesWithRules", false, true, 40, 4, true, 0, {"--kinsoku", "--output-encoding=utf-8"}},
         Case{"ThreeHundredFilesInGroupsAnsi", true, true, 300, 7, false, 0, {}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    testing::NamedBy<&Case::name>());
 
 }  // namespace
 }  // namespace tolvern

@@ -206,6 +206,25 @@ Rect WindowGeometry(const std::string& window)
     return rect;
 }
 
+std::string WindowProperty(const std::string& window, const std::string& property)
+{
+    ToolResult result = RunTool({"env", "LC_ALL=C.UTF-8", "xprop", "-notype", "-id", window, property});
+    const std::string prefix = property + " = ";
+    if (result.exitStatus != 0 || result.output.rfind(prefix, 0) != 0) return {};
+    std::string value = result.output.substr(prefix.size());
+    if (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+}
+
+std::optional<MotifHints> ReadMotifHints(const std::string& window)
+{
+    std::vector<unsigned long> fields;
+    std::istringstream items(WindowProperty(window, "_MOTIF_WM_HINTS"));
+    for (std::string item; std::getline(items, item, ',');) fields.push_back(std::stoul(item, nullptr, 0));
+    if (fields.size() < 3) return std::nullopt;
+    return MotifHints{fields[0], fields[1], fields[2]};
+}
+
 void FocusWindow(const std::string& window) { Xdotool({"windowfocus", "--sync", window}); }
 
 void PressKey(const std::string& keysym) { Xdotool({"key", "--delay", "50", keysym}); }

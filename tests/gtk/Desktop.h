@@ -65,6 +65,21 @@ std::vector<std::string> FindWindows(pid_t pid, const std::string& title, Millis
 bool WaitUntilGone(pid_t pid, const std::string& title, Millis deadline);
 
 Rect WindowGeometry(const std::string& window);
+// An X property of the window as xprop shows it, read in a UTF-8 locale so that
+// a text property reads as UTF-8 (with its quotes, as in "\"title\""); empty when
+// the window has no such property.
+std::string WindowProperty(const std::string& window, const std::string& property);
+// The hints of the Motif window manager (_MOTIF_WM_HINTS), which GTK sets and
+// window managers follow: what they let the user do with the window and which
+// buttons they draw, each only where its flag says the field is given.
+struct MotifHints {
+    static constexpr unsigned long kGivesFunctions = 1, kGivesDecorations = 2;
+    static constexpr unsigned long kMove = 4, kMinimize = 8, kClose = 32;  // resize 2, maximise 16
+    static constexpr unsigned long kMinimizeButton = 32, kMaximizeButton = 64;
+    unsigned long flags = 0, functions = 0, decorations = 0;
+};
+std::optional<MotifHints> ReadMotifHints(const std::string& window);
+
 void FocusWindow(const std::string& window);
 // Presses one key (an X keysym name such as "Return", "Tab", "space", "Escape").
 void PressKey(const std::string& keysym);

@@ -106,7 +106,8 @@ protected:
         argv.insert(argv.end(), args.begin(), args.end());
         program_ = std::make_unique<ChildProcess>(argv, env);
         auto windows = FindWindows(program_->Pid(), kDialogTitle, kWindowWait);
-        ASSERT_EQ(windows.size(), 1u) << "the dialog did not show up as one visible window";
+        ASSERT_EQ(windows.size(), 1u) << "the dialog did not show up as one visible window titled "
+                                      << kDialogTitle << " (in WM_NAME, which xdotool reads)";
         dialog_ = windows[0];
         FocusWindow(dialog_);
     }
@@ -504,6 +505,35 @@ TEST_F(DialogOnScreen, WindowCarriesTheProgramsIcon)
     ASSERT_NO_FATAL_FAILURE(StartDialog());
     ToolResult icon = RunTool({"xprop", "-id", dialog_, "_NET_WM_ICON"});
     EXPECT_NE(icon.output.find("Icon (100 x 100)"), std::string::npos) << icon.output.substr(0, 200);
+}
+
+// Window managers and tools that read WM_NAME rather than _NET_WM_NAME (xdotool
+// among them) get the title whatever locale the program starts in, none included.
+TEST_F(DialogOnScreen, TitleReachesEveryWindowManagerUnderAnyLocale)
+{
+    const std::vector<std::string> noLocale{"LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES"};
+    for (const char* locale : {"", "LC_ALL=C", "LC_ALL=POSIX", "LC_ALL=C.UTF-8"}) {
+        SCOPED_TRACE(*locale ? locale : "no locale named");
+        std::vector<std::string> env = noLocale;
+        if (*locale) env.push_back(locale);
+        ASSERT_NO_FATAL_FAILURE(StartDialog(env));
+        EXPECT_EQ(WindowProperty(dialog_, "WM_NAME"), "\"指定の文字数で改行\"");
+        EXPECT_EQ(WindowProperty(dialog_, "WM_ICON_NAME"), "\"指定の文字数で改行\"");
+        EXPECT_EQ(WindowProperty(dialog_, "_NET_WM_NAME"), "\"指定の文字数で改行\"");
+    }
+}
+
+// The template has a minimise box and a close box, and the dialog keeps its size:
+// the window manager offers no maximise button and no resizing.
+TEST_F(DialogOnScreen, WindowManagerOffersMinimiseAndCloseButNoMaximise)
+{
+    using H = MotifHints;
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    auto hints = ReadMotifHints(dialog_);
+    ASSERT_TRUE(hints.has_value()) << "no _MOTIF_WM_HINTS on the dialog";
+    EXPECT_EQ(hints->flags & (H::kGivesFunctions | H::kGivesDecorations), H::kGivesFunctions | H::kGivesDecorations);
+    EXPECT_EQ(hints->functions, H::kMove | H::kMinimize | H::kClose);
+    EXPECT_EQ(hints->decorations & (H::kMinimizeButton | H::kMaximizeButton), H::kMinimizeButton);
 }
 
 // Leaves a picture of the dialog in the build folder, after a drop and with a

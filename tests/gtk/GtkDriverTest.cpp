@@ -302,4 +302,43 @@ TEST_F(GtkDriverTest, MinimisedFollowsTheWindowState)
     EXPECT_TRUE(waitFor(false));
 }
 
+// The window manager offers what the template's boxes say, and never maximising
+// or resizing, since a dialog keeps its size.
+TEST_F(GtkDriverTest, TheWindowManagerOffersOnlyTheTemplatesButtons)
+{
+    using namespace tolvern::desktop;
+    using H = MotifHints;
+    struct Case {
+        bool minimizeBox, closeBox;
+        unsigned long functions;
+    };
+    const Case cases[] = {{true, true, H::kMove | H::kMinimize | H::kClose},
+                          {false, true, H::kMove | H::kClose},
+                          {true, false, H::kMove | H::kMinimize},
+                          {false, false, H::kMove}};
+    WindowKey key = 100;
+    for (const Case& c : cases) {
+        const std::string title = "窓" + std::to_string(key);
+        SCOPED_TRACE(title + (c.minimizeBox ? " with" : " without") + " a minimise box," +
+                     (c.closeBox ? " with" : " without") + " a close box");
+        DialogWindowDesc desc;
+        desc.caption = Ansi(title.c_str());
+        desc.clientSize = {120, 60};
+        desc.hasMinimizeBox = c.minimizeBox;
+        desc.hasCloseBox = c.closeBox;
+        ASSERT_TRUE(driver_->CreateDialogWindow(key, desc));
+        driver_->ShowDialogWindow(key, true);
+        Pump();
+        auto windows = FindWindows(getpid(), "^" + title + "$", 10s);
+        ASSERT_EQ(windows.size(), 1u);
+        auto hints = ReadMotifHints(windows[0]);
+        ASSERT_TRUE(hints.has_value()) << "no _MOTIF_WM_HINTS on the window";
+        EXPECT_EQ(hints->flags & (H::kGivesFunctions | H::kGivesDecorations), H::kGivesFunctions | H::kGivesDecorations);
+        EXPECT_EQ(hints->functions, c.functions);
+        EXPECT_EQ(hints->decorations & H::kMaximizeButton, 0u);
+        EXPECT_EQ((hints->decorations & H::kMinimizeButton) != 0, c.minimizeBox);
+        driver_->DestroyDialogWindow(key++);
+    }
+}
+
 }  // namespace

@@ -4,7 +4,7 @@
 # Usage: apt-waits-for-lock.sh SOURCE_DIR
 set -euo pipefail
 cd "$1"
-scripts=(run-tests run-dialog build-package packaging/*.sh bench/*.sh tools/check-run-dialog)
+scripts=(run-tests run-dialog build-package packaging/*.sh bench/*.sh tools/check-run-dialog tools/install-missing)
 # Lines that run apt-get (comments and messages that name it left out).
 runs=$(grep -nE '(^|[[:space:](])apt-get([[:space:])]|$)' "${scripts[@]}" |
        grep -vE '^[^:]+:[0-9]+:[[:space:]]*#|echo |fail ' || true)

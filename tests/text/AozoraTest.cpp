@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TextRun.h"
+#include "support/CaseName.h"
 #include "support/CodepageReference.h"
 
 namespace tolvern {
@@ -99,13 +100,7 @@ TEST_P(AozoraCases, LinesAsWrittenOut)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, AozoraCases, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p != '\0'; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Forms, AozoraCases, ::testing::ValuesIn(kCases), testing::NamedBy<&Case::name>());
 
 // An opening that is not closed on its line is text, and its place is reported.
 TEST(AozoraUnclosed, TakenAsTextAndReported)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/WrapSettings.h"
+#include "support/CaseName.h"
 #include "support/Hex.h"
 #include "support/WrapInBlocks.h"
 #include "codepage/AnsiText.h"
@@ -92,7 +93,7 @@ TEST_P(SecondPipelineAgainstEngine, GivesTheEngineBytesOnValidText)
 INSTANTIATE_TEST_SUITE_P(Texts, SecondPipelineAgainstEngine,
                          ::testing::Values(DifferentialCase{"AnyLineEndOnCrLfText", true, false},
                                            DifferentialCase{"LoneLineEndsAsCharacters", false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::NamedBy<&DifferentialCase::name>());
 
 }  // namespace
 }  // namespace tolvern

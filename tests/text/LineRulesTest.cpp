@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/CaseName.h"
 #include "support/BreakerText.h"
 #include "support/RuleModel.h"
 #include "TextRun.h"
@@ -152,7 +153,7 @@ TEST_P(ShortCases, GiveTheLinesWrittenOut)
     EXPECT_EQ(Model(c.input, c.rules), c.expected) << c.what << " (the model)";
 }
 
-INSTANTIATE_TEST_SUITE_P(LineRules, ShortCases, ::testing::ValuesIn(kShortCases));
+INSTANTIATE_TEST_SUITE_P(LineRules, ShortCases, ::testing::ValuesIn(kShortCases), testing::NamedBy<&ShortCase::what>());
 
 // Each class at the break, at each level: "あいうえXか" at 4 characters. Where X may
 // not start a line the line ends before え; a hanging X stands fifth.
@@ -192,7 +193,7 @@ TEST_P(ClassAtTheBreak, AtEachLevelPushedOutOrHanging)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(LineRules, ClassAtTheBreak, ::testing::ValuesIn(kClassCases));
+INSTANTIATE_TEST_SUITE_P(LineRules, ClassAtTheBreak, ::testing::ValuesIn(kClassCases), testing::NamedBy<&ClassCase::x>());
 
 // The breaker's table of the rules says what MayBreakBetween says, for every kind of
 // character on either side (one code point or several, the same one twice) under

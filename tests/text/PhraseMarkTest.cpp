@@ -12,6 +12,7 @@
 #include <string>
 
 #include "TextRun.h"
+#include "support/CaseName.h"
 #include "support/CodepageReference.h"
 #include "support/PhraseReference.h"
 #include "text/PhraseModel.h"
@@ -153,7 +154,7 @@ TEST_P(MarkCases, WriteTheLinesWithMarks)
     EXPECT_EQ(RunText(c.input, s).out, c.expected) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(PhraseMarks, MarkCases, ::testing::ValuesIn(kMarkCases));
+INSTANTIATE_TEST_SUITE_P(PhraseMarks, MarkCases, ::testing::ValuesIn(kMarkCases), testing::NamedBy<&MarkCase::what>());
 
 }  // namespace
 }  // namespace tolvern

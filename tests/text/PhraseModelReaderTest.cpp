@@ -12,6 +12,7 @@
 #include <string>
 #include <variant>
 
+#include "support/CaseName.h"
 #include "support/CodepageReference.h"
 #include "support/PhraseReference.h"
 #include "text/PhraseModelReader.h"
@@ -303,7 +304,8 @@ TEST_P(BadModels, AreRefusedWithTheirPlace)
     EXPECT_EQ(p->detail, b.detail) << b.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(PhraseModelReader, BadModels, ::testing::ValuesIn(kBadModels));
+INSTANTIATE_TEST_SUITE_P(PhraseModelReader, BadModels, ::testing::ValuesIn(kBadModels),
+                         testing::NamedBy<&BadModel::what>());
 
 }  // namespace
 }  // namespace tolvern
