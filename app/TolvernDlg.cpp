@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/ReportNote.h"
 #include "codepage/AnsiText.h"
 #include "run/Run.h"
 
@@ -16,7 +17,11 @@ public:
     void ShowStatus(tolvern::StatusId, const std::string& text, const tolvern::RunError&) override
     {
         ::SetWindowTextA(m_status.GetSafeHwnd(), text.c_str());
+        m_shown = text;
     }
+
+    // The status text shown last.
+    const std::string& Shown() const { return m_shown; }
 
     bool ConfirmOverwrite(const std::string& question) override
     {
@@ -25,6 +30,7 @@ public:
 
 private:
     CStatic& m_status;
+    std::string m_shown;
 };
 
 bool IsChecked(HWND button)
@@ -72,6 +78,8 @@ BOOL CTolvernDlg::OnInitDialog()
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
     ::SendMessageA(::GetDlgItem(m_hWnd, IDC_RADIO_UTF8), BM_SETCHECK, BST_CHECKED, 0);
+    m_tipStatus.Create(this);
+    m_tipStatus.AddTool(&m_stStatus);
     // A file given on the command line waits already: it counts as dropped.
     if (!g_strDroppedPath.IsEmpty()) ::SetWindowTextA(m_stStatus.GetSafeHwnd(), DropMessage());
     // TRUE: the focus goes to the first control that takes it, the count box.
@@ -115,8 +123,26 @@ void CTolvernDlg::OnBnClickedExecute()
     request.keepLineEnds = IsChecked(m_chkKeepLineEnds.GetSafeHwnd());
     request.countHalfWidth = IsChecked(m_chkHalfWidth.GetSafeHwnd());
 
+    tolvern::text::TextReport report;
+    request.report = &report;
     CDialogRunHost host(m_stStatus);
-    tolvern::ExecuteRun(request, host);
+    const bool finished = tolvern::ExecuteRun(request, host) == tolvern::RunOutcome::Finished;
+    ShowReport(finished ? NoteOfReport(report) : std::nullopt, host.Shown());
+}
+
+// What a finished run found wrong follows its status text in one short line; the
+// status text and the whole report are the label's tooltip.
+void CTolvernDlg::ShowReport(const std::optional<CReportNote>& note, const std::string& status)
+{
+    if (!note) {
+        m_tipStatus.UpdateTipText("", &m_stStatus);
+        return;
+    }
+    const std::string shown = status + "\n" + note->line;
+    ::SetWindowTextA(m_stStatus.GetSafeHwnd(), shown.c_str());
+    std::string whole = status;
+    for (const std::string& line : note->whole) whole += "\n" + line;
+    m_tipStatus.UpdateTipText(whole.c_str(), &m_stStatus);
 }
 
 void CTolvernDlg::OnDropFiles(HDROP hDropInfo)
@@ -126,6 +152,7 @@ void CTolvernDlg::OnDropFiles(HDROP hDropInfo)
     ::DragQueryFileA(hDropInfo, 0, g_strDroppedPath.GetBuffer(static_cast<int>(nLength) + 1), nLength + 1);
     g_strDroppedPath.ReleaseBuffer();
     ::SetWindowTextA(m_stStatus.GetSafeHwnd(), DropMessage());
+    m_tipStatus.UpdateTipText("", &m_stStatus);
 }
 
 void CTolvernDlg::OnBnClickedClose()

@@ -1,5 +1,9 @@
 // The main dialog: takes a dropped file and the settings, and starts a run.
 #pragma once
+#include <optional>
+#include <string>
+
+#include "app/ReportNote.h"
 #include "app/Resource.h"
 #include "platform/afx/Afx.h"
 
@@ -25,10 +29,13 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 
+    void ShowReport(const std::optional<CReportNote>& note, const std::string& status);
+
     CButton m_chkHalfWidth;
     CButton m_chkKeepLineEnds;
     CButton m_chkFullStop;
     CStatic m_stStatus;
+    CToolTipCtrl m_tipStatus;  // the whole report of the last run, when it has one
     CEdit m_edCount;
     HICON m_hIcon;
 };

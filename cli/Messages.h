@@ -1,5 +1,6 @@
-// tolvern-cli's own messages follow the locale (platform/Messages.h). The status
-// texts of a run come from the run and stay as the dialog shows them.
+// Every line tolvern-cli says follows the locale (platform/Messages.h): its own
+// messages, the report of a run, and the run's status texts, which under a ja locale
+// read as the dialog shows them.
 #pragma once
 #include "platform/Messages.h"
 

@@ -17,6 +17,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/Messages.h"
+#include "cli/ReportLines.h"
 #include "codepage/AnsiText.h"
 #include "platform/AnsiFile.h"
 #include "platform/PathName.h"
@@ -24,7 +25,6 @@
 #include "run/Filter.h"
 #include "run/Run.h"
 #include "run/RunPaths.h"
-#include "text/ReportTexts.h"
 
 namespace tolvern::cli {
 namespace {
@@ -38,22 +38,10 @@ void Say(const std::string& lines)
 
 // What the run could not write, or found wrong with its input, after the file's name.
 // Under --quiet only the warnings: a guess that could tell is not one.
-void PrintReport(const std::string& fileName, const text::TextReport& report, bool quiet)
+void PrintReport(const std::string& fileName, const text::TextReport& report, bool encodingNamed, bool quiet)
 {
     std::string lines;
-    const auto add = [&](const std::string& line) { lines += fileName + ": " + line + "\n"; };
-    if (report.guessed && (report.guessFellBack || !quiet)) {
-        const std::string name = text::EncodingName(report.readAs);
-        add(report.guessFellBack ? FillIn(_("the encoding could not be told (too little text, or it reads alike in "
-                                            "several); read as %s"),
-                                          {name})
-                                 : FillIn(_("read as %s (guessed)"), {name}));
-    }
-    for (const std::string& line : text::ReportLines(report)) add(line);
-    if (report.loneLineEnds > 0)
-        add(FillIn(_("warning: %s line ends were a lone LF or CR, which count as characters here, as in "
-                     "the dialog; with --any-line-end they end lines"),
-                   {std::to_string(report.loneLineEnds)}));
+    for (const std::string& line : ReportLines(report, encodingNamed, quiet)) lines += fileName + ": " + line + "\n";
     Say(lines);
 }
 
@@ -67,12 +55,16 @@ public:
     {
     }
 
-    // The report told after a finished run, if any.
-    void TellReport(const text::TextReport* report) { report_ = report; }
-
-    void ShowStatus(StatusId id, const std::string& text, const RunError& why) override
+    // The report told after a finished run, if any; `encodingNamed` as ReportLines takes it.
+    void TellReport(const text::TextReport* report, bool encodingNamed)
     {
-        if (!quiet_ || id != StatusId::Finished || !why.notRemoved.empty()) Hold(Wording(id, text) + Reason(why));
+        report_ = report;
+        encodingNamed_ = encodingNamed;
+    }
+
+    void ShowStatus(StatusId id, const std::string&, const RunError& why) override
+    {
+        if (!quiet_ || id != StatusId::Finished || !why.notRemoved.empty()) Hold(Wording(id) + Reason(why));
         if (!why.notRemoved.empty()) {
             leftBehind_ = true;
             RunError removal;
@@ -84,19 +76,19 @@ public:
     }
 
     // Asks on the terminal when there is one; otherwise the answer is No.
-    bool ConfirmOverwrite(const std::string& question) override
+    bool ConfirmOverwrite(const std::string&) override
     {
         if (alwaysYes_) return true;
         if (!isatty(STDIN_FILENO)) {
             Hold(FillIn(_("%s exists already; not overwritten (--yes overwrites)"), {outputName_}));
             return false;
         }
-        return Ask(question);
+        return Ask();
     }
 
     // A file that appeared during the run is replaced under --yes; one put in place of
     // the file agreed to is replaced only when the user says so on the terminal.
-    bool ConfirmOverwriteAgain(const std::string& question, OverwriteCase why) override
+    bool ConfirmOverwriteAgain(const std::string&, OverwriteCase why) override
     {
         const bool appeared = why == OverwriteCase::AppearedDuringRun;
         if (appeared && alwaysYes_) return true;
@@ -110,7 +102,7 @@ public:
         Hold(FillIn(appeared ? _("%s was created by someone else during the run.")
                              : _("%s was replaced by another file during the run."),
                     {outputName_}));
-        return Ask(question);
+        return Ask();
     }
 
     // What the run could not write, or found wrong with its input, follows the status
@@ -119,7 +111,7 @@ public:
     {
         SayHeld();
         finished_ = outcome == RunOutcome::Finished;
-        if (finished_ && report_) PrintReport(fileName_, *report_, quiet_);
+        if (finished_ && report_) PrintReport(fileName_, *report_, encodingNamed_, quiet_);
     }
 
     // True when the run finished and left no file of its own behind.
@@ -135,11 +127,12 @@ private:
         held_.clear();
     }
 
-    // A destructive question on a terminal defaults to No, and a No is said.
-    bool Ask(const std::string& question)
+    // A destructive question on a terminal defaults to No, and a No is said; it is
+    // the dialog's, in the locale's language.
+    bool Ask()
     {
         SayHeld();
-        Say(fileName_ + ": " + outputName_ + " " + AnsiToUtf8(question) + " [y/N] ");
+        Say(fileName_ + ": " + Wording(StatusId::OverwriteQuestion) + " [y/N] ");
         std::string answer;
         const bool yes = std::getline(std::cin, answer) &&
                          (answer == "y" || answer == "Y" || answer == "yes" || answer == "はい");
@@ -175,16 +168,21 @@ private:
     }
     static std::string Parenthesised(const char* reason) { return std::string(" (") + reason + ")"; }
 
-    // The dialog's texts that speak of dragging are worded for a shell here. Like
-    // all status texts of a run, they stay Japanese whatever the locale.
-    std::string Wording(StatusId id, const std::string& text) const
+    // The dialog's status texts in the locale's language (under ja, as the dialog
+    // has them); those that speak of dragging are worded for a shell.
+    std::string Wording(StatusId id) const
     {
         switch (id) {
+        case StatusId::EnterCount: return _("Enter the number of characters per line.");
+        case StatusId::OutputOpenFailed: return _("Cannot open the output file.");
         case StatusId::InputOpenFailed:
-        case StatusId::InputPath: return "入力ファイルを開けません。";
-        case StatusId::Finished: return "終了。" + outputName_ + " に書き込みました。";
-        default: return AnsiToDisplay(text);
+        case StatusId::InputPath: return _("Cannot open the input file.");
+        case StatusId::ReadError: return _("An error occurred while reading.");
+        case StatusId::WriteError: return _("An error occurred while writing.");
+        case StatusId::Finished: return FillIn(_("Finished. Wrote %s."), {outputName_});
+        case StatusId::OverwriteQuestion: break;
         }
+        return FillIn(_("%s will be overwritten."), {outputName_});
     }
 
     std::string fileName_;
@@ -194,8 +192,15 @@ private:
     bool leftBehind_ = false;
     bool finished_ = false;
     const text::TextReport* report_ = nullptr;
+    bool encodingNamed_ = false;
     std::string held_;
 };
+
+// The input's encoding was given by --input-encoding.
+bool EncodingNamed(const CliOptions& o)
+{
+    return o.text && o.text->input.has_value();
+}
 
 RunRequest MakeRequest(const CliOptions& o, const std::string& ansiPath)
 {
@@ -234,7 +239,7 @@ std::unique_ptr<FileRun> MakeFileRun(const CliOptions& o, const std::string& fil
     run->request.report = &run->report;
     run->host = std::make_unique<TerminalHost>(DiskPathToDisplay(file),
                                                AnsiPathToDisplay(MakeRunPaths(ansiPath).outputPath), o.yes, o.quiet);
-    run->host->TellReport(&run->report);
+    run->host->TellReport(&run->report, EncodingNamed(o));
     return run;
 }
 
@@ -306,7 +311,7 @@ bool RunStandardInput(const CliOptions& o)
     request.report = &report;
     TerminalHost host("-", _("(standard output)"), o.yes, o.quiet);
     const bool finished = RunFilter(stdin, stdout, request, host) == RunOutcome::Finished;
-    if (finished) PrintReport("-", report, o.quiet);
+    if (finished) PrintReport("-", report, EncodingNamed(o), o.quiet);
     return finished;
 }
 

@@ -174,6 +174,11 @@ public:
     virtual std::string GetText(WindowKey window) = 0;
     virtual void SetText(WindowKey window, const std::string& text) = 0;
 
+    // A control's own tooltip (code page 932), shown while the pointer rests on it;
+    // '\n' breaks its lines. Empty: none of its own (a label whose text does not fit
+    // its rectangle still shows that text whole as its tooltip).
+    virtual void SetTip(WindowKey control, const std::string& text) = 0;
+
     virtual void SetCheck(WindowKey control, bool checked) = 0;
     virtual void SetFocus(WindowKey control) = 0;
     virtual WindowKey GetFocus(WindowKey dialog) = 0;

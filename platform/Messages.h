@@ -1,7 +1,7 @@
 // The programs' own messages follow the locale through gettext: the catalogue
 // built from po/ gives them in the user's language (Japanese under a ja locale),
-// English otherwise. The dialog's texts and a run's status texts are not among
-// them: they stay as the dialog shows them.
+// English otherwise. The dialog's own texts are not among them: the dialog shows
+// them in Japanese whatever the locale.
 #pragma once
 #include <libintl.h>
 

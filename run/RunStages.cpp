@@ -113,6 +113,7 @@ StreamResult RewrapForRequest(std::FILE* in, std::FILE* out, const RunRequest& r
     WrapStage wrap(settings);
     StreamResult result;
     if (request.mode == InputMode::Ansi) {
+        report.readAs = text::InputEncoding::Cp932;
         text::InputWatchStage watch(report);
         result = RunBlockPipeline(in, out, {&watch, &wrap}, options);
     } else {

@@ -116,7 +116,7 @@ char* InputWatchStage::Feed(const unsigned char* in, std::size_t n, char* out)
 
 char* InputWatchStage::Finish(char* out)
 {
-    report_.utf16 = sniffer_.Verdict();
+    sniffer_.Tell(report_);
     return out;
 }
 

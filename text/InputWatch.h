@@ -1,5 +1,5 @@
 // The report of the default run: what its conversion to 932 could not carry over,
-// and the signs of UTF-16 in its input.
+// the signs of UTF-16 in its input, and the encoding its first bytes read as.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -47,8 +47,8 @@ private:
     utf8::SplitSequence split_;
 };
 
-// Looks at the first bytes of the default pipeline's input for the signs of UTF-16,
-// passing the input on as it is.
+// Looks at the first bytes of the default pipeline's input for the signs of UTF-16
+// and the encoding they read as, passing the input on as it is.
 class InputWatchStage final : public BlockStage {
 public:
     explicit InputWatchStage(TextReport& report) : report_(report) {}

@@ -69,7 +69,7 @@ char* TextDecodeStage::Marked(char32_t* points, const char32_t* end, bool ends)
 char32_t* TextDecodeStage::DecodeRest(char32_t* out)
 {
     if (guessing_) out = Guess(out);
-    if (sniffer_) report_.utf16 = sniffer_->Verdict();
+    if (sniffer_) sniffer_->Tell(report_);
     return decoder_.Finish(out);
 }
 

@@ -57,4 +57,11 @@ Utf16Sign Utf16Sniffer::Verdict() const
     return GuessUnmarkedUtf16(head_, length_) != Utf16Order::None ? Utf16Sign::BytePattern : Utf16Sign::None;
 }
 
+void Utf16Sniffer::Tell(TextReport& report) const
+{
+    report.utf16 = Verdict();
+    const EncodingGuess guess = GuessEncoding(head_, length_);
+    if (!guess.fellBack) report.looksLike = guess.encoding;
+}
+
 }  // namespace tolvern::text

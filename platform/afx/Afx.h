@@ -1,9 +1,10 @@
 // Everything the program's code uses of the layer: the Win32 types and calls, the
-// application and window classes, the string class and CFileFind.
+// application and window classes, the string class, CFileFind and the tooltips.
 #pragma once
 #include "platform/afx/CString.h"
 #include "platform/afx/FileFind.h"
 #include "platform/afx/MessageMap.h"
+#include "platform/afx/ToolTip.h"
 #include "platform/afx/Win32.h"
 #include "platform/afx/WinApp.h"
 #include "platform/afx/Wnd.h"

@@ -4,6 +4,7 @@
 
 #include "codepage/AnsiText.h"
 #include "platform/PathName.h"
+#include "platform/gtk/PhraseSpans.h"
 
 namespace tolvern::platform::gtk {
 
@@ -28,18 +29,73 @@ float AlignmentOf(TextAlign align)
     return 0.0f;
 }
 
-// A word broken at the edge gets no hyphen, as on the platform.
-void BreakWordsWithoutHyphens(GtkWidget* label)
+const char* const kTipData = "tolvern-tip";
+const char* const kTextData = "tolvern-text";
+
+// The width of `bytes` of the label's text on one line, in pixels.
+int SpanWidth(GtkWidget* label, const char* bytes, int length)
 {
+    PangoLayout* probe = gtk_widget_create_pango_layout(label, nullptr);
+    pango_layout_set_text(probe, bytes, length);
+    int width = 0;
+    pango_layout_get_pixel_size(probe, &width, nullptr);
+    g_object_unref(probe);
+    return width;
+}
+
+// Shows `utf8` in the label with its lines ending between phrases (PhraseSpans.h),
+// each span kept on one line of `width` pixels: Pango may not break inside a span,
+// and a zero-width space between two spans that touch lets it break there (a label
+// would join the marks of the two spans into one). The label's text is then the
+// shown one; the layer's is kept beside it (LayerText). A word broken at the edge gets no
+// hyphen, as on the platform.
+void ShowPhrased(GtkWidget* label, const std::string& utf8, int width)
+{
+    const auto fits = [&](TextSpan span) {
+        return SpanWidth(label, utf8.data() + span.begin, static_cast<int>(span.end - span.begin)) <= width;
+    };
     PangoAttrList* attributes = pango_attr_list_new();
     pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+    std::string shown;
+    std::size_t copied = 0;
+    // The text's own line breaks are shown as line separators, so that the label's
+    // text is one paragraph, whose lines a limit on the label's lines counts whole.
+    const auto copyGap = [&](std::size_t from, std::size_t to) {
+        for (std::size_t at = from; at < to; ++at)
+            if (utf8[at] == '\n') shown += kLineBreakShown;
+            else shown += utf8[at];
+    };
+    for (const TextSpan& span : PhraseSpans(utf8, fits)) {
+        if (span.begin == copied && copied > 0) shown += kBreakHere;
+        copyGap(copied, span.begin);
+        PangoAttribute* whole = pango_attr_allow_breaks_new(FALSE);
+        whole->start_index = static_cast<guint>(shown.size());
+        shown.append(utf8, span.begin, span.end - span.begin);
+        whole->end_index = static_cast<guint>(shown.size());
+        pango_attr_list_insert(attributes, whole);
+        copied = span.end;
+    }
+    copyGap(copied, utf8.size());
+    gtk_label_set_text(GTK_LABEL(label), shown.c_str());
     gtk_label_set_attributes(GTK_LABEL(label), attributes);
     pango_attr_list_unref(attributes);
 }
 
+// The text the layer gave a label, in UTF-8.
+std::string LayerText(GtkWidget* label)
+{
+    const auto* text = static_cast<const gchar*>(g_object_get_data(G_OBJECT(label), kTextData));
+    return text ? text : "";
+}
+
+void KeepLayerText(GtkWidget* label, const std::string& utf8)
+{
+    g_object_set_data_full(G_OBJECT(label), kTextData, g_strdup(utf8.c_str()), g_free);
+}
+
 GtkWidget* MakeLabel(const ControlDesc& desc)
 {
-    GtkWidget* label = gtk_label_new(ToUtf8(desc.text).c_str());
+    GtkWidget* label = gtk_label_new(nullptr);
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
     gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
     gtk_label_set_xalign(GTK_LABEL(label), AlignmentOf(desc.align));
@@ -49,7 +105,8 @@ GtkWidget* MakeLabel(const ControlDesc& desc)
                                                                              : GTK_JUSTIFY_LEFT);
     // Without this a wrapping label asks for the width of its whole text.
     gtk_label_set_max_width_chars(GTK_LABEL(label), 1);
-    BreakWordsWithoutHyphens(label);
+    KeepLayerText(label, ToUtf8(desc.text));
+    ShowPhrased(label, LayerText(label), desc.rect.width);
     return label;
 }
 
@@ -68,27 +125,50 @@ int WholeLinesWithin(PangoLayout* layout, int height)
     return lines;
 }
 
-// The tooltip of a static text wraps as the text itself does, between any two
-// characters if need be (a long path has no spaces), instead of running across
-// the screen.
+// The widest a tooltip's lines grow, in characters of its font.
+constexpr int kTipWidthChars = 50;
+
+// How wide a tooltip showing `text` in the font of `label` is: as wide as its widest
+// line, up to kTipWidthChars characters.
+int TipWidth(GtkWidget* label, const char* text)
+{
+    PangoContext* context = gtk_widget_get_pango_context(label);
+    PangoFontMetrics* metrics = pango_context_get_metrics(context, pango_context_get_font_description(context), nullptr);
+    const int charWidth = std::max(pango_font_metrics_get_approximate_char_width(metrics),
+                                   pango_font_metrics_get_approximate_digit_width(metrics));
+    pango_font_metrics_unref(metrics);
+    const int widest = kTipWidthChars * charWidth / PANGO_SCALE;
+    return std::min(widest, SpanWidth(label, text, -1));
+}
+
+// The tooltip of a static text (its own, or its whole text when that does not fit)
+// wraps as the text itself does, between phrases, between any two characters if need
+// be (a long path has no spaces), instead of running across the screen.
 gboolean OnLabelQueryTooltip(GtkWidget* label, gint, gint, gboolean, GtkTooltip* tooltip, gpointer)
 {
-    GtkWidget* text = gtk_label_new(gtk_label_get_text(GTK_LABEL(label)));
+    gchar* said = gtk_widget_get_tooltip_text(label);
+    if (!said) return FALSE;
+    GtkWidget* text = gtk_label_new(nullptr);
     gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
     gtk_label_set_line_wrap_mode(GTK_LABEL(text), PANGO_WRAP_WORD_CHAR);
-    gtk_label_set_max_width_chars(GTK_LABEL(text), 50);
+    gtk_label_set_max_width_chars(GTK_LABEL(text), kTipWidthChars);
     gtk_label_set_xalign(GTK_LABEL(text), 0.0f);
-    BreakWordsWithoutHyphens(text);
+    const int width = TipWidth(text, said);
+    gtk_widget_set_size_request(text, width, -1);
+    ShowPhrased(text, said, width);
+    g_free(said);
     gtk_tooltip_set_custom(tooltip, text);
     return TRUE;
 }
 
 // A static text that needs more lines than its rectangle holds shows the lines
-// that fit whole, the last one ending in "…", and the whole text as its tooltip.
+// that fit whole, the last one ending in "…". Its tooltip is its own, if it has one,
+// or else the whole text where it does not fit.
 void FitLabelText(GtkWidget* label, const PixelRect& rect)
 {
-    const gchar* text = gtk_label_get_text(GTK_LABEL(label));
-    PangoLayout* layout = gtk_widget_create_pango_layout(label, text);
+    const std::string text = LayerText(label);
+    ShowPhrased(label, text, rect.width);
+    PangoLayout* layout = gtk_widget_create_pango_layout(label, gtk_label_get_text(GTK_LABEL(label)));
     pango_layout_set_width(layout, rect.width * PANGO_SCALE);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     pango_layout_set_attributes(layout, gtk_label_get_attributes(GTK_LABEL(label)));
@@ -97,7 +177,8 @@ void FitLabelText(GtkWidget* label, const PixelRect& rect)
     g_object_unref(layout);
     gtk_label_set_ellipsize(GTK_LABEL(label), fits ? PANGO_ELLIPSIZE_NONE : PANGO_ELLIPSIZE_END);
     gtk_label_set_lines(GTK_LABEL(label), fits ? -1 : std::max(fitting, 1));
-    gtk_widget_set_tooltip_text(label, fits ? nullptr : text);
+    const auto* own = static_cast<const gchar*>(g_object_get_data(G_OBJECT(label), kTipData));
+    gtk_widget_set_tooltip_text(label, own ? own : fits ? nullptr : text.c_str());
 }
 
 // The font decides the lines: fit again when the style changes. The frame's size
@@ -289,10 +370,23 @@ void GtkDriver::SetText(WindowKey window, const std::string& text)
     c->desc.text = text;
     if (GTK_IS_ENTRY(c->widget)) gtk_entry_set_text(GTK_ENTRY(c->widget), utf8.c_str());
     else if (GTK_IS_LABEL(c->widget)) {
-        gtk_label_set_text(GTK_LABEL(c->widget), utf8.c_str());
+        KeepLayerText(c->widget, utf8);
         FitLabelText(c->widget, c->desc.rect);
         ScheduleTextCheckIfAsked(*this, c->dialog);
     } else if (GTK_IS_BUTTON(c->widget)) gtk_button_set_label(GTK_BUTTON(c->widget), utf8.c_str());
+}
+
+void GtkDriver::SetTip(WindowKey control, const std::string& text)
+{
+    ControlWidget* c = FindControl(control);
+    if (!c) return;
+    const std::string utf8 = ToUtf8(text);
+    if (!GTK_IS_LABEL(c->widget)) {
+        gtk_widget_set_tooltip_text(c->widget, utf8.empty() ? nullptr : utf8.c_str());
+        return;
+    }
+    g_object_set_data_full(G_OBJECT(c->widget), kTipData, utf8.empty() ? nullptr : g_strdup(utf8.c_str()), g_free);
+    FitLabelText(c->widget, c->desc.rect);
 }
 
 void GtkDriver::ApplyCheck(ControlWidget& c)

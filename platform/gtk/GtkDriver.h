@@ -84,6 +84,7 @@ public:
 
     std::string GetText(WindowKey window) override;
     void SetText(WindowKey window, const std::string& text) override;
+    void SetTip(WindowKey control, const std::string& text) override;
     void SetCheck(WindowKey control, bool checked) override;
     void SetFocus(WindowKey control) override;
     WindowKey GetFocus(WindowKey dialog) override;
@@ -128,6 +129,12 @@ void InstallDialogStyle(const FontDesc& font);
 // The CSS class the style is scoped to, set on each dialog window.
 inline constexpr const char* kDialogStyleClass = "tolvern-dialog";
 inline constexpr const char* kDefaultButtonClass = "tolvern-default";
+
+// What a label shows between two of its phrases that touch, so that a line may end
+// there (U+200B ZERO WIDTH SPACE); never in the layer's texts, which are code page 932.
+inline constexpr const char* kBreakHere = "\u200B";
+// How a label shows a line break of the layer's text ('\n'): U+2028 LINE SEPARATOR.
+inline constexpr const char* kLineBreakShown = "\u2028";
 
 // A Pango font description for a template font (name converted to UTF-8).
 PangoFontDescription* MakeFontDescription(const FontDesc& font);

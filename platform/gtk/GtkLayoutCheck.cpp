@@ -58,32 +58,87 @@ bool LabelTextClipped(GtkWidget* widget, const PixelRect& rect)
     return natural > rect.height;
 }
 
-// When a label shows fewer lines than its text has: ", shows N of M lines", and
-// its tooltip.
-std::string ShownLines(GtkWidget* widget)
-{
-    if (!GTK_IS_LABEL(widget)) return "";
-    PangoLayout* shown = gtk_label_get_layout(GTK_LABEL(widget));
-    if (!pango_layout_is_ellipsized(shown)) return "";
-    PangoLayout* whole = pango_layout_copy(shown);
-    pango_layout_set_height(whole, -1);
-    pango_layout_set_ellipsize(whole, PANGO_ELLIPSIZE_NONE);
-    std::string said = ", shows " + std::to_string(pango_layout_get_line_count(shown)) + " of " +
-                       std::to_string(pango_layout_get_line_count(whole)) + " lines";
-    g_object_unref(whole);
-    if (gchar* tooltip = gtk_widget_get_tooltip_text(widget)) {
-        said += std::string(", its tooltip says \"") + tooltip + "\"";
-        g_free(tooltip);
-    }
-    return said;
-}
-
 // One line, whatever line feeds the text holds.
 std::string OneLine(std::string text)
 {
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
         text.replace(at, 1, "\\n");
     return text;
+}
+
+// When a label shows fewer lines than its text has: ", shows N of M lines"; then its
+// tooltip, if it has one.
+std::string ShownLines(GtkWidget* widget)
+{
+    if (!GTK_IS_LABEL(widget)) return "";
+    std::string said;
+    PangoLayout* shown = gtk_label_get_layout(GTK_LABEL(widget));
+    if (pango_layout_is_ellipsized(shown)) {
+        PangoLayout* whole = pango_layout_copy(shown);
+        pango_layout_set_height(whole, -1);
+        pango_layout_set_ellipsize(whole, PANGO_ELLIPSIZE_NONE);
+        said = ", shows " + std::to_string(pango_layout_get_line_count(shown)) + " of " +
+               std::to_string(pango_layout_get_line_count(whole)) + " lines";
+        g_object_unref(whole);
+    }
+    if (gchar* tooltip = gtk_widget_get_tooltip_text(widget)) {
+        said += ", its tooltip says \"" + OneLine(tooltip) + "\"";
+        g_free(tooltip);
+    }
+    return said;
+}
+
+// Where byte `at` of the label's shown text falls in the layer's text: the breaks it
+// shows between phrases are not in it, and its line separators are '\n' there.
+std::size_t LayerIndex(const std::string& shown, std::size_t at)
+{
+    const std::string breakHere = kBreakHere, lineBreak = kLineBreakShown;
+    std::size_t index = 0;
+    for (std::size_t i = 0; i < at && i < shown.size();) {
+        if (shown.compare(i, breakHere.size(), breakHere) == 0) {
+            i += breakHere.size();
+        } else if (shown.compare(i, lineBreak.size(), lineBreak) == 0) {
+            i += lineBreak.size();
+            ++index;
+        } else {
+            ++i;
+            ++index;
+        }
+    }
+    return index;
+}
+
+// The label's text as the layer gave it.
+std::string LayerText(GtkWidget* label)
+{
+    const std::string shown = gtk_label_get_text(GTK_LABEL(label));
+    const std::string breakHere = kBreakHere, lineBreak = kLineBreakShown;
+    std::string text;
+    for (std::size_t i = 0; i < shown.size();) {
+        if (shown.compare(i, breakHere.size(), breakHere) == 0) {
+            i += breakHere.size();
+        } else if (shown.compare(i, lineBreak.size(), lineBreak) == 0) {
+            i += lineBreak.size();
+            text += '\n';
+        } else {
+            text += shown[i++];
+        }
+    }
+    return text;
+}
+
+// Where each line the label shows begins, as byte offsets into the layer's text.
+void ReportLineStarts(const ControlWidget& c)
+{
+    if (!GTK_IS_LABEL(c.widget)) return;
+    const std::string shown = gtk_label_get_text(GTK_LABEL(c.widget));
+    std::string starts;
+    PangoLayoutIter* line = pango_layout_get_iter(gtk_label_get_layout(GTK_LABEL(c.widget)));
+    do {
+        starts += " " + std::to_string(LayerIndex(shown, static_cast<std::size_t>(pango_layout_iter_get_index(line))));
+    } while (pango_layout_iter_next_line(line));
+    pango_layout_iter_free(line);
+    std::printf("layout: control %d lines begin at%s, %d px wide\n", c.desc.id, starts.c_str(), c.desc.rect.width);
 }
 
 // The text of a check box or radio button starts where its indicator and the
@@ -131,9 +186,10 @@ Findings CheckControls(GtkDriver& driver, DialogWindow& d)
             const bool clipped = LabelTextClipped(c->widget, c->desc.rect);
             found.clipped += clipped ? 1 : 0;
             std::printf("layout: control %d says \"%s\"%s%s\n", c->desc.id,
-                        OneLine(gtk_label_get_text(GTK_LABEL(c->widget))).c_str(), ShownLines(c->widget).c_str(),
+                        OneLine(LayerText(c->widget)).c_str(), ShownLines(c->widget).c_str(),
                         clipped ? ", clipped by its rectangle" : "");
         }
+        ReportLineStarts(*c);
         ReportIndicator(*c);
         ReportDefaultFrame(*c);
         if (Same(place, c->desc.rect)) continue;

@@ -114,6 +114,11 @@ std::string HeadlessDriver::RawText(int id) const
     return ControlById(id).text;
 }
 
+std::string HeadlessDriver::Tip(int id) const
+{
+    return AnsiToDisplay(ControlById(id).tip);
+}
+
 bool HeadlessDriver::Checked(int id) const
 {
     return ControlById(id).checked;

@@ -33,6 +33,7 @@ struct HeadlessControl {
     platform::WindowKey key = 0;
     platform::ControlDesc desc;  // as created; desc.text is not kept up to date
     std::string text;            // code page 932
+    std::string tip;             // code page 932, empty when it has none of its own
     bool checked = false;
     bool defaultLook = false;
 };
@@ -84,6 +85,7 @@ public:
     // What the user sees. The id names a control of the newest dialog.
     std::string Text(int id) const;
     std::string RawText(int id) const;
+    std::string Tip(int id) const;  // the control's own tooltip
     bool Checked(int id) const;
     bool HasDefaultLook(int id) const;
     std::optional<int> FocusedId() const;
@@ -108,6 +110,7 @@ public:
     void ShowDialogWindow(platform::WindowKey dialog, bool show) override;
     std::string GetText(platform::WindowKey window) override;
     void SetText(platform::WindowKey window, const std::string& text) override;
+    void SetTip(platform::WindowKey control, const std::string& text) override;
     void SetCheck(platform::WindowKey control, bool checked) override;
     void SetFocus(platform::WindowKey control) override;
     platform::WindowKey GetFocus(platform::WindowKey dialog) override;

@@ -71,6 +71,11 @@ void HeadlessDriver::SetText(WindowKey window, const std::string& text)
     else if (HeadlessControl* c = FindControl(window)) c->text = text;
 }
 
+void HeadlessDriver::SetTip(WindowKey control, const std::string& text)
+{
+    if (HeadlessControl* c = FindControl(control)) c->tip = text;
+}
+
 void HeadlessDriver::SetCheck(WindowKey control, bool checked)
 {
     if (HeadlessControl* c = FindControl(control)) c->checked = checked;

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "DialogFixture.h"
+#include "support/CodepageReference.h"
 #include "support/HardNames.h"
 #include "support/ReferenceWrap.h"
 
@@ -206,6 +207,72 @@ TEST_F(DialogRunTest, FailedRunsReportInTheLabelAndKeepTheirText)
         ui.Press(Key::Escape);
     });
     EXPECT_EQ(Listing(dir.path()), "folder.txt plain.txt ");
+}
+
+// What a finished run found wrong follows its status text in one short line, and the
+// status label's tooltip holds the status text and the whole report; the output is
+// the same as without it. The next drop, and a run with nothing to say, leave no tip.
+TEST_F(DialogRunTest, ReportFollowsTheStatusInOneLineAndWholeInTheTooltip)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool ansi;
+        std::string line;                 // the line after the status text, empty for none
+        std::vector<std::string> inTip;   // each in the tooltip after the status text
+    };
+    const std::string prose = "吾輩は猫である。名前はまだ無い。";
+    const std::string sjis = Utf8ToAnsiText(prose + "\r\n");
+    const std::string euc = *reference::GlibcConvert(prose + "\r\n", "UTF-8", "EUC-JP");
+    const std::vector<Case> cases = {
+        {"LF line ends", "あいうえお\nかきくけこ\n", false, "※ LF/CR 改行 2 か所",
+         {"警告: LF だけ、または CR だけの改行が 2 か所あり、文字として扱いました。"}},
+        {"UTF-8 read as ANSI", prose + "\r\n", true, "※ UTF-8 のようです",
+         {"警告: 入力は UTF-8 のファイルのようです。UTF-8 を選んでください。"}},
+        {"Shift_JIS read as UTF-8", sjis, false, "※ Shift_JIS のようです",
+         {"正しい UTF-8 ではありません (", "最初は 1 行 1 文字目", "Shift_JIS のファイルのようです。ANSI を選んでください。",
+          "「?」と書きました。"}},
+        {"EUC-JP read as UTF-8", euc, false, "※ EUC-JP のようです",
+         {"EUC-JP のファイルのようです。UTF-8 か Shift_JIS に直してから変換してください。"}},
+        {"UTF-16", std::string("\xFF\xFE" "a\0b\0\r\0\n\0", 10), false, "※ UTF-16 のようです",
+         {"UTF-16 のファイルのようです"}},
+        {"question marks and a lone LF", "a😀b\n한\r\n", false, "※ 2 文字を「?」に",
+         {"警告: 2 文字はコードページ 932 で表せないため「?」と書きました。\n  1 行 2 文字目: U+1F600\n"
+          "  2 行 1 文字目: U+D55C\n警告: LF だけ"}},
+        {"nothing to say", prose + "\r\n", false, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir files;
+        WriteFile(files / "in.txt", c.bytes);
+        WriteFile(files / "plain.txt", "abc\r\n");
+        std::string status, tip, afterDrop, afterClean;
+        RunProgram([&] {
+            ui.Drop({(files / "in.txt").string()});
+            SetOptions({false, true, false, c.ansi}, "20");
+            ui.Click(IDC_BUTTON_EXECUTE);
+            status = Status();
+            tip = ui.Tip(IDC_STATIC_STATUS);
+            ui.Drop({(files / "plain.txt").string()});
+            afterDrop = ui.Tip(IDC_STATIC_STATUS);
+            ui.Press(Key::Enter);
+            afterClean = Status() + "|" + ui.Tip(IDC_STATIC_STATUS);
+            ui.Press(Key::Escape);
+        });
+        EXPECT_EQ(ReadFile(files / "in-J.txt"),
+                  Expected(c.ansi ? c.bytes : Utf8ToAnsiText(c.bytes), {false, true, false, c.ansi}, 20))
+            << "the report changes the output";
+        if (c.line.empty()) {
+            EXPECT_EQ(status, kFinishedText);
+            EXPECT_EQ(tip, "");
+        } else {
+            EXPECT_EQ(status, kFinishedText + "\n" + c.line);
+            EXPECT_EQ(tip.rfind(kFinishedText + "\n警告: ", 0), 0u) << tip;
+        }
+        for (const std::string& words : c.inTip) EXPECT_NE(tip.find(words), std::string::npos) << tip;
+        EXPECT_EQ(afterDrop, "");
+        EXPECT_EQ(afterClean, kFinishedText + "|");
+    }
 }
 
 // Before any drop the paths are "-J" and "-temp" in the current folder.

@@ -74,7 +74,7 @@ TEST(TolvernCli, ConvertsInAJapaneseFolderLikeTheDialog)
 
     const Result r = RunCli({"--count=１０", "--keep-line-ends", (folder / "猫.txt").string()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("終了"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Finished."), std::string::npos) << r.err;
     const Result s = RunCli({"-n", "10", "--ansi", "--half-width", (folder / "sjis.txt").string()});
     EXPECT_EQ(s.status, 0) << s.err;
 
@@ -94,7 +94,7 @@ TEST(TolvernCli, GoesOnAfterAFailedRunAndSaysSo)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(ReadFile(dir / "a-J.txt"), "abc\r\ndef");
     EXPECT_EQ(ReadFile(dir / "b-J.txt"), "ghi\r\njkl");
-    EXPECT_NE(r.err.find("missing.txt: 入力ファイルを開けません。"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("missing.txt: Cannot open the input file."), std::string::npos) << r.err;
 }
 
 TEST(TolvernCli, OverwriteIsDeclinedWithoutATerminalUnlessYes)
@@ -134,7 +134,7 @@ TEST(TolvernCli, AsksOnATerminal)
             if (n <= 0) break;
             seen.append(buf, static_cast<std::size_t>(n));
         }
-        EXPECT_NE(seen.find("ファイルを上書きします。"), std::string::npos) << seen;
+        EXPECT_NE(seen.find("will be overwritten."), std::string::npos) << seen;
         ASSERT_EQ(write(master, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
         std::string after;
         for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) after.append(buf, static_cast<std::size_t>(n));
@@ -145,7 +145,7 @@ TEST(TolvernCli, AsksOnATerminal)
         const std::string declined = (dir / "a.txt").string() + ": " + (dir / "a-J.txt").string() +
                                      " was not overwritten\r\n";
         EXPECT_EQ(after.find(declined) != std::string::npos, !overwritten) << after;
-        EXPECT_EQ(after.find("終了") != std::string::npos, overwritten) << after;
+        EXPECT_EQ(after.find("Finished.") != std::string::npos, overwritten) << after;
         EXPECT_EQ(ReadFile(dir / "a-J.txt"), overwritten ? "abc\r\ndef" : "old");
     }
 }
@@ -180,12 +180,12 @@ TEST(TolvernCli, ManyFilesKeepTheirOrder)
         const fs::path input = dir / ("n" + std::to_string(i) + ".txt");
         if (i == stdinAt) {
             args.push_back("-");
-            expected.push_back("-: 終了");
+            expected.push_back("-: Finished.");
             continue;
         }
         args.push_back(input.string());
         if (i == failAt) {
-            expected.push_back(input.string() + ": 入力ファイルを開けません。 (no such file or folder)");
+            expected.push_back(input.string() + ": Cannot open the input file. (no such file or folder)");
             continue;
         }
         WriteFile(input, "ab" + std::to_string(i));
@@ -194,7 +194,7 @@ TEST(TolvernCli, ManyFilesKeepTheirOrder)
             expected.push_back(input.string() + ": " + (dir / kept).string() + " exists already");
             continue;
         }
-        expected.push_back(input.string() + ": 終了");
+        expected.push_back(input.string() + ": Finished.");
     }
     const Result r = RunCli(args, "xyz");
     EXPECT_EQ(r.status, 1) << r.err;
@@ -256,8 +256,8 @@ TEST(TolvernCli, StatusesAndExitCodes)
     }
 }
 
-// The command's own messages and --help follow the locale; a run's status texts
-// stay Japanese like the dialog's whatever the locale. The Japanese locale is built into a
+// The command's own messages, --help, a run's status texts and its report follow the
+// locale: under ja the status texts are the dialog's. The Japanese locale is built into a
 // temporary folder (LOCPATH), so the test needs no locale installed on the machine.
 TEST(TolvernCli, OwnMessagesAndHelpFollowTheLocale)
 {
@@ -276,6 +276,8 @@ TEST(TolvernCli, OwnMessagesAndHelpFollowTheLocale)
     WriteFile(dir / "euc.txt", euc);
     WriteFile(dir / "short.txt", *reference::GlibcConvert("漢字", "UTF-8", "EUC-JP"));
     const std::string eucFile = (dir / "euc.txt").string(), shortFile = (dir / "short.txt").string();
+    WriteFile(dir / "lone.txt", "abc\ndef\r\n");
+    const std::string lone = (dir / "lone.txt").string(), doneOut = (dir / "done-J.txt").string();
 
     struct Case {
         const char* locale;
@@ -288,6 +290,13 @@ TEST(TolvernCli, OwnMessagesAndHelpFollowTheLocale)
         {"ja_JP.UTF-8", {"--help"}, 0, "「。」ごとに改行する"},
         {"ja_JP.UTF-8", {"--count=3", done}, 1, "done-J.txt が既にあります。上書きしません (--yes で上書き)"},
         {"ja_JP.UTF-8", {"--count=3", missing}, 1, "missing.txt: 入力ファイルを開けません。"},
+        {"ja_JP.UTF-8", {"--count=40", "--yes", done}, 0, "done.txt: 終了。" + doneOut + " に書き込みました。\n"},
+        {"ja_JP.UTF-8", {"--count=40", "--yes", lone}, 0,
+         "lone.txt: 警告: 1 か所の改行が LF だけか CR だけでした。"},
+        {"ja_JP.UTF-8", {"--count=40", "--yes", eucFile}, 0,
+         "euc.txt: 警告: 入力は正しい UTF-8 ではありません (156 か所、最初は 1 行 1 文字目)。EUC-JP のようです。"
+         "--input-encoding=euc-jp を付けてください。\n"},
+        {"ja_JP.UTF-8", {"--count=40", "--yes", "-"}, 0, "-: 終了。(標準出力) に書き込みました。\n"},
         {"ja_JP.UTF-8", {"--count=3"}, 2, "詳しくは 'tolvern-cli --help' を見てください。"},
         {"ja_JP.UTF-8", {"--count=", missing}, 2, "行の長さが空です。40 のように数字で指定してください"},
         {"ja_JP.UTF-8", {"--count=abc", missing}, 2, "「abc」は整数ではありません。"},
@@ -297,7 +306,13 @@ TEST(TolvernCli, OwnMessagesAndHelpFollowTheLocale)
         {"C.UTF-8", {"--help"}, 0, "Usage: tolvern-cli"},
         {"C.UTF-8", {"--help"}, 0, "break after every ideographic full stop"},
         {"C.UTF-8", {"--count=3", done}, 1, "done-J.txt exists already; not overwritten (--yes overwrites)"},
-        {"C.UTF-8", {"--count=3", missing}, 1, "missing.txt: 入力ファイルを開けません。"},
+        {"C.UTF-8", {"--count=3", missing}, 1, "missing.txt: Cannot open the input file."},
+        {"C.UTF-8", {"--count=40", "--yes", done}, 0, "done.txt: Finished. Wrote " + doneOut + ".\n"},
+        {"C.UTF-8", {"--count=40", "--yes", lone}, 0,
+         "lone.txt: warning: 1 line end was a lone LF or CR, which counts as a character here"},
+        {"C.UTF-8", {"--count=40", "--yes", eucFile}, 0,
+         "euc.txt: warning: the input is not valid UTF-8 (156 places, the first at line 1, character 1); it looks "
+         "like EUC-JP: give --input-encoding=euc-jp\n"},
         {"C.UTF-8", {"--count=3"}, 2, "Try 'tolvern-cli --help' for more information."},
         {"C.UTF-8", {"--count=", missing}, 2, "the line length is empty; give it in digits, such as 40"},
         {"C.UTF-8", {"--count=40", "--yes", "--input-encoding=auto", eucFile}, 0, "euc.txt: read as EUC-JP (guessed)"},
@@ -336,7 +351,7 @@ TEST(TolvernCli, UnreadableInputLeavesNoOutput)
     for (const char* mode : {"--utf8", "--ansi"}) {
         const Result r = RunCli({"--count=3", mode, (dir / "secret.txt").string()}, "", prefix, program);
         EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_NE(r.err.find("入力ファイルを開けません。"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Cannot open the input file."), std::string::npos) << r.err;
         EXPECT_EQ(Listing(dir.path()), "secret.txt ");
     }
 }
@@ -369,7 +384,7 @@ TEST(TolvernCli, MessagesNameTheRealCause)
     TempDir dir;
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
     const std::string notRegular =
-        "入力ファイルを開けません。 (not a regular file; to convert a stream, give - and send the stream to "
+        "Cannot open the input file. (not a regular file; to convert a stream, give - and send the stream to "
         "standard input)";
     for (const std::string& input : {(dir / "fifo").string(), std::string("/dev/null")}) {
         for (const char* mode : {"--utf8", "--ansi"}) {
@@ -395,8 +410,8 @@ TEST(TolvernCli, MessagesNameTheRealCause)
     WriteFile(dir / "a\nb\x1b.txt", "abcdef");
     const Result r = RunCli({"--count=3", (dir / "a\nb\x1b.txt").string()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("a\\x0ab\\x1b.txt: 終了。"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("a\\x0ab\\x1b-J.txt に書き込みました。\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("a\\x0ab\\x1b.txt: Finished. Wrote "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("a\\x0ab\\x1b-J.txt.\n"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
@@ -424,7 +439,7 @@ TEST(TolvernCli, FolderWithoutWritePermissionIsNamed)
     for (const char* mode : {"--utf8", "--ansi"}) {
         const Result r = RunCli({"--yes", "--count=3", mode, (folder / "a.txt").string()}, "", prefix, program);
         EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_NE(r.err.find("書き込みファイルをオープンできません。 (no permission to create a file in the folder " +
+        EXPECT_NE(r.err.find("Cannot open the output file. (no permission to create a file in the folder " +
                              folder.string() + "/)"),
                   std::string::npos) << r.err;
         EXPECT_TRUE(testing::Tree(folder) == before);
@@ -453,13 +468,13 @@ TEST(TolvernCli, NamesInMessagesShowBytesThatAreNotUtf8Escaped)
     fs::create_directory(dir / "\x93");  // a folder whose real name reads like the escape
     const Result r = RunCli({"--count=3", (dir / "\x93" / "〜\x93\xfa.txt").string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("/\\x93/〜\\x93\\xfa.txt: 入力ファイルを開けません。"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("/\\x93/〜\\x93\\xfa.txt: Cannot open the input file."), std::string::npos) << r.err;
 
     WriteFile(dir / "\x93\xFA.txt", "abcdef");
     const Result s = RunCli({"--count=3", (dir / "\x93\xFA.txt").string()});
     EXPECT_EQ(s.status, 0) << s.err;
-    EXPECT_NE(s.err.find("/\\x93\\xfa.txt: 終了。"), std::string::npos) << s.err;
-    EXPECT_NE(s.err.find("/\\x93\\xfa-J.txt に書き込みました"), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find("/\\x93\\xfa.txt: Finished. Wrote "), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find("/\\x93\\xfa-J.txt."), std::string::npos) << s.err;
 }
 
 // 1,880 codes in all: the name that needs one more is refused with a clear message,

@@ -104,10 +104,10 @@ TEST(GroupFaults, OneFileTooBigForTheDiskFailsAlone)
             const std::string& line = call.lines[i];
             EXPECT_TRUE(line.starts_with((disk / (name + ".txt")).string() + ": ")) << line;
             if (i == kBigAt) {
-                EXPECT_NE(line.find("書き込み中にエラーが発生しました。 (no space left)"), std::string::npos) << line;
+                EXPECT_NE(line.find("An error occurred while writing. (no space left)"), std::string::npos) << line;
                 continue;
             }
-            EXPECT_NE(line.find("終了"), std::string::npos) << Row(ansi) << ": " << line;
+            EXPECT_NE(line.find("Finished."), std::string::npos) << Row(ansi) << ": " << line;
             expected[name + "-J.txt"] = Take(reference.path())[name + "-J.txt"];
         }
         EXPECT_TRUE(Take(disk.path()) == expected) << Row(ansi);
@@ -131,7 +131,7 @@ TEST(GroupFaults, FifoPutAtTheInputAsItIsOpened)
         const testing::CliRun run = testing::RunProcess(TOLVERN_CLI_PATH, args, std::chrono::seconds(30), prefix);
         ASSERT_TRUE(run.finished) << Row(ansi) << ": the run waited on the FIFO";
         EXPECT_EQ(run.exitCode, 1) << run.err;
-        EXPECT_NE(run.err.find((dir / "swapped.txt").string() + ": 入力ファイルを開けません。 (not a regular file"),
+        EXPECT_NE(run.err.find((dir / "swapped.txt").string() + ": Cannot open the input file. (not a regular file"),
                   std::string::npos) << run.err;
         struct stat info {};
         ASSERT_EQ(lstat((dir / "swapped.txt").c_str(), &info), 0);
@@ -166,7 +166,7 @@ TEST(GroupFaults, LowLimitOnOpenFiles)
         const Call call = RunCli(args, how);
         EXPECT_EQ(call.status, 0) << Row(ansi) << ", limit " << how.openFilesLimit << "\n" << call.err;
         ASSERT_EQ(call.lines.size(), 3u) << call.err;
-        for (const std::string& line : call.lines) EXPECT_NE(line.find("終了"), std::string::npos) << line;
+        for (const std::string& line : call.lines) EXPECT_NE(line.find("Finished."), std::string::npos) << line;
         for (const char* name : {"a-J.txt", "b-J.txt", "c-J.txt"}) EXPECT_TRUE(fs::exists(dir / name)) << name;
     }
 }

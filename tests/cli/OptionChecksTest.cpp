@@ -222,11 +222,12 @@ TEST(TolvernCliOptions, QuietSaysOnlyFailuresAndWarnings)
     const std::vector<Case> cases = {
         {{"--yes", "--count=3", path("a.txt")}, 0, {}},
         {{"--yes", "--count=3", "--input-encoding=auto", path("euc.txt")}, 0, {}},
-        {{"--count=3", path("missing.txt")}, 1, {path("missing.txt") + ": 入力ファイルを開けません。"}},
+        {{"--count=3", path("missing.txt")}, 1, {path("missing.txt") + ": Cannot open the input file."}},
         {{"--count=3", path("b.txt")}, 1,
          {path("b.txt") + ": " + path("b-J.txt") + " exists already; not overwritten (--yes overwrites)"}},
         {{"--yes", "--count=3", path("emoji.txt")}, 0,
-         {path("emoji.txt") + ": 警告: 1 文字はコードページ 932 で", path("emoji.txt") + ":   1 行 2 文字目: U+1F600"}},
+         {path("emoji.txt") + ": warning: 1 character has no form in code page 932",
+          path("emoji.txt") + ":   line 1, character 2: U+1F600"}},
         {{"--yes", "--count=3", "--phrase-slack=1", path("a.txt")}, 0,
          {"tolvern-cli: warning: --phrase-slack does nothing without --phrases"}},
     };

@@ -272,7 +272,7 @@ Said RunOn(const Case& c, const Files& f, const fs::path& dir)
 
 bool Finished(const Said& said, const fs::path& dir, const std::string& input, int i)
 {
-    return said.lines[i].starts_with((dir / input).string() + ": 終了。");
+    return said.lines[i].starts_with((dir / input).string() + ": Finished.");
 }
 
 // What is at `path`: its bytes, or nullopt where there is nothing.

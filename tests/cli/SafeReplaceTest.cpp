@@ -82,7 +82,7 @@ TEST_F(SafeReplace, OutputThroughTheInputIsRefused)
             const CliResult r = Cli(Args(dir / "a.txt", ansi));
             const std::string row = std::string(ansi ? "ANSI " : "UTF-8 ") + (hard ? "hard link" : "symbolic link");
             EXPECT_EQ(r.status, 1) << row;
-            EXPECT_NE(r.err.find("書き込みファイルをオープンできません。 (the output is the input file itself)"),
+            EXPECT_NE(r.err.find("Cannot open the output file. (the output is the input file itself)"),
                       std::string::npos) << row << ": " << r.err;
             EXPECT_EQ(Take(dir.path()), before) << row;
         }
@@ -132,7 +132,7 @@ TEST_F(FullDisk, OldResultIsKeptAndTheReasonGiven)
         const Snapshot before = Take(dir_.path());
         const CliResult r = Cli(Args(dir_ / "big.txt", ansi, "1"));
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("書き込み中にエラーが発生しました。 (no space left)"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("An error occurred while writing. (no space left)"), std::string::npos) << r.err;
         EXPECT_EQ(Take(dir_.path()), before) << (ansi ? "ANSI" : "UTF-8");
     }
 }
@@ -148,7 +148,7 @@ TEST_F(SafeReplace, OldResultIsKeptAfterAReadError)
         const Snapshot before = Take(dir.path());
         const CliResult r = Cli(Args(dir / "mem.txt", ansi));
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("読み込み中にエラーが発生しました。 (input/output error)"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("An error occurred while reading. (input/output error)"), std::string::npos) << r.err;
         EXPECT_EQ(Take(dir.path()), before) << (ansi ? "ANSI" : "UTF-8");
     }
 }
@@ -271,10 +271,10 @@ TEST_F(SafeReplace, OutputThatChangesDuringTheRun)
     const Row rows[] = {
         {"created, no --yes", false, Change::Created, 1, false,
          "big-J.txt was created by someone else during the run; not overwritten (--yes overwrites)"},
-        {"created, --yes", true, Change::Created, 0, true, "終了。"},
+        {"created, --yes", true, Change::Created, 0, true, "Finished."},
         {"replaced, --yes", true, Change::Replaced, 1, false,
          "big-J.txt was replaced by another file during the run; not overwritten"},
-        {"rewritten in place, --yes", true, Change::Rewritten, 0, true, "終了。"},
+        {"rewritten in place, --yes", true, Change::Rewritten, 0, true, "Finished."},
     };
     const std::size_t size = 4 << 20;
     const std::string result = OnePerLine(size);
@@ -354,7 +354,7 @@ TEST_F(SafeReplace, FileSizeLimitIsAWriteError)
         const int status = WaitFor(StartCli(Args(dir / "c.txt", ansi, "1"), how));
         const std::string err = ReadFile(log / "err");
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << err;
-        EXPECT_NE(err.find("書き込み中にエラーが発生しました。 (file too large)"), std::string::npos) << err;
+        EXPECT_NE(err.find("An error occurred while writing. (file too large)"), std::string::npos) << err;
         EXPECT_EQ(err.find("「?」"), std::string::npos) << err;
         EXPECT_EQ(Take(dir.path()), before) << (ansi ? "ANSI" : "UTF-8");
     }
@@ -380,7 +380,7 @@ TEST_F(SafeReplace, CopyThatCannotBeWrittenFailsTheRun)
         const int status = WaitFor(StartCli(Args(dir / "c.txt", false, "1000"), how));
         const std::string err = ReadFile(log / "err");
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << lines << ": " << status << "\n" << err;
-        EXPECT_NE(err.find("書き込み中にエラーが発生しました。 (file too large)"), std::string::npos) << err;
+        EXPECT_NE(err.find("An error occurred while writing. (file too large)"), std::string::npos) << err;
         EXPECT_EQ(Take(dir.path()), before) << lines;
     }
 }
@@ -424,7 +424,7 @@ TEST_F(FullDisk, GroupOfFilesFillsTheDisk)
             for (int i = 0; i < kFiles; ++i) {
                 const std::string name = "f" + std::to_string(i);
                 EXPECT_TRUE(lines[i].starts_with((dir_ / (name + ".txt")).string() + ": ")) << row << "\n" << err;
-                if (lines[i].find("終了") != std::string::npos) {
+                if (lines[i].find("Finished.") != std::string::npos) {
                     expected[name + "-J.txt"] = "0644 " + OnePerLine(4096, static_cast<char>('a' + i));
                     ++finished;
                 } else {
@@ -488,7 +488,7 @@ TEST_F(SafeReplace, KillInTheMiddleOfAGroup)
                 ASSERT_EQ(lines.size(), std::size_t{kFiles}) << row << "\n" << err;
                 for (int i = 0; i < kFiles; ++i)
                     EXPECT_TRUE(lines[i].starts_with((dir / ("f" + std::to_string(i) + ".txt")).string() +
-                                                     ": 書き込み中にエラーが発生しました。 (input/output error)"))
+                                                     ": An error occurred while writing. (input/output error)"))
                         << row << "\n" << err;
             }
             for (int i = 0; i < c.named; ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/CodepageReference.h"
 #include "support/TempDir.h"
 #include "support/Utf16Text.h"
 #include "codepage/AnsiText.h"
@@ -77,35 +78,53 @@ TEST(TolvernCliText, OptionsOnFilesAndStandardInput)
 }
 
 // The report names what was written as "?" and warns of input in the wrong encoding,
-// whichever pipeline ran; the default run's output stays the same byte for byte.
+// whichever pipeline ran, with a hint that names the option that reads it right; the
+// default run's output stays the same byte for byte.
 TEST(TolvernCliText, ReportsOnStandardErrorInEveryMode)
 {
     struct Case {
         const char* name;
         std::string bytes;
         std::vector<std::string> options;
-        std::vector<std::string> said;  // each must appear on standard error
+        std::vector<std::string> said;     // each must appear on standard error
+        std::vector<std::string> notSaid;  // none may
     };
+    const std::string prose = "吾輩は猫である。名前はまだ無い。";
     const std::string sjis = Utf8ToAnsi("吾輩は猫である。\r\n");
+    const std::string euc = *reference::GlibcConvert(prose + "\r\n", "UTF-8", "EUC-JP");
     const std::string utf16 = std::string("\xFF\xFE", 2) + std::string("a\0b\0\r\0\n\0", 8);
     const std::string utf16Plain("a\0b\0c\0\r\0\n\0", 10);
-    const std::string prose = "吾輩は猫である。名前はまだ無い。";
     const std::vector<Case> cases = {
         {"question marks, default run", "a😀b\r\n한\r\n", {},
-         {"2 文字", "1 行 2 文字目: U+1F600 (😀)", "2 行 1 文字目: U+D55C (한)"}},
+         {"2 characters have no form", "line 1, character 2: U+1F600 (😀)", "line 2, character 1: U+D55C (한)"}, {}},
+        {"one question mark", "a😀b\r\n", {}, {"1 character has no form in code page 932 and was written"}, {}},
         {"question marks, second pipeline", "a😀b\n👨‍👩‍👧\n", {"--any-line-end"},
-         {"2 文字", "1 行 2 文字目: U+1F600", "2 行 1 文字目: U+1F468 U+200D U+1F469 U+200D …"}},
-        {"Shift_JIS read as UTF-8", sjis, {}, {"UTF-8 ではありません", "1 行 1 文字目", "--ansi"}},
+         {"2 characters", "line 1, character 2: U+1F600", "line 2, character 1: U+1F468 U+200D U+1F469 U+200D …"},
+         {}},
+        {"Shift_JIS read as UTF-8", sjis, {}, {"not valid UTF-8", "line 1, character 1", "give --ansi"}, {}},
         {"Shift_JIS read as UTF-8, second pipeline", sjis, {"--output-encoding=utf-8"},
-         {"UTF-8 ではありません", "--ansi"}},
-        {"UTF-16 with its mark", utf16, {}, {"UTF-16", "バイト順マーク"}},
-        {"UTF-16 read as ANSI", utf16Plain, {"--ansi"}, {"UTF-16", "ゼロのバイト"}},
-        {"UTF-16, second pipeline", utf16Plain, {"--newline=lf"}, {"UTF-16"}},
-        {"Japanese UTF-16 without a mark", testing::ToUtf16(prose, true), {}, {"BOM のない UTF-16"}},
+         {"not valid UTF-8", "give --ansi"}, {}},
+        {"Shift_JIS read as UTF-8 by name", sjis, {"--input-encoding=utf-8"},
+         {"not valid UTF-8", "give --input-encoding=cp932"}, {"--ansi"}},
+        {"EUC-JP read as UTF-8", euc, {}, {"not valid UTF-8", "looks like EUC-JP: give --input-encoding=euc-jp"},
+         {"--ansi"}},
+        {"EUC-JP read as code page 932", euc, {"--ansi"},
+         {"looks like EUC-JP but was read as CP932 (--input-encoding=euc-jp reads it so)"}, {}},
+        {"too little to tell, read as UTF-8", "ab\xFF\r\n", {},
+         {"not valid UTF-8", "--input-encoding=auto guesses which"}, {"--ansi"}},
+        {"UTF-8 read as code page 932", prose + "\r\n", {"--ansi"},
+         {"looks like UTF-8 but was read as CP932 (--utf8 reads it so)"}, {}},
+        {"UTF-8 read as code page 932 by name", prose + "\r\n", {"--input-encoding=cp932"},
+         {"looks like UTF-8 but was read as CP932 (--input-encoding=utf-8 reads it so)"}, {"--utf8"}},
+        {"UTF-16 with its mark", utf16, {}, {"UTF-16", "byte-order mark"}, {}},
+        {"UTF-16 read as ANSI", utf16Plain, {"--ansi"}, {"UTF-16", "every other byte is a zero byte"}, {}},
+        {"UTF-16, second pipeline", utf16Plain, {"--newline=lf"}, {"UTF-16"}, {}},
+        {"Japanese UTF-16 without a mark", testing::ToUtf16(prose, true), {}, {"UTF-16 without a byte-order mark"},
+         {}},
         {"Japanese UTF-16 without a mark, read as ANSI", testing::ToUtf16(prose + "\r\n", false), {"--ansi"},
-         {"BOM のない UTF-16"}},
+         {"UTF-16 without a byte-order mark"}, {}},
         {"Japanese UTF-16 without a mark, second pipeline", testing::ToUtf16(prose, false), {"--newline=lf"},
-         {"BOM のない UTF-16"}},
+         {"UTF-16 without a byte-order mark"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,6 +136,7 @@ TEST(TolvernCliText, ReportsOnStandardErrorInEveryMode)
         const testing::CliRun r = Cli(args);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         for (const std::string& words : c.said) EXPECT_NE(r.err.find(words), std::string::npos) << r.err;
+        for (const std::string& words : c.notSaid) EXPECT_EQ(r.err.find(words), std::string::npos) << r.err;
         if (c.options.empty() || c.options[0] == "--ansi") {
             const InputMode mode = c.options.empty() ? InputMode::Utf8 : InputMode::Ansi;
             EXPECT_EQ(ReadFile(dir / "in-J.txt"), RunWithoutReport(dir / "in.txt", mode));
@@ -126,8 +146,12 @@ TEST(TolvernCliText, ReportsOnStandardErrorInEveryMode)
         for (const std::string& words : c.said) EXPECT_NE(piped.err.find(words), std::string::npos) << piped.err;
     }
 
-    const testing::CliRun clean = Cli({"--count=5", "-"}, "吾輩は猫である。\r\n");
-    EXPECT_EQ(clean.err.find("警告"), std::string::npos) << clean.err;
+    for (const char* mode : {"--utf8", "--ansi"}) {
+        SCOPED_TRACE(mode);
+        const std::string input = std::string(mode) == "--utf8" ? prose + "\r\n" : Utf8ToAnsi(prose + "\r\n");
+        const testing::CliRun clean = Cli({"--count=5", mode, "-"}, input);
+        EXPECT_EQ(clean.err.find("warning"), std::string::npos) << clean.err;
+    }
 }
 
 // The default run takes a lone LF or CR for a character, as the dialog does, and
@@ -160,7 +184,8 @@ TEST(TolvernCliText, DefaultRunTellsOfLoneLineEnds)
         const testing::CliRun piped = Cli(args, c.bytes);
         for (const testing::CliRun* r : {&file, &piped}) {
             EXPECT_EQ(r->exitCode, 0) << r->err;
-            const std::string warning = "warning: " + std::to_string(c.lone) + " line ends were a lone LF or CR";
+            const std::string warning = "warning: " + std::to_string(c.lone) +
+                                        (c.lone == 1 ? " line end was a lone LF or CR" : " line ends were a lone LF or CR");
             EXPECT_EQ(r->err.find(warning) != std::string::npos, c.lone > 0) << r->err;
             EXPECT_EQ(r->err.find("--any-line-end") != std::string::npos, c.lone > 0) << r->err;
         }

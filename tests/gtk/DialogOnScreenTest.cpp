@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -424,7 +425,10 @@ TEST_F(DialogOnScreen, FileOnTheCommandLineCountsAsDropped)
     {
         ChildProcess program({tolvernExe_, input.string()}, {"TOLVERN_LAYOUT_CHECK=1"});
         ASSERT_TRUE(program.WaitForExit(kWindowWait).has_value()) << "the layout check did not close the dialog";
-        EXPECT_NE(program.Output().find("layout: control 1005 says \"" + std::string(kDropText) + "\"\n"),
+        // Broken between phrases, the text needs a line more than the label holds: the
+        // last one ends in "…" and the tooltip has it whole.
+        EXPECT_NE(program.Output().find("layout: control 1005 says \"" + std::string(kDropText) +
+                                        "\", shows 6 of 7 lines, its tooltip says \"" + kDropText + "\"\n"),
                   std::string::npos)
             << program.Output();
     }
@@ -487,6 +491,73 @@ TEST_F(DialogOnScreen, LongStatusTextShowsWholeLinesAndTheRestInATooltip)
                     std::max(rect.y + rect.height, tip.y + tip.height) - top};
     fs::remove(shot);
     EXPECT_TRUE(SaveScreenArea(both, shot));
+}
+
+// A Linux file's lone LFs: the status text stays the dialog's, one short line follows
+// it on a line of its own, and the label's tooltip holds the whole report. Pictures
+// of the dialog, and of it with the tooltip, are left for a person to look at.
+TEST_F(DialogOnScreen, ReportLineFollowsTheStatusAndTheTooltipHoldsTheWholeReport)
+{
+    const std::string text = "あいうえお\nかきくけこ\n";
+    const fs::path input = dir_ / "lf.txt";
+    WriteFile(input, text);
+    ASSERT_NO_FATAL_FAILURE(StartDialog({"TOLVERN_LAYOUT_CHECK=each-text"}, {input.string()}));
+    TypeText("20");
+    PressKey("Tab");  // 。で改行
+    PressKey("Tab");  // 元の改行を残す
+    PressKey("space");
+    PressKey("Return");
+    ExpectFileSoon(dir_ / "lf-J.txt", Cp932(text));
+
+    const std::string status = "終了。続けるときはここへファイルをドラッグ";
+    const std::string said = "layout: control 1005 says \"" + status + "\\n※ LF/CR 改行 2 か所\"";
+    const std::string tip = ", its tooltip says \"" + status +
+                            "\\n警告: LF だけ、または CR だけの改行が 2 か所あり、文字として扱いました。"
+                            "改行になるのは CR LF だけです。\"\n";
+    const std::string starts = "layout: control 1005 lines begin at ";
+    const auto end = std::chrono::steady_clock::now() + kWindowWait;
+    std::size_t at = std::string::npos;
+    while (std::chrono::steady_clock::now() < end) {
+        at = program_->Output().find(said);
+        if (at != std::string::npos && program_->Output().find(starts, at) != std::string::npos) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    const std::string report = program_->Output();
+    ASSERT_NE(at, std::string::npos) << report;
+    const std::string line = report.substr(at, report.find('\n', at) + 1 - at);
+    EXPECT_NE(line.find(tip), std::string::npos) << line;
+    // The short line begins a line of the label: right after the status text's '\n'.
+    const std::size_t startsAt = report.find(starts, at) + starts.size();
+    std::istringstream offsets(report.substr(startsAt, report.find(',', startsAt) - startsAt));
+    std::vector<std::size_t> begins{std::istream_iterator<std::size_t>(offsets), {}};
+    EXPECT_NE(std::find(begins.begin(), begins.end(), status.size() + 1), begins.end())
+        << report.substr(startsAt - starts.size(), 80);
+
+    const std::string shot = EnvOrEmpty("TOLVERN_WARNING_SCREENSHOT");
+    const std::string tipShot = EnvOrEmpty("TOLVERN_WARNING_TOOLTIP_SCREENSHOT");
+    ASSERT_FALSE(shot.empty() || tipShot.empty()) << "TOLVERN_WARNING_SCREENSHOT and "
+                                                     "TOLVERN_WARNING_TOOLTIP_SCREENSHOT name the pictures to write";
+    Rect rect = WindowGeometry(dialog_);
+    MovePointer(rect.x + rect.width + 50, rect.y + rect.height + 50);  // off the label: no tooltip yet
+    std::this_thread::sleep_for(1s);  // let the label repaint
+    fs::remove(shot);
+    EXPECT_TRUE(SaveScreenshot(dialog_, shot));
+    MovePointer(rect.x + (75 + 18) * rect.width / 118, rect.y + (7 + 28) * rect.height / 112);
+    MovePointer(rect.x + (75 + 19) * rect.width / 118, rect.y + (7 + 30) * rect.height / 112);
+    std::vector<std::string> windows;
+    const auto tooltipDeadline = std::chrono::steady_clock::now() + kWindowWait;
+    while (windows.size() < 2 && std::chrono::steady_clock::now() < tooltipDeadline) {
+        std::this_thread::sleep_for(100ms);
+        windows = FindWindows(program_->Pid(), ".*", 1s);
+    }
+    ASSERT_EQ(windows.size(), 2u) << "no tooltip showed up beside the dialog";
+    const Rect tipRect = WindowGeometry(windows[0] == dialog_ ? windows[1] : windows[0]);
+    std::this_thread::sleep_for(500ms);  // let it paint
+    const int left = std::min(rect.x, tipRect.x), top = std::min(rect.y, tipRect.y);
+    const Rect both{left, top, std::max(rect.x + rect.width, tipRect.x + tipRect.width) - left,
+                    std::max(rect.y + rect.height, tipRect.y + tipRect.height) - top};
+    fs::remove(tipShot);
+    EXPECT_TRUE(SaveScreenArea(both, tipShot));
 }
 
 // 118 x 112 dialog units in the template's 11-point Mincho (base units 9 x 15

@@ -5,15 +5,20 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Desktop.h"
 #include "codepage/AnsiText.h"
+#include "codepage/Utf8.h"
 #include "platform/Driver.h"
 #include "platform/PathName.h"
+#include "text/PhraseModel.h"
+#include "text/PhraseSegmenter.h"
 
 using namespace tolvern::platform;
 using namespace std::chrono_literals;
@@ -81,10 +86,37 @@ GtkWidget* FindButtonAnywhere(const std::string& text)
     return found;
 }
 
+// Where byte `at` of a label's shown text falls in the text the layer gave it: a
+// label shows U+200B between phrases and U+2028 for a line break.
+std::size_t LayerIndex(const std::string& shown, std::size_t at)
+{
+    std::size_t index = 0;
+    for (std::size_t i = 0; i < at && i < shown.size();) {
+        if (shown.compare(i, 3, "\u200B") == 0) {
+            i += 3;
+        } else if (shown.compare(i, 3, "\u2028") == 0) {
+            i += 3;
+            ++index;
+        } else {
+            ++i;
+            ++index;
+        }
+    }
+    return index;
+}
+
+std::string LayerText(GtkWidget* label)
+{
+    std::string text = gtk_label_get_text(GTK_LABEL(label));
+    for (std::size_t at; (at = text.find("\u200B")) != std::string::npos;) text.erase(at, 3);
+    for (std::size_t at; (at = text.find("\u2028")) != std::string::npos;) text.replace(at, 3, "\n");
+    return text;
+}
+
 // The label showing `text` under `widget`.
 GtkWidget* FindLabel(GtkWidget* widget, const std::string& text)
 {
-    if (GTK_IS_LABEL(widget) && text == gtk_label_get_text(GTK_LABEL(widget))) return widget;
+    if (GTK_IS_LABEL(widget) && text == LayerText(widget)) return widget;
     if (!GTK_IS_CONTAINER(widget)) return nullptr;
     GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
     GtkWidget* found = nullptr;
@@ -339,6 +371,123 @@ TEST_F(GtkDriverTest, TheWindowManagerOffersOnlyTheTemplatesButtons)
         EXPECT_EQ((hints->decorations & H::kMinimizeButton) != 0, c.minimizeBox);
         driver_->DestroyDialogWindow(key++);
     }
+}
+
+// Where phrases begin in each line of `utf8`, as byte offsets, by the plain twin of
+// the segmenter; the spaces after a phrase belong to it.
+std::set<std::size_t> PhraseStarts(const std::string& utf8)
+{
+    std::set<std::size_t> starts;
+    tolvern::text::PhraseSegmenter segmenter(tolvern::text::BuiltInPhraseModel(), false);
+    std::size_t lineStart = 0;
+    while (lineStart <= utf8.size()) {
+        const std::size_t lineEnd = std::min(utf8.find('\n', lineStart), utf8.size());
+        std::vector<std::size_t> at;
+        std::vector<char32_t> cps;
+        const auto* p = reinterpret_cast<const unsigned char*>(utf8.data()) + lineStart;
+        const auto* end = reinterpret_cast<const unsigned char*>(utf8.data()) + lineEnd;
+        while (p < end) {
+            char32_t cp = 0;
+            at.push_back(static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(utf8.data())));
+            p += tolvern::utf8::Read(p, end, cp);
+            cps.push_back(cp);
+        }
+        segmenter.Start();
+        std::vector<bool> begins;
+        for (char32_t cp : cps) {
+            const auto verdict = segmenter.Push(cp);
+            if (verdict != tolvern::text::PhraseSegmenter::Verdict::Undecided)
+                begins.push_back(verdict == tolvern::text::PhraseSegmenter::Verdict::Begins);
+        }
+        segmenter.Finish([&](bool phraseBegins) { begins.push_back(phraseBegins); });
+        for (std::size_t i = 1; i < cps.size(); ++i) {
+            if (!begins[i]) continue;
+            std::size_t k = i;
+            while (k < cps.size() && cps[k] == U' ') ++k;
+            starts.insert(k < cps.size() ? at[k] : lineEnd);
+        }
+        starts.insert(lineStart);
+        lineStart = lineEnd + 1;
+    }
+    return starts;
+}
+
+// The widget the driver made for `key`.
+GtkWidget* WidgetOfKey(GtkWidget* widget, WindowKey key)
+{
+    if (GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(widget), "tolvern-window-key")) == key) return widget;
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkWidget* found = nullptr;
+    for (GList* c = children; c && !found; c = c->next) found = WidgetOfKey(GTK_WIDGET(c->data), key);
+    g_list_free(children);
+    return found;
+}
+
+// A label's lines begin where a phrase does, unless a phrase is too wide for the
+// label: then inside it, with no line wider than the label.
+TEST_F(GtkDriverTest, LabelLinesBeginBetweenPhrases)
+{
+    const char* const texts[] = {
+        "ファイルがドラッグされました。文字数を入れて実行をクリック",
+        "終了。続けるときはここへファイルをドラッグ\n※ LF/CR 改行 2 か所",
+        "私はその人を常に先生と呼んでいた。だからここでもただ先生と書くだけで本名は打ち明けない。",
+    };
+    GtkWidget* label = WidgetOfKey(DialogWidget(), kLabel);
+    ASSERT_NE(label, nullptr);
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        driver_->SetText(kLabel, Ansi(text));
+        Pump();
+        ASSERT_EQ(LayerText(label), text);
+        const std::set<std::size_t> phrases = PhraseStarts(text);
+        const std::string shown = gtk_label_get_text(GTK_LABEL(label));
+        PangoLayout* layout = gtk_label_get_layout(GTK_LABEL(label));
+        std::vector<std::size_t> starts;
+        PangoLayoutIter* line = pango_layout_get_iter(layout);
+        do {
+            starts.push_back(LayerIndex(shown, static_cast<std::size_t>(pango_layout_iter_get_index(line))));
+            PangoRectangle extent;
+            pango_layout_iter_get_line_extents(line, nullptr, &extent);
+            EXPECT_LE(extent.width / PANGO_SCALE, 120) << "a line wider than the label";
+        } while (pango_layout_iter_next_line(line));
+        pango_layout_iter_free(line);
+        ASSERT_GE(starts.size(), 2u) << "the text should need several lines";
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            if (phrases.contains(starts[i])) continue;
+            // Inside a phrase: only where the phrase does not fit the label.
+            const auto next = phrases.upper_bound(starts[i]);
+            const std::size_t from = *std::prev(next), to = next == phrases.end() ? strlen(text) : *next;
+            PangoLayout* probe = gtk_widget_create_pango_layout(label, std::string(text + from, to - from).c_str());
+            int width = 0;
+            pango_layout_get_pixel_size(probe, &width, nullptr);
+            g_object_unref(probe);
+            EXPECT_GT(width, 120) << "line " << i << " begins inside \"" << std::string(text + from, to - from)
+                                  << "\", which fits a line";
+        }
+    }
+}
+
+// A control's own tooltip replaces what a label would show there, and goes when it
+// is taken away.
+TEST_F(GtkDriverTest, ATooltipOfItsOwnIsShownOnTheLabel)
+{
+    GtkWidget* label = WidgetOfKey(DialogWidget(), kLabel);
+    ASSERT_NE(label, nullptr);
+    const auto tip = [&] {
+        gchar* said = gtk_widget_get_tooltip_text(label);
+        std::string text = said ? said : "(none)";
+        g_free(said);
+        return text;
+    };
+    driver_->SetText(kLabel, Ansi("表示"));
+    EXPECT_EQ(tip(), "(none)");
+    driver_->SetTip(kLabel, Ansi("終了。\n警告: 詳しく"));
+    EXPECT_EQ(tip(), "終了。\n警告: 詳しく");
+    driver_->SetText(kLabel, Ansi("別の表示"));
+    EXPECT_EQ(tip(), "終了。\n警告: 詳しく") << "a new text keeps the tip";
+    driver_->SetTip(kLabel, "");
+    EXPECT_EQ(tip(), "(none)");
 }
 
 }  // namespace

@@ -25,9 +25,9 @@ using testing::WriteFile;
 
 // Generous: a hang is a run that never ends, and sanitizer builds are slow.
 constexpr std::chrono::seconds kAllowed{120};
-constexpr const char* kFinished = "終了";
-constexpr const char* kCannotRead = "入力ファイルを開けません。";
-constexpr const char* kCannotWrite = "書き込みファイルをオープンできません。";
+constexpr const char* kFinished = "Finished.";
+constexpr const char* kCannotRead = "Cannot open the input file.";
+constexpr const char* kCannotWrite = "Cannot open the output file.";
 
 struct HostileCase {
     const char* name;

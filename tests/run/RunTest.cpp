@@ -18,7 +18,6 @@
 #include "run/Run.h"
 #include "run/StatusTexts.h"
 #include "run/Utf8PrePass.h"
-#include "text/ReportTexts.h"
 
 namespace tolvern {
 namespace {
@@ -75,6 +74,20 @@ RunRequest Request(const fs::path& input, std::string count, InputMode mode)
     r.countText = std::move(count);
     r.mode = mode;
     return r;
+}
+
+// What a report holds, in one line, for comparing runs.
+std::string Described(const text::TextReport& r)
+{
+    std::string said = "unwritable " + std::to_string(r.unwritable) + " invalid " + std::to_string(r.invalid) +
+                       " at " + std::to_string(r.firstInvalid.line) + ":" + std::to_string(r.firstInvalid.column) +
+                       " utf16 " + std::to_string(static_cast<int>(r.utf16)) + " lone " +
+                       std::to_string(r.loneLineEnds) + " read as " + text::EncodingName(r.readAs) + " looks like " +
+                       (r.looksLike ? text::EncodingName(*r.looksLike) : "-");
+    for (const text::TextPlace& place : r.unwritableAt)
+        said += " " + std::to_string(place.line) + ":" + std::to_string(place.column) + "=" +
+                std::to_string(static_cast<unsigned>(place.cps[0]));
+    return said;
 }
 
 std::string Expected(const std::string& ansiText, const RunRequest& r, std::int32_t limit)
@@ -304,7 +317,7 @@ TEST(ExecuteRunGroup, ConvertingAtOnceChangesNothing)
         if (before) finish(*before);
         for (int i = 0; i < files; ++i) {
             told += std::to_string(static_cast<int>(outcomes[i])) + " " + hosts[i].LastText() + "\n";
-            for (const std::string& line : text::ReportLines(reports[i])) told += line + "\n";
+            told += Described(reports[i]) + "\n";
         }
         std::set<fs::path> names;
         for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path());

@@ -10,7 +10,6 @@
 #include "support/CodepageReference.h"
 #include "support/DebianReference.h"
 #include "text/EncodingGuess.h"
-#include "text/ReportTexts.h"
 
 namespace tolvern {
 namespace {
@@ -150,9 +149,7 @@ TEST(Encodings, IllFormedInputIsReportedInTheEncodingRead)
     EXPECT_EQ(run.report.invalid, 2u);
     EXPECT_EQ(run.report.firstInvalid.line, 2u);
     EXPECT_EQ(run.report.firstInvalid.column, 2u);
-    const auto lines = text::ReportLines(run.report);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("EUC-JP"), std::string::npos) << lines[0];
+    EXPECT_EQ(run.report.readAs, InputEncoding::EucJp);
     EXPECT_EQ(run.out, "あいう\uFFFD\uFFFD");  // line ends dropped, ill-formed pieces as U+FFFD
 }
 
