@@ -81,6 +81,22 @@ void ShowPhrased(GtkWidget* label, const std::string& utf8, int width)
     pango_attr_list_unref(attributes);
 }
 
+// Shows `utf8` in the label with its lines ending wherever Pango ends them, between
+// any two characters if need be: for a text that needs more lines than its
+// rectangle holds when they end between phrases.
+void ShowUnphrased(GtkWidget* label, const std::string& utf8)
+{
+    std::string shown;
+    for (const char c : utf8)
+        if (c == '\n') shown += kLineBreakShown;
+        else shown += c;
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+    gtk_label_set_text(GTK_LABEL(label), shown.c_str());
+    gtk_label_set_attributes(GTK_LABEL(label), attributes);
+    pango_attr_list_unref(attributes);
+}
+
 // The text the layer gave a label, in UTF-8.
 std::string LayerText(GtkWidget* label)
 {
@@ -161,20 +177,35 @@ gboolean OnLabelQueryTooltip(GtkWidget* label, gint, gint, gboolean, GtkTooltip*
     return TRUE;
 }
 
-// A static text that needs more lines than its rectangle holds shows the lines
-// that fit whole, the last one ending in "…". Its tooltip is its own, if it has one,
-// or else the whole text where it does not fit.
-void FitLabelText(GtkWidget* label, const PixelRect& rect)
+// How many of the label's lines, as it shows its text now, lie whole within `rect`;
+// true when all of them do.
+bool ShownTextFits(GtkWidget* label, const PixelRect& rect, int& fitting)
 {
-    const std::string text = LayerText(label);
-    ShowPhrased(label, text, rect.width);
     PangoLayout* layout = gtk_widget_create_pango_layout(label, gtk_label_get_text(GTK_LABEL(label)));
     pango_layout_set_width(layout, rect.width * PANGO_SCALE);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     pango_layout_set_attributes(layout, gtk_label_get_attributes(GTK_LABEL(label)));
-    const int fitting = WholeLinesWithin(layout, rect.height);
+    fitting = WholeLinesWithin(layout, rect.height);
     const bool fits = fitting >= pango_layout_get_line_count(layout);
     g_object_unref(layout);
+    return fits;
+}
+
+// A static text ends its lines between phrases where it then fits its rectangle, and
+// anywhere otherwise, so that the whole text is seen where it can be. One that needs
+// more lines than its rectangle holds even so shows the lines that fit whole, the
+// last one ending in "…". Its tooltip is its own, if it has one, or else the whole
+// text where it does not fit.
+void FitLabelText(GtkWidget* label, const PixelRect& rect)
+{
+    const std::string text = LayerText(label);
+    ShowPhrased(label, text, rect.width);
+    int fitting = 0;
+    bool fits = ShownTextFits(label, rect, fitting);
+    if (!fits) {
+        ShowUnphrased(label, text);
+        fits = ShownTextFits(label, rect, fitting);
+    }
     gtk_label_set_ellipsize(GTK_LABEL(label), fits ? PANGO_ELLIPSIZE_NONE : PANGO_ELLIPSIZE_END);
     gtk_label_set_lines(GTK_LABEL(label), fits ? -1 : std::max(fitting, 1));
     const auto* own = static_cast<const gchar*>(g_object_get_data(G_OBJECT(label), kTipData));

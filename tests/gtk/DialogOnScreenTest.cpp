@@ -425,10 +425,9 @@ TEST_F(DialogOnScreen, FileOnTheCommandLineCountsAsDropped)
     {
         ChildProcess program({tolvernExe_, input.string()}, {"TOLVERN_LAYOUT_CHECK=1"});
         ASSERT_TRUE(program.WaitForExit(kWindowWait).has_value()) << "the layout check did not close the dialog";
-        // Broken between phrases, the text needs a line more than the label holds: the
-        // last one ends in "…" and the tooltip has it whole.
-        EXPECT_NE(program.Output().find("layout: control 1005 says \"" + std::string(kDropText) +
-                                        "\", shows 6 of 7 lines, its tooltip says \"" + kDropText + "\"\n"),
+        // Broken between phrases, the text would need a line more than the label
+        // holds: it is broken anywhere instead, and seen whole.
+        EXPECT_NE(program.Output().find("layout: control 1005 says \"" + std::string(kDropText) + "\"\n"),
                   std::string::npos)
             << program.Output();
     }

@@ -425,17 +425,24 @@ GtkWidget* WidgetOfKey(GtkWidget* widget, WindowKey key)
 }
 
 // A label's lines begin where a phrase does, unless a phrase is too wide for the
-// label: then inside it, with no line wider than the label.
+// label: then inside it, with no line wider than the label. A text that would then
+// need more lines than the label holds ends its lines anywhere, so that it is seen
+// whole where it fits so (the dialog's drop text, DialogOnScreenTest).
 TEST_F(GtkDriverTest, LabelLinesBeginBetweenPhrases)
 {
-    const char* const texts[] = {
-        "ファイルがドラッグされました。文字数を入れて実行をクリック",
-        "終了。続けるときはここへファイルをドラッグ\n※ LF/CR 改行 2 か所",
-        "私はその人を常に先生と呼んでいた。だからここでもただ先生と書くだけで本名は打ち明けない。",
+    struct Case {
+        const char* text;
+        bool betweenPhrases;
+    };
+    const Case cases[] = {
+        {"終了。続けるときはここへファイルをドラッグ\n※ LF/CR 改行 2 か所", true},
+        {"私はその人を常に先生と呼んでいた。だからここでもただ先生と書くだけで本名は打ち明けない。", true},
+        // Seven lines between phrases, where the label holds six.
+        {"ファイルがドラッグされました。文字数を入れて実行をクリック", false},
     };
     GtkWidget* label = WidgetOfKey(DialogWidget(), kLabel);
     ASSERT_NE(label, nullptr);
-    for (const char* text : texts) {
+    for (const auto [text, betweenPhrases] : cases) {
         SCOPED_TRACE(text);
         driver_->SetText(kLabel, Ansi(text));
         Pump();
@@ -453,6 +460,11 @@ TEST_F(GtkDriverTest, LabelLinesBeginBetweenPhrases)
         } while (pango_layout_iter_next_line(line));
         pango_layout_iter_free(line);
         ASSERT_GE(starts.size(), 2u) << "the text should need several lines";
+        if (!betweenPhrases) {
+            EXPECT_FALSE(std::ranges::all_of(starts, [&](std::size_t at) { return phrases.contains(at); }))
+                << "every line begins between phrases, though the text needs more lines so than the label holds";
+            continue;
+        }
         for (std::size_t i = 0; i < starts.size(); ++i) {
             if (phrases.contains(starts[i])) continue;
             // Inside a phrase: only where the phrase does not fit the label.
