@@ -49,7 +49,7 @@ int SpanWidth(GtkWidget* label, const char* bytes, int length)
 // would join the marks of the two spans into one). The label's text is then the
 // shown one; the layer's is kept beside it (LayerText). A word broken at the edge gets no
 // hyphen, as on the platform.
-void ShowPhrased(GtkWidget* label, const std::string& utf8, int width)
+void ShowPhrased(GtkWidget* label, const std::string& utf8, int width, std::size_t maxLines = kAnyNumberOfLines)
 {
     const auto fits = [&](TextSpan span) {
         return SpanWidth(label, utf8.data() + span.begin, static_cast<int>(span.end - span.begin)) <= width;
@@ -65,7 +65,7 @@ void ShowPhrased(GtkWidget* label, const std::string& utf8, int width)
             if (utf8[at] == '\n') shown += kLineBreakShown;
             else shown += utf8[at];
     };
-    for (const TextSpan& span : PhraseSpans(utf8, fits)) {
+    for (const TextSpan& span : PhraseSpans(utf8, fits, maxLines)) {
         if (span.begin == copied && copied > 0) shown += kBreakHere;
         copyGap(copied, span.begin);
         PangoAttribute* whole = pango_attr_allow_breaks_new(FALSE);
@@ -76,22 +76,6 @@ void ShowPhrased(GtkWidget* label, const std::string& utf8, int width)
         copied = span.end;
     }
     copyGap(copied, utf8.size());
-    gtk_label_set_text(GTK_LABEL(label), shown.c_str());
-    gtk_label_set_attributes(GTK_LABEL(label), attributes);
-    pango_attr_list_unref(attributes);
-}
-
-// Shows `utf8` in the label with its lines ending wherever Pango ends them, between
-// any two characters if need be: for a text that needs more lines than its
-// rectangle holds when they end between phrases.
-void ShowUnphrased(GtkWidget* label, const std::string& utf8)
-{
-    std::string shown;
-    for (const char c : utf8)
-        if (c == '\n') shown += kLineBreakShown;
-        else shown += c;
-    PangoAttrList* attributes = pango_attr_list_new();
-    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
     gtk_label_set_text(GTK_LABEL(label), shown.c_str());
     gtk_label_set_attributes(GTK_LABEL(label), attributes);
     pango_attr_list_unref(attributes);
@@ -191,21 +175,28 @@ bool ShownTextFits(GtkWidget* label, const PixelRect& rect, int& fitting)
     return fits;
 }
 
-// A static text ends its lines between phrases where it then fits its rectangle, and
-// anywhere otherwise, so that the whole text is seen where it can be. One that needs
-// more lines than its rectangle holds even so shows the lines that fit whole, the
-// last one ending in "…". Its tooltip is its own, if it has one, or else the whole
-// text where it does not fit.
+// How many lines of the label's font lie whole within `height` pixels.
+int LinesWithin(GtkWidget* label, int height)
+{
+    std::string lines = "\xE3\x81\x82";  // あ
+    for (int i = 0; i < 40; ++i) lines += kLineBreakShown + std::string("\xE3\x81\x82");
+    PangoLayout* layout = gtk_widget_create_pango_layout(label, lines.c_str());
+    const int within = WholeLinesWithin(layout, height);
+    g_object_unref(layout);
+    return within;
+}
+
+// A static text ends its lines between phrases where it fits its rectangle so, and
+// otherwise inside as few phrases as it can, so that the whole text is seen where it
+// can be. One that needs more lines than its rectangle holds even so shows the lines
+// that fit whole, the last one ending in "…". Its tooltip is its own, if it has one,
+// or else the whole text where it does not fit.
 void FitLabelText(GtkWidget* label, const PixelRect& rect)
 {
     const std::string text = LayerText(label);
-    ShowPhrased(label, text, rect.width);
+    ShowPhrased(label, text, rect.width, static_cast<std::size_t>(std::max(LinesWithin(label, rect.height), 1)));
     int fitting = 0;
-    bool fits = ShownTextFits(label, rect, fitting);
-    if (!fits) {
-        ShowUnphrased(label, text);
-        fits = ShownTextFits(label, rect, fitting);
-    }
+    const bool fits = ShownTextFits(label, rect, fitting);
     gtk_label_set_ellipsize(GTK_LABEL(label), fits ? PANGO_ELLIPSIZE_NONE : PANGO_ELLIPSIZE_END);
     gtk_label_set_lines(GTK_LABEL(label), fits ? -1 : std::max(fitting, 1));
     const auto* own = static_cast<const gchar*>(g_object_get_data(G_OBJECT(label), kTipData));

@@ -19,13 +19,17 @@ struct TextSpan {
 // Whether a span of the text fits on one line.
 using FitsOnALine = std::function<bool(TextSpan)>;
 
-// The spans of `utf8` to keep each on one line, in order: each line of the text ('\n'
-// ends one) cut where a phrase begins, except where that would put a character at a
-// line's start that may not start one, or end a line with one that may not end it
-// (kinsoku, normal level); spaces after a phrase stay with it. A phrase that does not fit is cut into pieces that do,
-// each as long as it can be and ending where a line may end (where no such end fits,
-// after as many characters as fit, one at least). The line breaks themselves belong
-// to no span.
-std::vector<TextSpan> PhraseSpans(std::string_view utf8, const FitsOnALine& fits);
+// The lines of `utf8` as they are to be shown, in order, each one span that fits a
+// line; each line of the text ('\n' ends one) begins a shown line. Shown lines end
+// where a phrase begins, unless that would put a character at a line's start that may
+// not start one, or end a line with one that may not end it (kinsoku, normal level);
+// spaces after a phrase stay with it. Where the text would then need more than
+// `maxLines` lines, or a phrase does not fit a line, as few lines as can be end inside
+// a phrase, where a line may end if one such place fits, otherwise after as many
+// characters as fit. Where no way fits `maxLines`, the text takes the fewest lines it
+// can. The line breaks themselves belong to no span.
+constexpr std::size_t kAnyNumberOfLines = static_cast<std::size_t>(-1);
+std::vector<TextSpan> PhraseSpans(std::string_view utf8, const FitsOnALine& fits,
+                                  std::size_t maxLines = kAnyNumberOfLines);
 
 }  // namespace tolvern::platform::gtk

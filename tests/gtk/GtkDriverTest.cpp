@@ -17,6 +17,7 @@
 #include "codepage/Utf8.h"
 #include "platform/Driver.h"
 #include "platform/PathName.h"
+#include "platform/gtk/PhraseSpans.h"
 #include "text/PhraseModel.h"
 #include "text/PhraseSegmenter.h"
 
@@ -425,24 +426,18 @@ GtkWidget* WidgetOfKey(GtkWidget* widget, WindowKey key)
 }
 
 // A label's lines begin where a phrase does, unless a phrase is too wide for the
-// label: then inside it, with no line wider than the label. A text that would then
-// need more lines than the label holds ends its lines anywhere, so that it is seen
-// whole where it fits so (the dialog's drop text, DialogOnScreenTest).
+// label: then inside it, with no line wider than the label. (A text that needs more
+// lines so than the label holds: PhraseSpansTest below, and the dialog's drop text in
+// DialogOnScreenTest.)
 TEST_F(GtkDriverTest, LabelLinesBeginBetweenPhrases)
 {
-    struct Case {
-        const char* text;
-        bool betweenPhrases;
-    };
-    const Case cases[] = {
-        {"終了。続けるときはここへファイルをドラッグ\n※ LF/CR 改行 2 か所", true},
-        {"私はその人を常に先生と呼んでいた。だからここでもただ先生と書くだけで本名は打ち明けない。", true},
-        // Seven lines between phrases, where the label holds six.
-        {"ファイルがドラッグされました。文字数を入れて実行をクリック", false},
+    const char* const texts[] = {
+        "終了。続けるときはここへファイルをドラッグ\n※ LF/CR 改行 2 か所",
+        "私はその人を常に先生と呼んでいた。だからここでもただ先生と書くだけで本名は打ち明けない。",
     };
     GtkWidget* label = WidgetOfKey(DialogWidget(), kLabel);
     ASSERT_NE(label, nullptr);
-    for (const auto [text, betweenPhrases] : cases) {
+    for (const char* text : texts) {
         SCOPED_TRACE(text);
         driver_->SetText(kLabel, Ansi(text));
         Pump();
@@ -460,11 +455,6 @@ TEST_F(GtkDriverTest, LabelLinesBeginBetweenPhrases)
         } while (pango_layout_iter_next_line(line));
         pango_layout_iter_free(line);
         ASSERT_GE(starts.size(), 2u) << "the text should need several lines";
-        if (!betweenPhrases) {
-            EXPECT_FALSE(std::ranges::all_of(starts, [&](std::size_t at) { return phrases.contains(at); }))
-                << "every line begins between phrases, though the text needs more lines so than the label holds";
-            continue;
-        }
         for (std::size_t i = 0; i < starts.size(); ++i) {
             if (phrases.contains(starts[i])) continue;
             // Inside a phrase: only where the phrase does not fit the label.
@@ -500,6 +490,58 @@ TEST_F(GtkDriverTest, ATooltipOfItsOwnIsShownOnTheLabel)
     EXPECT_EQ(tip(), "終了。\n警告: 詳しく") << "a new text keeps the tip";
     driver_->SetTip(kLabel, "");
     EXPECT_EQ(tip(), "(none)");
+}
+
+// The shown lines of a text, in a font where every character takes one unit: the
+// text's lines are found whole, none is wider than `width`, and each begins where a
+// phrase does, but for the number that begin inside a phrase, which must not pass
+// `inside`.
+struct SpansCase {
+    const char* text;
+    std::size_t width;
+    std::size_t maxLines;
+    std::size_t lines;   // at most this many shown lines
+    std::size_t inside;  // at most this many begin inside a phrase
+};
+
+TEST(PhraseSpansTest, FewestLinesInsideAPhraseWithinTheLines)
+{
+    const SpansCase cases[] = {
+        // Between phrases but for ドラッグされ/ました。, wider than a line.
+        {"ファイルがドラッグされました。文字数を入れて実行をクリック", 6, gtk::kAnyNumberOfLines, 6, 1},
+        // Five lines of six for 29 characters: inside a phrase wherever needed.
+        {"ファイルがドラッグされました。文字数を入れて実行をクリック", 6, 5, 5, 4},
+        // Seven lines between phrases; one more inside one gives six.
+        {"ファイルがドラッグされました。文字数を入れて実行をクリック", 5, 7, 7, 1},
+        {"ファイルがドラッグされました。文字数を入れて実行をクリック", 5, 6, 6, 2},
+        // Each line of the text begins a shown line; "※ LF/CR " is wider than a line,
+        // and so is "2 " at the end of one.
+        {"終了。続けるときはここへファイルをドラッグ\n※ LF/CR 改行 2 か所", 6, gtk::kAnyNumberOfLines, 7, 2},
+    };
+    for (const SpansCase& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + ", width " + std::to_string(c.width) + ", lines " +
+                     std::to_string(c.maxLines));
+        const std::string text = c.text;
+        const auto characters = [&](gtk::TextSpan span) {
+            std::size_t n = 0;
+            for (std::size_t at = span.begin; at < span.end; ++at) n += (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+            return n;
+        };
+        const std::vector<gtk::TextSpan> spans =
+            gtk::PhraseSpans(text, [&](gtk::TextSpan span) { return characters(span) <= c.width; }, c.maxLines);
+        const std::set<std::size_t> phrases = PhraseStarts(text);
+        std::string joined;
+        std::size_t inside = 0;
+        for (const gtk::TextSpan& span : spans) {
+            EXPECT_LE(characters(span), c.width);
+            if (!joined.empty() && text[span.begin - 1] == '\n') joined += '\n';
+            joined += text.substr(span.begin, span.end - span.begin);
+            inside += !phrases.contains(span.begin);
+        }
+        EXPECT_EQ(joined, text);
+        EXPECT_LE(spans.size(), c.lines);
+        EXPECT_LE(inside, c.inside);
+    }
 }
 
 }  // namespace
