@@ -408,17 +408,12 @@ void AozoraReader::GiveUp()
     leadingNotes_ = false;
     SwapWithHeld();
     int depth = 1;  // of the note given up, after each character read again
-    Cluster cluster;
-    for (std::size_t i = start; !held_.empty(); ++i) {
-        Pending item = held_.front();
-        if (!item.single) {
-            cluster = heldClusters_.front();
-            heldClusters_.EraseFront(1);
-        }
-        held_.EraseFront(1);
-        heldTurns_.Dropped(1);
+    std::size_t taken = 0, clustersTaken = 0;
+    while (taken < held_.size()) {
+        const Pending& item = held_[taken];
+        const Cluster* c = item.single ? nullptr : &heldClusters_[clustersTaken++];
+        const std::size_t i = start + taken++;
         if (given == State::Note && i > start + 1) depth += BracketStep(item.cp);
-        const Cluster* c = item.single ? nullptr : &cluster;
         if ((i == opener || i == bar) && state_ == State::Plain) {
             FlushAll();
             pending_.push_back(item);
@@ -428,32 +423,42 @@ void AozoraReader::GiveUp()
         } else {
             Take(item, c);
         }
-        if (fastPaths_ && !held_.empty() && RestStaysOpen(given)) break;
+        if (fastPaths_ && taken < held_.size() && RestStaysOpen(given, taken)) break;
     }
-    if (held_.empty()) return;
-    // Keeps the rest: it goes behind what waits, which then waits in its place.
-    if (state_ == State::Note && given == State::Note) depth_ += givenDepth - depth;  // the ［ of the rest
-    held_.TakeInFront(pending_);
-    heldClusters_.TakeInFront(clusters_);
-    heldTurns_.Behind(turns_, pending_.size());
-    SwapWithHeld();
+    if (state_ == State::Note && given == State::Note) depth_ += givenDepth - depth;  // the ［ of the rest, if kept
+    KeepHeldAfter(taken, clustersTaken);
+}
+
+// What is held after the first n (with their clusters) goes behind what waits, which
+// then waits in its place.
+void AozoraReader::KeepHeldAfter(std::size_t n, std::size_t clusters)
+{
+    if (n < held_.size()) {
+        held_.EraseFront(n);
+        heldClusters_.EraseFront(clusters);
+        heldTurns_.Dropped(n);
+        held_.TakeInFront(pending_);
+        heldClusters_.TakeInFront(clusters_);
+        heldTurns_.Behind(turns_, pending_.size());
+        SwapWithHeld();
+        lastTaken_ = pending_.back().cp;
+    }
     held_.Clear();
     heldClusters_.Clear();
     heldTurns_ = Turns{};
-    lastTaken_ = pending_.back().cp;
 }
 
-// Whether what is still held, taken now, would only wait inside the piece open (as
+// Whether what is still held from `from` on, taken now, would only wait inside the piece open (as
 // each did inside the one given up, `given`), and be marked as it was: no character
 // of it closes that piece or turns it into another, none begins or ends letters
 // with accents (so they are open or not for it as they were: what was read again
 // before it ends as it did, each 〔 and 〕 there setting them anew, or else holds
 // none, so that they stay as it left them). Without a ］, a note open in both stays
 // open whatever ［ the rest holds.
-bool AozoraReader::RestStaysOpen(State given) const
+bool AozoraReader::RestStaysOpen(State given, std::size_t from) const
 {
     using Kind = Turns::Kind;
-    const auto none = [this](Kind k) { return heldTurns_.NoneFrom(k, 0); };
+    const auto none = [this, from](Kind k) { return heldTurns_.NoneFrom(k, from); };
     if (state_ == State::Plain || !none(Kind::kTurnsAccents)) return false;
     switch (state_) {
     case State::Base: return none(Kind::kOpensReading);

@@ -226,7 +226,8 @@ private:
     void CloseReading();
     void CloseNote();
     void GiveUp();
-    bool RestStaysOpen(State given) const;
+    bool RestStaysOpen(State given, std::size_t from) const;
+    void KeepHeldAfter(std::size_t n, std::size_t clusters);
     void SwapWithHeld();
     void ResolveOpen();
     // Lets the first n waiting go out; `alone`: as if no other waited.
