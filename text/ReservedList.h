@@ -51,7 +51,6 @@ public:
     bool empty() const { return size_ == 0; }
     T& operator[](std::size_t i) { return room_[front_ + i]; }
     const T& operator[](std::size_t i) const { return room_[front_ + i]; }
-    T& front() { return room_[front_]; }
     T& back() { return room_[front_ + size_ - 1]; }
     const T& back() const { return room_[front_ + size_ - 1]; }
     T* data() { return room_.get() + front_; }
@@ -81,7 +80,7 @@ public:
         size_ -= n;
         if (size_ == 0) {
             front_ = 0;
-        } else if (front_ > kCapacity) {  // each item moves at most once for each kCapacity dropped
+        } else if (front_ > kCapacity) {  // after s move, more than s go before the next move
             std::copy(begin(), end(), room_.get() + kCapacity - size_);
             front_ = kCapacity - size_;
         }
