@@ -40,6 +40,12 @@ bool IsAccentMark(char32_t letter, char32_t mark)
 }
 
 
+// How a character inside a note changes the depth of its brackets.
+int BracketStep(char32_t cp)
+{
+    return cp == kBracketOpen ? 1 : cp == kBracketClose ? -1 : 0;
+}
+
 bool IsSingle(char32_t cp, const CharInfo* table)
 {
     return cp < 0x10000 && table[cp].simple();
@@ -92,7 +98,7 @@ const char32_t* FindMayBeginAozora(const char32_t* p, const char32_t* end, bool 
     return p;
 }
 
-AozoraReader::AozoraReader(AozoraSink& sink) : sink_(sink) {}
+AozoraReader::AozoraReader(AozoraSink& sink, bool fastPaths) : sink_(sink), fastPaths_(fastPaths) {}
 
 void AozoraReader::Take(const Cluster& c)
 {
@@ -127,8 +133,8 @@ void AozoraReader::TakeOpen(const Pending& p, const Cluster* c)
     }
     Push(p, c);
     if (state_ == State::Note) {
-        if (cp == kBracketOpen) ++depth_;
-        if (cp == kBracketClose && --depth_ == 0) CloseNote();
+        depth_ += BracketStep(cp);
+        if (depth_ == 0) CloseNote();
     } else if (state_ == State::Reading && cp == kReadingClose) {
         CloseReading();
     }
@@ -323,20 +329,41 @@ std::size_t AozoraReader::BaseRunBefore(std::size_t end) const
 void AozoraReader::Push(const Pending& p, const Cluster* c)
 {
     const char32_t cp = p.cp;
-    Pending item = p;
+    pending_.push_back(p);
+    Pending& item = pending_.back();  // marked where it stays: a copy after the marks would wait for them
     item.Mark(true, false, Stand::Self);
+    bool turnsAccents = false;
     if (cp == kAccentsOpen) {
-        inAccents_ = true;
+        inAccents_ = turnsAccents = true;
         item.Mark(false, false, Stand::Next);
     } else if (inAccents_ && cp == kAccentsClose) {
         inAccents_ = false;
+        turnsAccents = true;
         item.Mark(false, true, Stand::Previous);
     } else if (inAccents_ && (p.single || c->length == 1) && IsAccentMark(lastTaken_, cp)) {
         item.Mark(false, true, Stand::Previous);
     }
     lastTaken_ = cp;
-    pending_.push_back(item);
     if (!item.single) clusters_.push_back(*c);
+    turns_.Pushed(cp, turnsAccents, pending_.size());
+}
+
+void AozoraReader::Turns::Pushed(char32_t cp, bool turnsAccents, std::size_t end)
+{
+    constexpr char32_t kOf[kTurnsAccents] = {kReadingOpen, kReadingClose, kBracketOpen, kBracketClose};
+    for (std::size_t k = 0; k < kTurnsAccents; ++k)
+        if (cp == kOf[k]) last[k] = end;
+    if (turnsAccents) last[kTurnsAccents] = end;
+}
+
+void AozoraReader::Turns::Dropped(std::size_t n)
+{
+    for (std::size_t& end : last) end = end > n ? end - n : 0;
+}
+
+void AozoraReader::Turns::Behind(const Turns& before, std::size_t n)
+{
+    for (std::size_t k = 0; k < kKinds; ++k) last[k] = last[k] > 0 ? last[k] + n : before.last[k];
 }
 
 // The base (from ｜ or the run of kanji) and its reading go out as one piece.
@@ -365,40 +392,89 @@ void AozoraReader::CloseNote()
 }
 
 // The piece of notation open is not closed: its opening (and a ｜ before it) is
-// text, and the characters after it are read again.
+// text, and the characters after it are read again, from held_. Where what is read
+// again opens a piece that the rest cannot close or turn, and that the rest was
+// marked as it would be now, the rest stays as it is, after those read again.
 void AozoraReader::GiveUp()
 {
-    const std::vector<Pending> held(pending_.begin(), pending_.end());
-    const std::vector<Cluster> heldClusters(clusters_.begin() + static_cast<std::ptrdiff_t>(clustersOut_),
-                                            clusters_.end());
-    const State state = state_;
-    const std::size_t opener = state == State::Base ? kNone : openAt_;
-    const std::size_t bar = state == State::Base ? openAt_ : state == State::Reading && fromBar_ ? baseAt_ - 1 : kNone;
-    if (opener != kNone) sink_.Unclosed(held[opener].place);
+    const State given = state_;
+    const std::size_t opener = given == State::Base ? kNone : openAt_;
+    const std::size_t bar = given == State::Base ? openAt_ : given == State::Reading && fromBar_ ? baseAt_ - 1 : kNone;
+    if (opener != kNone) sink_.Unclosed(pending_[opener].place);
     const std::size_t start = std::min(opener, bar);
-    // What waited before the piece goes out as it was marked.
-    const auto clustersBefore = static_cast<std::size_t>(
-        std::count_if(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(start),
-                      [](const Pending& p) { return !p.single; }));
-    pending_.Resize(start);
-    clusters_.resize(clustersOut_ + clustersBefore);
+    const int givenDepth = depth_;
     state_ = State::Plain;
-    FlushAll();
+    Flush(start, true);  // what waited before the piece goes out as it was marked
     leadingNotes_ = false;
-    std::size_t nextCluster = clustersBefore;
-    for (std::size_t i = start; i < held.size(); ++i) {
-        const Cluster* c = held[i].single ? nullptr : &heldClusters[nextCluster++];
+    SwapWithHeld();
+    int depth = 1;  // of the note given up, after each character read again
+    std::size_t taken = 0, clustersTaken = 0;
+    while (taken < held_.size()) {
+        const Pending& item = held_[taken];
+        const Cluster* c = item.single ? nullptr : &heldClusters_[clustersTaken++];
+        const std::size_t i = start + taken++;
+        if (given == State::Note && i > start + 1) depth += BracketStep(item.cp);
         if ((i == opener || i == bar) && state_ == State::Plain) {
             FlushAll();
-            Pending item = held[i];
-            item.Mark(true, false, Stand::Self);
             pending_.push_back(item);
+            pending_.back().Mark(true, false, Stand::Self);
             if (c != nullptr) clusters_.push_back(*c);
             FlushAll();
         } else {
-            Take(held[i], c);
+            Take(item, c);
         }
+        if (fastPaths_ && taken < held_.size() && RestStaysOpen(given, taken)) break;
     }
+    if (state_ == State::Note && given == State::Note) depth_ += givenDepth - depth;  // the ［ of the rest, if kept
+    KeepHeldAfter(taken, clustersTaken);
+}
+
+// What is held after the first n (with their clusters) goes behind what waits, which
+// then waits in its place.
+void AozoraReader::KeepHeldAfter(std::size_t n, std::size_t clusters)
+{
+    if (n < held_.size()) {
+        held_.EraseFront(n);
+        heldClusters_.EraseFront(clusters);
+        heldTurns_.Dropped(n);
+        held_.TakeInFront(pending_);
+        heldClusters_.TakeInFront(clusters_);
+        heldTurns_.Behind(turns_, pending_.size());
+        SwapWithHeld();
+        lastTaken_ = pending_.back().cp;
+    }
+    held_.Clear();
+    heldClusters_.Clear();
+    heldTurns_ = Turns{};
+}
+
+// Whether what is still held from `from` on, taken now, would only wait inside the piece open (as
+// each did inside the one given up, `given`), and be marked as it was: no character
+// of it closes that piece or turns it into another, none begins or ends letters
+// with accents (so they are open or not for it as they were: what was read again
+// before it ends as it did, each 〔 and 〕 there setting them anew, or else holds
+// none, so that they stay as it left them). Without a ］, a note open in both stays
+// open whatever ［ the rest holds.
+bool AozoraReader::RestStaysOpen(State given, std::size_t from) const
+{
+    using Kind = Turns::Kind;
+    const auto none = [this, from](Kind k) { return heldTurns_.NoneFrom(k, from); };
+    if (state_ == State::Plain || !none(Kind::kTurnsAccents)) return false;
+    switch (state_) {
+    case State::Base: return none(Kind::kOpensReading);
+    case State::Reading: return none(Kind::kClosesReading);
+    case State::Note:
+        return none(Kind::kClosesBracket) && (given == State::Note || none(Kind::kOpensBracket));
+    case State::Plain: break;
+    }
+    return false;
+}
+
+void AozoraReader::SwapWithHeld()
+{
+    pending_.Swap(held_);
+    clusters_.Swap(heldClusters_);
+    for (std::size_t k = 0; k < Turns::kKinds; ++k) std::swap(turns_.last[k], heldTurns_.last[k]);
 }
 
 void AozoraReader::ResolveOpen()
@@ -424,9 +500,12 @@ void AozoraReader::Finish()
     FlushAll();
 }
 
-void AozoraReader::Flush(std::size_t n)
+void AozoraReader::Flush(std::size_t n, bool alone)
 {
     baseKnown_ = 0;
+    if (n == 0) return;
+    const std::size_t waiting = alone ? n : pending_.size();
+    std::size_t clustersOut = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const Pending& p = pending_[i];
         if (JoinedNotation(p)) {  // with those after it that are the same, at once
@@ -440,7 +519,7 @@ void AozoraReader::Flush(std::size_t n)
             continue;
         }
         AozoraMark mark{p.counted, p.joined, p.cp};
-        if (p.stand == Stand::Previous || (p.stand == Stand::Next && i + 1 == pending_.size()))
+        if (p.stand == Stand::Previous || (p.stand == Stand::Next && i + 1 == waiting))
             mark.standIn = lastCounted_;
         else if (p.stand == Stand::Next)
             mark.standIn = First(i + 1);
@@ -449,13 +528,11 @@ void AozoraReader::Flush(std::size_t n)
         if (p.single)
             sink_.Single(p.cp, p.info, p.place, mark);
         else
-            sink_.Character(clusters_[clustersOut_++], mark);
+            sink_.Character(clusters_[clustersOut++], mark);
     }
     pending_.EraseFront(n);
-    if (clustersOut_ == clusters_.size() || clustersOut_ >= kMaxPending) {
-        clusters_.erase(clusters_.begin(), clusters_.begin() + static_cast<std::ptrdiff_t>(clustersOut_));
-        clustersOut_ = 0;
-    }
+    clusters_.EraseFront(clustersOut);
+    turns_.Dropped(n);
 }
 
 }  // namespace tolvern::text

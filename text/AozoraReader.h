@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "text/Graphemes.h"
 #include "text/InputPlace.h"
@@ -98,7 +97,9 @@ public:
     // The most characters that wait: a reading or note longer than this is text.
     static constexpr std::size_t kMaxPending = 256;
 
-    explicit AozoraReader(AozoraSink& sink);
+    // Without `fastPaths`, what waits after a piece of notation given up is always
+    // read again, character after character.
+    explicit AozoraReader(AozoraSink& sink, bool fastPaths = true);
 
     // The next character (any kind but a line end).
     void Take(const Cluster& c);
@@ -165,8 +166,24 @@ private:
     enum class State : std::uint8_t { Plain, Base, Reading, Note };
     using Pending = AozoraChar;
     using Stand = AozoraChar::Stand;
-    // The characters waiting, in room reserved for as many as may wait.
-    using PendingList = ReservedList<Pending, kMaxPending>;
+    // The characters waiting, in room reserved for as many as may wait, and the
+    // clusters of those that are not singles, in the same order.
+    using PendingList = ReservedQueue<Pending, kMaxPending>;
+    using ClusterList = ReservedQueue<Cluster, kMaxPending>;
+    // Where the last character of each kind that may close or turn a piece of
+    // notation stands among those waiting, as one past its index (0: none).
+    struct Turns {
+        enum Kind : std::uint8_t { kOpensReading, kClosesReading, kOpensBracket, kClosesBracket, kTurnsAccents, kKinds };
+        std::size_t last[kKinds] = {};  // kTurnsAccents: a 〔, or a 〕 that closes one
+        // None of kind k stands at index `from` or after it.
+        bool NoneFrom(Kind k, std::size_t from) const { return last[k] <= from; }
+        // `cp` has come as the end-th waiting.
+        void Pushed(char32_t cp, bool turnsAccents, std::size_t end);
+        // The first n waiting have gone.
+        void Dropped(std::size_t n);
+        // The n waiting that `before` tells of have come before these.
+        void Behind(const Turns& before, std::size_t n);
+    };
 
     // Inside a note or a reading, a single of the BMP that opens or closes nothing
     // only waits for the end.
@@ -209,8 +226,12 @@ private:
     void CloseReading();
     void CloseNote();
     void GiveUp();
+    bool RestStaysOpen(State given, std::size_t from) const;
+    void KeepHeldAfter(std::size_t n, std::size_t clusters);
+    void SwapWithHeld();
     void ResolveOpen();
-    void Flush(std::size_t n);
+    // Lets the first n waiting go out; `alone`: as if no other waited.
+    void Flush(std::size_t n, bool alone = false);
     static bool JoinedNotation(const Pending& p)
     {
         return p.single & !p.counted & p.joined & (p.stand == Stand::Previous);  // no branch for each
@@ -221,9 +242,14 @@ private:
     std::size_t BaseRunBefore(std::size_t end) const;
 
     AozoraSink& sink_;
+    const bool fastPaths_;
     PendingList pending_;
-    std::vector<Cluster> clusters_;  // of the pending characters that are not singles, from clustersOut_ on
-    std::size_t clustersOut_ = 0;
+    ClusterList clusters_;
+    Turns turns_;
+    // What GiveUp reads again, apart from what waits meanwhile.
+    PendingList held_;
+    ClusterList heldClusters_;
+    Turns heldTurns_;
     State state_ = State::Plain;
     std::size_t openAt_ = 0;     // Base: where ｜ stands; Reading, Note: where 《 or ［ stands
     std::size_t baseAt_ = 0;     // Reading: where its base starts

@@ -121,7 +121,7 @@ TextPipeline::TextPipeline(const TextSettings& settings, TextReport& report)
                        encoder_, settings.fastPaths);
         if (phrases.wrap) rules_->BreakAtPhrases(phrases.slack);
     }
-    if (settings.options.aozora && (rules_ || markOnly_)) aozora_.emplace(aozoraOut_);
+    if (settings.options.aozora && (rules_ || markOnly_)) aozora_.emplace(aozoraOut_, settings.fastPaths);
 }
 
 void TextPipeline::AozoraOut::Character(const Cluster& c, const AozoraMark& mark)

@@ -5,6 +5,8 @@
 // twin's bytes and report, fed whole or in random blocks; a few are written out.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,6 +120,13 @@ TEST(WorstCases, AozoraTextWrittenOut)
          0},
         {"a line of openers", Times("《", 100) + "\n" + Times("《", 10),
          Times("《", 40) + "\n" + Times("《", 40) + "\n" + Times("《", 20) + "\n" + Times("《", 10), 0, 110},
+        // More than the reader holds: each opener is given up once, and reopened by
+        // the one after it while it waits.
+        {"a long line of openers", Times("《", 300), Times(Times("《", 40) + "\n", 7) + Times("《", 20), 0, 300},
+        {"a long line of openers of notes", Times("［＃", 300), Times(Times("［＃", 20) + "\n", 14) + Times("［＃", 20), 0,
+         300},
+        {"a long reading left open, then a note closed in it", "《" + Times("よ", 290) + "［＃い］",
+         "《" + Times("よ", 39) + "\n" + Times(Times("よ", 40) + "\n", 6) + Times("よ", 11) + "［＃い］", 0, 1},
     };
     for (const Expected& e : cases)
         for (const bool fastPaths : {true, false}) {
@@ -129,10 +138,44 @@ TEST(WorstCases, AozoraTextWrittenOut)
             EXPECT_EQ(run.out, e.lines) << e.name << ", fast paths " << fastPaths;
             EXPECT_EQ(run.report.invalid, e.invalid) << e.name;
             EXPECT_EQ(run.report.unclosed, e.unclosed) << e.name;
+            if (e.unclosed > 0) {
+                EXPECT_EQ(run.report.firstUnclosed.line, 1u) << e.name;
+                EXPECT_EQ(run.report.firstUnclosed.column, 1u) << e.name;
+            }
             if (e.invalid > 0) {
                 EXPECT_EQ(run.report.firstInvalid.column, 1u) << e.name;
             }
         }
+}
+
+// Lines longer than the reader holds, of pieces that open, close or turn notation
+// and of what they wait on: each opener given up is read past again, the characters
+// after it by the plain twin, and kept as they waited by the fast path wherever they
+// cannot close or turn what opens again among them.
+TEST(WorstCases, LongLinesOfNotationLeftOpenGiveThePlainPathsResult)
+{
+    static const char* const kPieces[] = {"《", "》", "［＃", "［", "］", "｜", "※", "〔", "〕", "漢", "あ", "e", "^",
+                                          "e\xCC\x81", "\xF0\x9F\x91\x8D", "、"};
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 random(seed);
+        // Few kinds of pieces on each text, so that runs of them grow long.
+        std::vector<const char*> kinds;
+        for (std::size_t k = 2 + random() % 4; k > 0; --k) kinds.push_back(kPieces[random() % std::size(kPieces)]);
+        kinds.push_back(seed % 2 == 0 ? "《" : "［＃");
+        if (seed % 3 == 0) kinds.insert(kinds.end(), {"〔", "e", "^"});  // letters with accents among them
+        if (seed % 6 == 0) kinds.push_back("〕");
+        std::string input;
+        for (std::size_t line = 1 + random() % 3; line > 0; --line) {
+            for (std::size_t n = 200 + random() % 600; n > 0; --n) input += kinds[random() % kinds.size()];
+            input += "\r\n";
+        }
+        text::TextSettings fast = testing::Utf8ToUtf8(static_cast<std::int32_t>(10 + random() % 40));
+        fast.options.aozora = true;
+        fast.wrap.keepLineEnds = random() % 2 == 0;
+        fast.options.rules.kinsoku = random() % 2 == 0;
+        testing::ExpectThePlainPathsResult(input, fast, seed);
+        if (::testing::Test::HasFailure()) FAIL() << "seed " << seed << " " << testing::Describe(fast);
+    }
 }
 
 }  // namespace
