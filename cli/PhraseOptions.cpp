@@ -9,6 +9,7 @@
 
 #include "cli/Messages.h"
 #include "codepage/Utf8.h"
+#include "platform/AnsiFile.h"
 #include "text/CharTable.h"
 #include "text/PhraseModelReader.h"
 
@@ -44,7 +45,7 @@ std::string ProblemText(const text::PhraseModelProblem& p)
 // The model in `file`, or null after saying why.
 std::shared_ptr<const text::PhraseModel> ReadModelFile(const std::string& file)
 {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(DiskPathForLibrary(file), std::ios::binary);
     std::string bytes;
     if (in) {
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -1,8 +1,4 @@
 // tolvern-cli: the dialog's conversion run for scripts and many files at once.
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +14,7 @@
 #include "cli/Messages.h"
 #include "codepage/AnsiText.h"
 #include "platform/AnsiFile.h"
+#include "platform/Console.h"
 #include "platform/PathName.h"
 #include "platform/SignalCleanup.h"
 #include "run/Filter.h"
@@ -84,7 +81,7 @@ public:
     bool ConfirmOverwrite(const std::string& question) override
     {
         if (alwaysYes_) return true;
-        if (!isatty(STDIN_FILENO)) {
+        if (!StandardInputIsTerminal()) {
             Hold(FillIn(_("%s exists already; not overwritten (--yes overwrites)"), {outputName_}));
             return false;
         }
@@ -97,7 +94,7 @@ public:
     {
         const bool appeared = why == OverwriteCase::AppearedDuringRun;
         if (appeared && alwaysYes_) return true;
-        if (!isatty(STDIN_FILENO)) {
+        if (!StandardInputIsTerminal()) {
             Hold(FillIn(appeared ? _("%s was created by someone else during the run; not overwritten "
                                      "(--yes overwrites)")
                                  : _("%s was replaced by another file during the run; not overwritten"),
@@ -155,7 +152,10 @@ private:
         case EACCES:
         case EPERM: return Parenthesised(_("permission denied"));
         case ENOSPC:
-        case EDQUOT: return Parenthesised(_("no space left"));
+#ifdef EDQUOT  // Windows tells of a full quota as of a full disk
+        case EDQUOT:
+#endif
+            return Parenthesised(_("no space left"));
         case ENAMETOOLONG: return Parenthesised(_("file name too long"));
         case EISDIR: return Parenthesised(_("it is a folder"));
         case EROFS: return Parenthesised(_("read-only file system"));
@@ -310,7 +310,7 @@ std::string Place(const std::string& ansiPath)
 {
     const PathParts parts = SplitPath(ansiPath);
     const std::string folder = parts.drive + parts.directory;
-    struct stat info {};
+    FileStatus info{};
     if (!AnsiPathStat(folder.empty() ? "." : folder, info)) return ansiPath;
     return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + "/" + parts.name + parts.extension;
 }
@@ -320,10 +320,10 @@ std::string Place(const std::string& ansiPath)
 // the next group is written, so a low limit on open files makes the groups smaller.
 std::size_t GroupLimit()
 {
-    struct rlimit files {};
-    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return kMaxGroupRuns;
-    const rlim_t spare = files.rlim_cur > 32 ? (files.rlim_cur - 32) / 4 : 1;
-    return static_cast<std::size_t>(std::clamp<rlim_t>(spare, 1, kMaxGroupRuns));
+    const std::optional<std::uint64_t> files = OpenFilesLimit();
+    if (!files) return kMaxGroupRuns;
+    const std::uint64_t spare = *files > 32 ? (*files - 32) / 4 : 1;
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(spare, 1, kMaxGroupRuns));
 }
 
 // Runs every file in the order given, in groups whose results go to the disk
@@ -335,7 +335,7 @@ bool RunAll(const CliOptions& o)
     bool allFinished = true;
     const std::size_t groupLimit = GroupLimit();
     // With --yes, or with no terminal to ask on, no run asks before it converts.
-    Groups groups(o.yes || !isatty(STDIN_FILENO));
+    Groups groups(o.yes || !StandardInputIsTerminal());
     Gathered group;
     for (const std::string& file : o.files) {
         // The name as the system gives it; its 932 form turns back into the same bytes.
@@ -360,13 +360,12 @@ bool RunAll(const CliOptions& o)
 
 // After a usage error: a word before "--" that names an existing file but begins
 // with "-" was taken for an option. Says so, once for each.
-void ExplainNamesTakenForOptions(int argc, char** argv)
+void ExplainNamesTakenForOptions(const std::vector<std::string>& words)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::string& word = words[i];
         if (word == "--") return;
-        struct stat info {};
-        if (word.size() < 2 || word[0] != '-' || lstat(word.c_str(), &info) != 0) continue;
+        if (word.size() < 2 || word[0] != '-' || !DiskPathExists(word)) continue;
         std::cerr << "tolvern-cli: "
                   << FillIn(_("%s was taken for an option; put -- before file names that begin with -"),
                             {DiskPathToDisplay(word)})
@@ -380,10 +379,14 @@ void ExplainNamesTakenForOptions(int argc, char** argv)
 int main(int argc, char** argv)
 {
     using namespace tolvern::cli;
+    tolvern::SetUpStandardStreams();
     SetUpMessages();
-    const ParseResult parsed = ParseCommandLine(argc, argv);
+    std::vector<std::string> words = tolvern::ProgramArguments(argc, argv);
+    std::vector<char*> wordPointers;
+    for (std::string& word : words) wordPointers.push_back(word.data());
+    const ParseResult parsed = ParseCommandLine(static_cast<int>(wordPointers.size()), wordPointers.data());
     if (!parsed.options) {
-        if (parsed.exitCode == 2) ExplainNamesTakenForOptions(argc, argv);
+        if (parsed.exitCode == 2) ExplainNamesTakenForOptions(words);
         return parsed.exitCode;
     }
     tolvern::InstallSignalCleanup();
