@@ -3,7 +3,8 @@
 # Debian they are its packages. A Windows build takes them from
 # TOLVERN_WINDOWS_DEPS, the folder ./build-windows fills from those packages: their
 # headers under include/, utf8proc's sources (Debian's source package) under
-# utf8proc/, and GoogleTest's sources (libgtest-dev's) under googletest/.
+# utf8proc/, and GoogleTest's sources (libgtest-dev's, which name its targets GTest::) under
+# googletest/.
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET GLOBAL libutf8proc)
@@ -34,6 +35,4 @@ if(TOLVERN_BUILD_TESTS)
   add_subdirectory(${TOLVERN_WINDOWS_DEPS}/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   target_compile_options(gtest PRIVATE -w)
   target_compile_options(gtest_main PRIVATE -w)
-  add_library(GTest::gtest ALIAS gtest)
-  add_library(GTest::gtest_main ALIAS gtest_main)
 endif()
