@@ -27,22 +27,25 @@ build=build-windows-x64
 # the interface language Japanese.
 export WINEPREFIX=$PWD/$build/wine-prefix WINEDLLOVERRIDES=mscoree,mshtml= WINEDEBUG=-all
 export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 LANGUAGE=
+wineserver -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"
-wineboot -i >/dev/null 2>&1
+mkdir -p "$WINEPREFIX"
 # One Wine server for the whole stage, ended with it.
 wineserver -p
 trap 'wineserver -k || true' EXIT
+wineboot -i >/dev/null 2>&1
 
 gzip -dc /usr/share/debian-reference/debian-reference.ja.txt.gz >"$build/debian-reference.ja.txt"
 TOLVERN_DEBIAN_REFERENCE_JA=$(winepath -w "$build/debian-reference.ja.txt")
 export TOLVERN_DEBIAN_REFERENCE_JA
 
-# A suite that hangs fails here instead of holding the whole test command.
+# A suite that hangs fails here instead of holding the whole test command (each
+# takes seconds).
 failed=0
 for suite in engine codepage text run; do
   echo "== $suite suite under Wine"
-  if ! timeout 300 /usr/lib/wine/wine64 "$build/bin/${suite}_tests.exe" --gtest_brief=1; then
-    echo "FAILED: ${suite}_tests.exe (or it did not end within 5 minutes)"
+  if ! timeout 120 /usr/lib/wine/wine64 "$build/bin/${suite}_tests.exe" --gtest_brief=1; then
+    echo "FAILED: ${suite}_tests.exe (or it did not end within 2 minutes)"
     failed=1
   fi
 done
