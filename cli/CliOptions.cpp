@@ -7,10 +7,10 @@
 #include "cli/ParseErrors.h"
 #include "cli/PhraseOptions.h"
 #include "codepage/AnsiText.h"
+#include "platform/AnsiFile.h"
 #include "platform/PathName.h"
 #include "run/CountText.h"
 
-#include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -48,8 +48,7 @@ void ExplainNamesTakenForOptions(const std::vector<std::string>& words)
 {
     for (const std::string& word : words) {
         if (word == "--") return;
-        struct stat info {};
-        if (word.size() < 2 || word[0] != '-' || lstat(word.c_str(), &info) != 0) continue;
+        if (word.size() < 2 || word[0] != '-' || !DiskPathExists(word)) continue;
         std::cerr << "tolvern-cli: "
                   << FillIn(_("%s was taken for an option; put -- before file names that begin with -"),
                             {DiskPathToDisplay(word)})

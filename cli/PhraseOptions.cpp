@@ -12,6 +12,7 @@
 
 #include "cli/Messages.h"
 #include "codepage/Utf8.h"
+#include "platform/AnsiFile.h"
 #include "text/CharTable.h"
 #include "text/PhraseModelReader.h"
 
@@ -76,7 +77,7 @@ bool ReadUpToTheMost(std::ifstream& in, std::string& bytes)
 // returns, before the model's tables are made.
 std::optional<text::PhraseWeights> ReadWeightsFile(const std::string& file)
 {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(DiskPathForLibrary(file), std::ios::binary);
     std::string bytes;
     if (!in || !ReadUpToTheMost(in, bytes)) {
         const int error = errno;

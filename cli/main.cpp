@@ -1,8 +1,4 @@
 // tolvern-cli: the dialog's conversion run for scripts and many files at once.
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +16,7 @@
 #include "cli/ReportLines.h"
 #include "codepage/AnsiText.h"
 #include "platform/AnsiFile.h"
+#include "platform/Console.h"
 #include "platform/PathName.h"
 #include "platform/SignalCleanup.h"
 #include "run/Filter.h"
@@ -79,7 +76,7 @@ public:
     bool ConfirmOverwrite(const std::string&) override
     {
         if (alwaysYes_) return true;
-        if (!isatty(STDIN_FILENO)) {
+        if (!StandardInputIsTerminal()) {
             Hold(FillIn(_("%s exists already; not overwritten (--yes overwrites)"), {outputName_}));
             return false;
         }
@@ -92,7 +89,7 @@ public:
     {
         const bool appeared = why == OverwriteCase::AppearedDuringRun;
         if (appeared && alwaysYes_) return true;
-        if (!isatty(STDIN_FILENO)) {
+        if (!StandardInputIsTerminal()) {
             Hold(FillIn(appeared ? _("%s was created by someone else during the run; not overwritten "
                                      "(--yes overwrites)")
                                  : _("%s was replaced by another file during the run; not overwritten"),
@@ -153,7 +150,10 @@ private:
         case EACCES:
         case EPERM: return Parenthesised(_("permission denied"));
         case ENOSPC:
-        case EDQUOT: return Parenthesised(_("no space left"));
+#ifdef EDQUOT  // Windows tells of a full quota as of a full disk
+        case EDQUOT:
+#endif
+            return Parenthesised(_("no space left"));
         case ENAMETOOLONG: return Parenthesised(_("file name too long"));
         case EISDIR: return Parenthesised(_("it is a folder"));
         case EROFS: return Parenthesised(_("read-only file system"));
@@ -321,17 +321,17 @@ std::string Place(const std::string& ansiPath)
 {
     const PathParts parts = SplitPath(ansiPath);
     const std::string folder = parts.drive + parts.directory;
-    struct stat info {};
+    FileStatus info{};
     if (!AnsiPathStat(folder.empty() ? "." : folder, info)) return ansiPath;
     return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + "/" + parts.name + parts.extension;
 }
 
 // The descriptors open now (standard input, output and error, and any the program
 // was started with).
-rlim_t OpenDescriptors()
+std::uint64_t OpenDescriptors()
 {
     std::error_code error;
-    rlim_t open = 0;
+    std::uint64_t open = 0;
     for (auto it = std::filesystem::directory_iterator("/proc/self/fd", error);
          !error && it != std::filesystem::directory_iterator(); it.increment(error))
         ++open;
@@ -349,12 +349,14 @@ struct GroupPlan {
 
 GroupPlan PlanGroups(bool mayOverlap)
 {
-    constexpr rlim_t kWhileWritten = 3, kWhileSynced = 1, kSpare = 2;
-    struct rlimit files {};
-    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return {kMaxGroupRuns, mayOverlap};
-    const rlim_t used = OpenDescriptors() + kSpare;
-    const rlim_t free = files.rlim_cur > used ? files.rlim_cur - used : 0;
-    const auto runs = [](rlim_t n) { return static_cast<std::size_t>(std::clamp<rlim_t>(n, 1, kMaxGroupRuns)); };
+    constexpr std::uint64_t kWhileWritten = 3, kWhileSynced = 1, kSpare = 2;
+    const std::optional<std::uint64_t> files = OpenFilesLimit();
+    if (!files) return {kMaxGroupRuns, mayOverlap};
+    const std::uint64_t used = OpenDescriptors() + kSpare;
+    const std::uint64_t free = *files > used ? *files - used : 0;
+    const auto runs = [](std::uint64_t n) {
+        return static_cast<std::size_t>(std::clamp<std::uint64_t>(n, 1, kMaxGroupRuns));
+    };
     if (mayOverlap && free >= kWhileWritten + kWhileSynced) return {runs(free / (kWhileWritten + kWhileSynced)), true};
     return {runs(free / kWhileWritten), false};
 }
@@ -367,7 +369,7 @@ bool RunAll(const CliOptions& o)
 {
     bool allFinished = true;
     // With --yes, or with no terminal to ask on, no run asks before it converts.
-    const GroupPlan plan = PlanGroups(o.yes || !isatty(STDIN_FILENO));
+    const GroupPlan plan = PlanGroups(o.yes || !StandardInputIsTerminal());
     const std::size_t groupLimit = plan.size;
     Groups groups(plan.overlap);
     Gathered group;
@@ -398,8 +400,12 @@ bool RunAll(const CliOptions& o)
 int main(int argc, char** argv)
 {
     using namespace tolvern::cli;
+    tolvern::SetUpStandardStreams();
     SetUpMessages();
-    const ParseResult parsed = ParseCommandLine(argc, argv);
+    std::vector<std::string> words = tolvern::ProgramArguments(argc, argv);
+    std::vector<char*> wordPointers;
+    for (std::string& word : words) wordPointers.push_back(word.data());
+    const ParseResult parsed = ParseCommandLine(static_cast<int>(wordPointers.size()), wordPointers.data());
     if (!parsed.options) return parsed.exitCode;
     tolvern::InstallSignalCleanup();
 

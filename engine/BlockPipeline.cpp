@@ -1,9 +1,5 @@
 #include "BlockPipeline.h"
 
-#include <fcntl.h>
-#include <pthread.h>
-#include <sched.h>
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -18,6 +14,7 @@
 #include <vector>
 
 #include "BlockRing.h"
+#include "StreamSystem.h"
 
 namespace tolvern {
 namespace {
@@ -155,7 +152,7 @@ public:
         // waits for the next turn.
         const off_t end = written_ - kLag;
         if (end - started_ < kStep) return;
-        sync_file_range(fd_, started_, end - started_, SYNC_FILE_RANGE_WRITE);
+        stream_system::StartWriteBack(fd_, started_, end - started_);
         started_ = end;
     }
 
@@ -166,18 +163,6 @@ private:
     off_t started_;
     off_t written_ = 0;
 };
-
-// The signals the pass's own threads leave to the other threads of the program, so
-// that handlers run where the program expects them. Those a thread raises by what it
-// does itself (a fault, a write to a closed pipe, a file grown past its limit) stay
-// with it, to act as they would in a program with one thread.
-sigset_t SignalsForOthers()
-{
-    sigset_t set;
-    sigfillset(&set);
-    for (int own : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT, SIGPIPE, SIGXFSZ}) sigdelset(&set, own);
-    return set;
-}
 
 // The most bytes a block for the split stage k holds: a read through the stages
 // before it, the bytes left after the last cut, and what those stages give as they
@@ -275,12 +260,9 @@ private:
 
 bool ThreadedPass::Start()
 {
-    if (IsFileOnDisk(in_)) posix_fadvise(fileno(in_), 0, 0, POSIX_FADV_SEQUENTIAL);
-    const sigset_t others = SignalsForOthers();
-    sigset_t old;
-    pthread_sigmask(SIG_BLOCK, &others, &old);
+    if (IsFileOnDisk(in_)) stream_system::AdviseSequentialRead(in_);
     bool started = true;
-    {
+    stream_system::StartThreadsWithoutSignals([&] {
         // The workers read nothing until every thread runs, and the reader starts
         // last: a thread that cannot start leaves the input unread.
         std::lock_guard gate(readTurn_);
@@ -292,9 +274,8 @@ bool ThreadedPass::Start()
             started = false;
             inputEnded_ = true;
         }
-    }
+    });
     if (!started) StopAndJoin();
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return started;
 }
 
@@ -551,11 +532,6 @@ bool SmallFile(std::FILE* f, std::size_t limit)
     return IsSmall(BytesLeft(f), limit);
 }
 
-bool SmallFile(const struct stat& opened, std::size_t limit)
-{
-    return S_ISREG(opened.st_mode) && IsSmall(static_cast<std::size_t>(std::max<off_t>(opened.st_size, 0)), limit);
-}
-
 StreamResult RunBlockPipeline(std::FILE* in, std::FILE* out, std::initializer_list<BlockStage*> stages)
 {
     return RunBlockPipeline(in, out, stages, PipelineOptions{});
@@ -579,9 +555,7 @@ StreamResult RunBlockPipelineInTurn(std::FILE* in, std::FILE* out, std::initiali
 
 unsigned UsableCores()
 {
-    cpu_set_t usable;
-    return sched_getaffinity(0, sizeof usable, &usable) == 0 ? static_cast<unsigned>(std::max(1, CPU_COUNT(&usable)))
-                                                             : 1u;
+    return stream_system::UsableCores();
 }
 
 }  // namespace tolvern

@@ -96,8 +96,13 @@ constexpr std::size_t kThreadsFrom = 8 << 20;
 // True when `f` is a file on disk with fewer than `limit` bytes left to read: a pass
 // over it starts no thread (with the default limit).
 bool SmallFile(std::FILE* f, std::size_t limit = kThreadsFrom);
-// The same for a file just opened, from what fstat said of it.
-bool SmallFile(const struct stat& opened, std::size_t limit = kThreadsFrom);
+// The same for a file just opened, from what fstat said of it (or the fields of
+// stat a system's file layer gives).
+template <typename Status>
+bool SmallFile(const Status& opened, std::size_t limit = kThreadsFrom)
+{
+    return S_ISREG(opened.st_mode) && (opened.st_size < 0 || static_cast<std::uint64_t>(opened.st_size) < limit);
+}
 
 // What a caller may ask of a pass beyond its output.
 struct PipelineOptions {

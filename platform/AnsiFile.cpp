@@ -1,11 +1,14 @@
 #include "platform/AnsiFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <set>
+#include <utility>
 
 #include "codepage/AnsiText.h"
 #include "platform/PathName.h"
@@ -38,7 +41,7 @@ int OpenFlags(const char* mode)
 // reading with EISDIR, as on Windows, where the program comes from. Looking first and
 // opening after would let a FIFO put at the name in between make the open wait for
 // ever.
-int OpenPlainFile(const std::string& disk, const char* mode, struct stat& info)
+int OpenPlainFile(const std::string& disk, const char* mode, FileStatus& info)
 {
     const int fd = open(disk.c_str(), OpenFlags(mode) | O_NONBLOCK, 0666);
     if (fd < 0)
@@ -77,11 +80,11 @@ std::FILE* StreamOnNewFile(int fd)
 
 std::FILE* AnsiFileOpen(const std::string& path, const char* mode)
 {
-    struct stat info {};
+    FileStatus info{};
     return AnsiFileOpen(path, mode, info);
 }
 
-std::FILE* AnsiFileOpen(const std::string& path, const char* mode, struct stat& info)
+std::FILE* AnsiFileOpen(const std::string& path, const char* mode, FileStatus& info)
 {
     std::string disk;
     if (!DiskPath(path, disk))
@@ -105,6 +108,17 @@ bool AnsiPathExists(const std::string& path)
     return DiskPath(path, disk) && lstat(disk.c_str(), &info) == 0;
 }
 
+bool DiskPathExists(const std::string& diskPath)
+{
+    struct stat info {};
+    return lstat(diskPath.c_str(), &info) == 0;
+}
+
+std::filesystem::path DiskPathForLibrary(const std::string& diskPath)
+{
+    return diskPath;
+}
+
 bool AnsiFileDelete(const std::string& path)
 {
     std::string disk;
@@ -115,7 +129,7 @@ bool AnsiFileDelete(const std::string& path)
 
 namespace tolvern {
 
-std::FILE* AnsiFileCreate(const std::string& path, mode_t mode)
+std::FILE* AnsiFileCreate(const std::string& path, FileMode mode)
 {
     std::string disk;
     if (!DiskPath(path, disk))
@@ -132,13 +146,13 @@ std::FILE* AnsiFileCreate(const std::string& path, mode_t mode)
     return file;
 }
 
-bool AnsiPathStat(const std::string& path, struct stat& info)
+bool AnsiPathStat(const std::string& path, FileStatus& info)
 {
     std::string disk;
     return DiskPath(path, disk) && stat(disk.c_str(), &info) == 0;
 }
 
-bool AnsiPathLstat(const std::string& path, struct stat& info)
+bool AnsiPathLstat(const std::string& path, FileStatus& info)
 {
     std::string disk;
     return DiskPath(path, disk) && lstat(disk.c_str(), &info) == 0;
@@ -151,7 +165,7 @@ bool AnsiFileRename(const std::string& from, const std::string& to)
     return DiskPath(from, diskFrom) && DiskPath(to, diskTo) && rename(diskFrom.c_str(), diskTo.c_str()) == 0;
 }
 
-std::FILE* AnsiUnnamedFileCreate(const std::string& folder, mode_t mode)
+std::FILE* AnsiUnnamedFileCreate(const std::string& folder, FileMode mode)
 {
     std::string disk;
     if (!DiskPath(folder.empty() ? "." : folder, disk))
@@ -199,6 +213,94 @@ bool AnsiFileRenameNoReplace(const std::string& from, const std::string& to, int
 bool AnsiPathOnDisk(const std::string& path, std::string& disk)
 {
     return DiskPath(path, disk);
+}
+
+bool AnsiFileStatus(std::FILE* file, FileStatus& info)
+{
+    return fstat(fileno(file), &info) == 0;
+}
+
+long long AnsiFileWriteAt(std::FILE* file, const void* data, std::size_t n, std::int64_t at)
+{
+    for (;;) {
+        const ssize_t wrote = pwrite(fileno(file), data, n, static_cast<off_t>(at));
+        if (wrote >= 0 || errno != EINTR) return wrote;
+    }
+}
+
+bool AnsiFileSync(std::FILE* file)
+{
+    return fdatasync(fileno(file)) == 0;
+}
+
+bool AnsiFileSystemSync(std::FILE* file)
+{
+    return syncfs(fileno(file)) == 0;
+}
+
+bool AnsiFileSetMode(std::FILE* file, FileMode mode)
+{
+    return fchmod(fileno(file), mode) == 0;
+}
+
+bool AnsiFileSetOwner(std::FILE* file, const FileStatus& like)
+{
+    return fchown(fileno(file), like.st_uid, like.st_gid) == 0;
+}
+
+FileMode AnsiProcessUmask()
+{
+    // Reading the umask means setting it for a moment: once is enough.
+    static const mode_t mask = [] {
+        const mode_t was = umask(0);
+        umask(was);
+        return was;
+    }();
+    return mask;
+}
+
+std::map<std::string, int> AnsiSyncFolders(const std::vector<std::string>& folders)
+{
+    std::map<std::string, int> failed;
+    std::map<std::pair<dev_t, ino_t>, int> synced;  // each folder's errno, 0 when it went
+    for (const std::string& folder : std::set<std::string>(folders.begin(), folders.end())) {
+        std::string disk;
+        int error = 0;
+        if (!DiskPath(folder.empty() ? "." : folder, disk)) {
+            error = errno;
+        } else if (const int fd = open(disk.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd < 0) {
+            error = errno;
+        } else {
+            struct stat info {};
+            if (fstat(fd, &info) != 0) {
+                error = errno;
+            } else {
+                const auto [at, first] = synced.try_emplace({info.st_dev, info.st_ino}, 0);
+                if (first && fsync(fd) != 0) at->second = errno;
+                error = at->second;
+            }
+            close(fd);
+        }
+        if (error != 0) failed[folder] = error;
+    }
+    return failed;
+}
+
+int AnsiRemoveFilesIn(const std::string& folder, const std::function<bool(std::string_view name)>& chosen)
+{
+    std::string disk;
+    if (!DiskPath(folder.empty() ? "." : folder, disk)) return 0;
+    DIR* dir = opendir(disk.c_str());
+    if (dir == nullptr) return 0;
+    int removed = 0;
+    while (const dirent* entry = readdir(dir)) {
+        if (!chosen(entry->d_name)) continue;
+        struct stat info {};
+        if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (unlinkat(dirfd(dir), entry->d_name, 0) == 0) ++removed;
+    }
+    closedir(dir);
+    return removed;
 }
 
 }  // namespace tolvern

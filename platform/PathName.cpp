@@ -51,9 +51,9 @@ void AppendCode(std::string& out, std::uint16_t code)
 }
 
 // The 932 code of `cp` when reading that code gives `cp` back.
-std::optional<std::uint16_t> ExactCode(char32_t cp)
+std::optional<std::uint16_t> ExactCode(char32_t cp, PathNameCodes::Backslash backslash)
 {
-    if (cp >= 0x10000 || cp == '\\' || IsUserDefined(cp))
+    if (cp >= 0x10000 || (cp == '\\' && backslash == PathNameCodes::Backslash::Coded) || IsUserDefined(cp))
         return std::nullopt;
     const std::uint16_t code = cp932::EncodeTable()[cp];
     if (code == cp932::kNoMapping)
@@ -125,7 +125,7 @@ void AppendShown(std::string& out, const std::string& token, bool names)
 
 }  // namespace
 
-PathNameCodes::PathNameCodes() : tokenOf_(kCapacity) {}
+PathNameCodes::PathNameCodes(Backslash backslash) : tokenOf_(kCapacity), backslash_(backslash) {}
 
 void PathNameCodes::Assign(std::size_t index, const std::string& token, std::vector<std::string>& added)
 {
@@ -179,7 +179,7 @@ std::optional<std::string> PathNameCodes::ToAnsi(std::string_view diskPath)
             errno = EINVAL;
             return std::nullopt;
         }
-        if (const auto exact = piece.cp ? ExactCode(*piece.cp) : std::nullopt) {
+        if (const auto exact = piece.cp ? ExactCode(*piece.cp, backslash_) : std::nullopt) {
             AppendCode(ansi, *exact);
             continue;
         }
@@ -257,7 +257,11 @@ std::mutex& TableLock()
 
 PathNameCodes& ProcessTable()
 {
+#ifdef _WIN32
+    static PathNameCodes codes(PathNameCodes::Backslash::Separator);
+#else
     static PathNameCodes codes;
+#endif
     return codes;
 }
 

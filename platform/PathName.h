@@ -25,7 +25,11 @@ class PathNameCodes {
 public:
     static constexpr std::size_t kCapacity = 1880;  // 10 lead bytes x 188 trail bytes
 
-    PathNameCodes();
+    // What a backslash in an on-disk name is: a character like any other, which gets
+    // a code (Linux), or the separator of the system's paths, kept (Windows).
+    enum class Backslash { Coded, Separator };
+
+    explicit PathNameCodes(Backslash backslash = Backslash::Coded);
 
     // The 932 form of an on-disk path. Nothing when the path holds a zero byte (errno
     // EINVAL) or needs more codes than are left (errno EOVERFLOW); the table is then
@@ -54,9 +58,11 @@ private:
     std::vector<std::string> tokenOf_;                       // by index; empty when free
     std::size_t next_ = 0;                                   // no free index below this
     std::size_t used_ = 0;
+    Backslash backslash_;
 };
 
 // The table of the process, shared by every call below (they may come from any thread).
+// On Windows a backslash is a separator there.
 
 // The 932 form of an on-disk path (bytes as the system gives them). std::nullopt when
 // the user-defined area is used up (errno EOVERFLOW) or the path holds a zero byte

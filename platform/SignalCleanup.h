@@ -3,8 +3,13 @@
 // SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM, ...), before it dies of the signal as it
 // would have (exit status 128 + the signal's number in a shell). SIGXFSZ is ignored,
 // so that a file-size limit fails a write (EFBIG) instead of ending the program.
+// On Windows (windows/SignalCleanupWindows.cpp) the console's events take the place
+// of signals: Ctrl+C, Ctrl+Break, closing the console, logging off and shutting down
+// remove the files, and the process ends as Ctrl+C ends it.
 #pragma once
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
 #include <cstddef>
 #include <string>
@@ -26,7 +31,11 @@ public:
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 
 private:
+#ifdef _WIN32
+    bool held_ = false;
+#else
     sigset_t before_;
+#endif
 };
 
 // How many files can be registered at once: a group of runs keeps one result each

@@ -1,8 +1,5 @@
 #include "run/Run.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -30,17 +27,6 @@ namespace {
 // How many numbered alternatives to "-temp" a run tries before it gives up.
 constexpr int kTempVariants = 1000;
 
-// The process's umask, read once: reading it means setting it for a moment.
-mode_t ProcessUmask()
-{
-    static const mode_t mask = [] {
-        const mode_t was = umask(0);
-        umask(was);
-        return was;
-    }();
-    return mask;
-}
-
 // A file the run created itself: open for writing and reading. Without a name it
 // vanishes when closed; with one it is deleted when the run leaves (or a signal ends
 // the program) unless the run gave it away under another name.
@@ -53,7 +39,7 @@ public:
 
     // Creates `path` exclusively with `mode` (as the umask allows); false with errno
     // set when it can't.
-    bool Create(const std::string& path, mode_t mode)
+    bool Create(const std::string& path, FileMode mode)
     {
         Discard();
         SignalsHeld held;  // created and registered with no signal in between
@@ -66,7 +52,7 @@ public:
     }
     // Creates a file without a name in `folder`; false with errno set when the file
     // system has no such files.
-    bool CreateUnnamed(const std::string& folder, mode_t mode)
+    bool CreateUnnamed(const std::string& folder, FileMode mode)
     {
         Discard();
         file_.Reset(AnsiUnnamedFileCreate(folder, mode));
@@ -127,10 +113,10 @@ private:
     bool hadName_ = false;
 };
 
-constexpr mode_t kPrivate = S_IRUSR | S_IWUSR;
+constexpr FileMode kPrivate = S_IRUSR | S_IWUSR;
 
 // Creates a scratch file in `folder`, trying new names while they are taken.
-bool CreateScratch(OwnFile& file, const std::string& folder, mode_t mode)
+bool CreateScratch(OwnFile& file, const std::string& folder, FileMode mode)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (file.Create(ScratchName(folder), mode)) return true;
@@ -164,7 +150,7 @@ bool OwnFile::Publish(const std::string& to, bool replace, const std::string& fo
     return false;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b)
+bool SameFile(const FileStatus& a, const FileStatus& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -190,11 +176,11 @@ public:
     // ended.
     std::optional<RunOutcome> Sync();
     // Syncs the whole file system the result is on; false when that failed.
-    bool SyncFileSystem() const { return syncfs(fileno(result_.get())) == 0; }
-    dev_t ResultDevice() const
+    bool SyncFileSystem() const { return AnsiFileSystemSync(result_.get()); }
+    auto ResultDevice() const
     {
-        struct stat info {};
-        fstat(fileno(result_.get()), &info);
+        FileStatus info{};
+        AnsiFileStatus(result_.get(), info);
         return info.st_dev;
     }
     RunOutcome NameResult();
@@ -249,8 +235,8 @@ private:
     bool OpenDroppedFile(RunOutcome& failure);
     bool CreateResultFile();
     bool CreateTempFile();
-    bool AgreedToReplace(const struct stat& now, RunOutcome& stop);
-    bool GiveResultItsMode(const struct stat* replaced);
+    bool AgreedToReplace(const FileStatus& now, RunOutcome& stop);
+    bool GiveResultItsMode(const FileStatus* replaced);
     void NoteLeft(const std::string& name, int error);
 
     struct Ending {
@@ -264,11 +250,11 @@ private:
     PathParts parts_;  // the dropped path, split once
     RunPaths paths_;
     StreamFile dropped_;
-    struct stat droppedInfo_ {};
+    FileStatus droppedInfo_{};
     OwnFile temp_;     // UTF-8 mode: the input converted to 932, without a name once made
     OwnFile result_;   // the result until it is complete and named outputPath
     bool agreed_ = false;  // the user agreed to replace what was at outputPath
-    struct stat agreedTo_ {};
+    FileStatus agreedTo_{};
     std::optional<Ending> ending_;
     RunError left_;  // a file of the run's own that it could not remove
 };
@@ -308,7 +294,7 @@ std::optional<RunOutcome> Run::Prepare()
 std::optional<RunOutcome> Run::Sync()
 {
     // On disk before it is named, so that not even a power cut leaves a torn result.
-    if (fdatasync(fileno(result_.get())) != 0) return Show(StatusId::WriteError, SystemError(errno, paths_.outputPath));
+    if (!AnsiFileSync(result_.get())) return Show(StatusId::WriteError, SystemError(errno, paths_.outputPath));
     return std::nullopt;
 }
 
@@ -351,7 +337,7 @@ void ConvertGroup(const std::vector<std::unique_ptr<Run>>& group, std::vector<st
 // result. Should that fail, each result is synced by itself.
 void SyncResults(const std::vector<std::unique_ptr<Run>>& group, std::vector<std::optional<RunOutcome>>& ended)
 {
-    std::map<dev_t, std::vector<std::size_t>> onDevice;
+    std::map<decltype(FileStatus::st_dev), std::vector<std::size_t>> onDevice;
     for (std::size_t i = 0; i < group.size(); ++i)
         if (!ended[i]) onDevice[group[i]->ResultDevice()].push_back(i);
     for (const auto& [device, runs] : onDevice) {
@@ -365,14 +351,14 @@ void SyncResults(const std::vector<std::unique_ptr<Run>>& group, std::vector<std
 // work is done.
 bool Run::CheckOutputTarget(RunOutcome& failure)
 {
-    struct stat there {};
+    FileStatus there{};
     if (!AnsiPathLstat(paths_.outputPath, there)) return NothingAtOutput(errno, failure);
     if (S_ISDIR(there.st_mode)) {
         failure = Show(StatusId::OutputOpenFailed, SystemError(EISDIR, paths_.outputPath));
         return false;
     }
     // Through a hard or a symbolic link, the output would be the input itself.
-    struct stat target {};
+    FileStatus target{};
     if (AnsiPathStat(paths_.outputPath, target) && SameFile(target, droppedInfo_)) {
         RunError why = SystemError(0, paths_.outputPath);
         why.outputIsInput = true;
@@ -398,7 +384,7 @@ bool Run::NothingAtOutput(int lookError, RunOutcome& failure)
 // hidden file that is to replace an output is private until then.
 bool Run::CreateResultFile()
 {
-    const mode_t inputMode = droppedInfo_.st_mode & 0777;
+    const FileMode inputMode = droppedInfo_.st_mode & 0777;
     if (result_.CreateUnnamed(Folder(), inputMode)) return true;
     return CreateScratch(result_, Folder(), agreed_ && S_ISREG(agreedTo_.st_mode) ? kPrivate : inputMode);
 }
@@ -470,7 +456,7 @@ std::optional<RunOutcome> Run::Convert()
 RunOutcome Run::NameResult()
 {
     for (int round = 0; round < kNamingRounds; ++round) {
-        struct stat now {};
+        FileStatus now{};
         const bool exists = AnsiPathLstat(paths_.outputPath, now);
         if (!exists && errno != ENOENT) return Show(StatusId::OutputOpenFailed, SystemError(errno, paths_.outputPath));
         RunOutcome stop{};
@@ -493,7 +479,7 @@ RunOutcome Run::NameResult()
 
 // True when `now`, found at outputPath at the end, may be replaced: it is the file the
 // user agreed to, or the user agrees now. Otherwise `stop` says how the run ends.
-bool Run::AgreedToReplace(const struct stat& now, RunOutcome& stop)
+bool Run::AgreedToReplace(const FileStatus& now, RunOutcome& stop)
 {
     if (S_ISDIR(now.st_mode)) {
         stop = Show(StatusId::OutputOpenFailed, SystemError(EISDIR, paths_.outputPath));
@@ -512,20 +498,20 @@ bool Run::AgreedToReplace(const struct stat& now, RunOutcome& stop)
 
 // A replaced output keeps its mode, and its owner and group where the process may
 // set them; a new one has the input's permission bits as the umask allows.
-bool Run::GiveResultItsMode(const struct stat* replaced)
+bool Run::GiveResultItsMode(const FileStatus* replaced)
 {
-    const int fd = fileno(result_.get());
+    std::FILE* result = result_.get();
     if (!replaced) {
         // A file created without a name has that mode already, as a rule; setting it
         // again would write the inode once more.
-        const mode_t mode = droppedInfo_.st_mode & 0777 & ~ProcessUmask();
-        struct stat now {};
-        if (fstat(fd, &now) == 0 && (now.st_mode & 07777) == mode) return true;
-        return fchmod(fd, mode) == 0;
+        const FileMode mode = droppedInfo_.st_mode & 0777 & ~AnsiProcessUmask();
+        FileStatus now{};
+        if (AnsiFileStatus(result, now) && (now.st_mode & 07777) == mode) return true;
+        return AnsiFileSetMode(result, mode);
     }
     // Changing the owner may clear set-user-ID bits, so the mode comes after it.
-    if (fchown(fd, replaced->st_uid, replaced->st_gid) != 0 && errno != EPERM) return false;
-    return fchmod(fd, replaced->st_mode & 07777) == 0;
+    if (!AnsiFileSetOwner(result, *replaced) && errno != EPERM) return false;
+    return AnsiFileSetMode(result, replaced->st_mode & 07777);
 }
 
 void Run::NoteLeft(const std::string& name, int error)
@@ -624,7 +610,7 @@ std::vector<RunOutcome> RunGroup::Finish()
         if (const auto folder = r.group[i]->FolderNamedIn()) folders.push_back(*folder);
     }
     // No run is said to be done before its name is on disk too.
-    const std::map<std::string, int> notSynced = SyncFolders(folders);
+    const std::map<std::string, int> notSynced = AnsiSyncFolders(folders);
     for (std::size_t i = 0; i < r.group.size(); ++i) {
         const auto folder = r.group[i]->FolderNamedIn();
         if (const auto failed = folder ? notSynced.find(*folder) : notSynced.end(); failed != notSynced.end())

@@ -1,12 +1,11 @@
 #include "run/RunStages.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "engine/WrapStream.h"
+#include "platform/AnsiFile.h"
 #include "run/Utf8PrePass.h"
 #include "text/InputWatch.h"
 #include "text/TextPipeline.h"
@@ -68,10 +67,9 @@ public:
     bool WatchesByPlace() const override { return true; }
     void WatchAt(const unsigned char* in, std::size_t n, std::uint64_t place) override
     {
-        const int fd = fileno(copy_.file);
         for (std::size_t done = 0; done < n && error_ == 0;) {
-            const ssize_t wrote = pwrite(fd, in + done, n - done, start_ + static_cast<off_t>(place + done));
-            if (wrote < 0 && errno == EINTR) continue;
+            const long long wrote =
+                AnsiFileWriteAt(copy_.file, in + done, n - done, start_ + static_cast<off_t>(place + done));
             if (wrote <= 0) return Failed(wrote < 0 ? errno : EIO);
             done += static_cast<std::size_t>(wrote);
         }

@@ -1,9 +1,6 @@
-// The run's own hidden files beside an output, and the folder syncs that make the
-// names it gives durable.
+// The run's own hidden files beside an output.
 #pragma once
-#include <map>
 #include <string>
-#include <vector>
 
 namespace tolvern {
 
@@ -18,10 +15,5 @@ std::string ScratchName(const std::string& folder);
 // where the process named in them no longer runs. Each folder is looked at once for
 // the whole process. Returns how many were removed.
 int ClearLeftScratch(const std::string& folder);
-
-// Syncs each folder once, however it is spelt (folders are 932 paths; "" is the
-// current one), so that the names given in them survive a power cut. Returns the
-// errno of each folder that could not be synced.
-std::map<std::string, int> SyncFolders(const std::vector<std::string>& folders);
 
 }  // namespace tolvern

@@ -22,7 +22,17 @@ class AnsiFiles : public ::testing::Test {
 protected:
     // The folder as a 932 path, with a trailing slash.
     std::string Folder() const { return dir_.path().string() + "/"; }
-    std::filesystem::path Utf8Name(const char* utf8) const { return dir_.path() / utf8; }
+    std::filesystem::path Utf8Name(const char* utf8) const
+    {
+        return dir_.path() / std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(utf8)));
+    }
+    // Makes a symbolic link; false where the system can't (Wine has none).
+    bool Link(const char* target, const char* link) const
+    {
+        std::error_code ec;
+        std::filesystem::create_symlink(Utf8Name(target), Utf8Name(link), ec);
+        return !ec;
+    }
 
     TempDir dir_;
 };
@@ -78,7 +88,7 @@ TEST_F(AnsiFiles, ExclusiveCreationNeverGoesThroughAFileOrALink)
     EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(ReadFile(Utf8Name("taken")), "kept");
 
-    std::filesystem::create_symlink(Utf8Name("target"), Utf8Name("link"));
+    if (!Link("target", "link")) GTEST_SKIP() << "no symbolic links here";
     EXPECT_EQ(AnsiFileOpen(Folder() + "link", "wbx"), nullptr);
     EXPECT_FALSE(std::filesystem::exists(Utf8Name("target")));
 
@@ -92,9 +102,9 @@ TEST_F(AnsiFiles, ExistenceSeesFilesFoldersAndDanglingLinks)
 {
     WriteFile(Utf8Name("file"), "x");
     std::filesystem::create_directory(Utf8Name("folder"));
-    std::filesystem::create_symlink(Utf8Name("nowhere"), Utf8Name("dangling"));
     EXPECT_TRUE(AnsiPathExists(Folder() + "file"));
     EXPECT_TRUE(AnsiPathExists(Folder() + "folder"));
+    if (!Link("nowhere", "dangling")) GTEST_SKIP() << "no symbolic links here";
     EXPECT_TRUE(AnsiPathExists(Folder() + "dangling"));
     EXPECT_FALSE(AnsiPathExists(Folder() + "nowhere"));
     EXPECT_FALSE(AnsiPathExists(""));
@@ -104,7 +114,7 @@ TEST_F(AnsiFiles, DeleteRemovesFilesAndLinksButNotWhatLinksPointTo)
 {
     WriteFile(Utf8Name("file"), "x");
     WriteFile(Utf8Name("target"), "y");
-    std::filesystem::create_symlink(Utf8Name("target"), Utf8Name("link"));
+    if (!Link("target", "link")) GTEST_SKIP() << "no symbolic links here";
     EXPECT_TRUE(AnsiFileDelete(Folder() + "file"));
     EXPECT_TRUE(AnsiFileDelete(Folder() + "link"));
     EXPECT_FALSE(AnsiFileDelete(Folder() + "file"));

@@ -2,6 +2,8 @@
 // user-defined area, their exhaustion, and the paths that the run derives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <map>
 #include <random>
@@ -67,6 +69,26 @@ TEST(PathName, NamesThatConvertExactlyKeepTheirFormAndTheRestGetCodes)
     // The same character always gets the same code.
     const std::string wave = *codes.ToAnsi("〜");
     EXPECT_EQ(*codes.ToAnsi("〜.〜"), wave + "." + wave);
+}
+
+// Where a backslash separates a path's parts (Windows), it keeps its form, so that
+// the run finds the folder; elsewhere it is a character of a name and gets a code.
+TEST(PathName, ABackslashIsKeptWhereItSeparatesAndCodedWhereItIsACharacter)
+{
+    const char* disk = "C:\\d\\〜\\a.txt";
+    PathNameCodes separator(PathNameCodes::Backslash::Separator);
+    PathNameCodes coded;
+    for (PathNameCodes* codes : {&separator, &coded}) {
+        const std::optional<std::string> ansi = codes->ToAnsi(disk);
+        ASSERT_TRUE(ansi);
+        std::string back;
+        ASSERT_TRUE(codes->ToDisk(*ansi, back));
+        EXPECT_EQ(Hex(back), Hex(disk));
+        const std::size_t backslashes = std::count(ansi->begin(), ansi->end(), '\\');
+        EXPECT_EQ(backslashes, codes == &separator ? 3u : 0u) << Hex(*ansi);
+    }
+    EXPECT_EQ(separator.CodesUsed(), 1u);  // 〜 only
+    EXPECT_EQ(coded.CodesUsed(), 2u);      // 〜 and the backslash
 }
 
 TEST(PathName, DisplayShowsTheRealNameAndEscapesBytesThatAreNotUtf8)

@@ -13,6 +13,7 @@
 
 #include "support/CaseName.h"
 #include "support/BreakerText.h"
+#include "support/DebianReference.h"
 #include "support/RuleModel.h"
 #include "TextRun.h"
 #include "text/LineRules.h"
@@ -391,20 +392,9 @@ TEST(LineRulesReport, SamePlacesAsThePlainBreaker)
 // ---------------------------------------------------------------------------------
 // Real text: the text edition of debian-reference-ja.
 
-std::string DebianReferenceText()
-{
-    std::string text;
-    std::FILE* pipe = popen("gzip -dc /usr/share/debian-reference/debian-reference.ja.txt.gz", "r");
-    if (pipe == nullptr) return text;
-    char buf[65536];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) text.append(buf, n);
-    pclose(pipe);
-    return text;
-}
-
 TEST(LineRulesOnRealText, EveryLineOfDebianReferenceKeepsTheRules)
 {
-    const std::string text = DebianReferenceText();
+    const std::string text = testing::DebianReferenceJa();
     ASSERT_GT(text.size(), 500000u) << "the package debian-reference-ja is missing";
     // Strict; normal with hanging; normal with hanging and phrases.
     for (const int mode : {0, 1, 2}) {
