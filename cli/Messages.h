@@ -13,6 +13,6 @@ using tolvern::SetUpMessages;
 // the catalogue in use for the empty text.
 inline bool MessagesInJapanese()
 {
-    return std::string_view(gettext("")).find("Language: ja\n") != std::string_view::npos;
+    return std::string_view(_("")).find("Language: ja\n") != std::string_view::npos;
 }
 }  // namespace tolvern::cli
