@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -25,8 +27,7 @@ public:
     Helper& operator=(const Helper&) = delete;
     ~Helper()
     {
-        phase_.store(kQuit, std::memory_order_release);
-        phase_.notify_one();
+        Set(kQuit);
         thread_.join();
     }
     // Marks [from, stop) of the block ending at n, the text ending with the block if
@@ -34,8 +35,7 @@ public:
     void Start(const char32_t* points, std::size_t from, std::size_t stop, std::size_t n, Mark* marks, bool ends)
     {
         job_ = Job{points, from, stop, n, marks, ends && stop == n};
-        phase_.store(kPending, std::memory_order_release);
-        phase_.notify_one();
+        Set(kPending);
     }
     // Waits for the part's end: the text as it stands there, and where it stopped.
     Scan Wait(std::size_t& stop)
@@ -43,8 +43,7 @@ public:
         AwaitOtherThan(kPending);
         stop = stop_;
         const Scan scan = scan_;
-        phase_.store(kIdle, std::memory_order_release);
-        phase_.notify_one();
+        Set(kIdle);
         return scan;
     }
 
@@ -70,11 +69,30 @@ private:
 #endif
             }
         }
-        for (;;) {
-            phase_.wait(phase, std::memory_order_acquire);
-            const int now = phase_.load(std::memory_order_acquire);
-            if (now != phase) return now;
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return phase_.load(std::memory_order_acquire) != phase; });
+        return phase_.load(std::memory_order_acquire);
+    }
+    // A change of phase, for a side that may sleep on it. (Sleeping on the atomic
+    // itself, through its wait and notify, never woke on Windows' threads.)
+    void Set(int phase)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            phase_.store(phase, std::memory_order_release);
         }
+        changed_.notify_all();
+    }
+    // From kPending to kDone, unless the marker has meanwhile told the helper to quit.
+    bool SetDone()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            int expected = kPending;
+            if (!phase_.compare_exchange_strong(expected, kDone, std::memory_order_acq_rel)) return false;
+        }
+        changed_.notify_all();
+        return true;
     }
     void Run()
     {
@@ -85,9 +103,7 @@ private:
             stop_ = marker_.ScanRange(edges_, scan, job.points, job.from, job.stop, job.n, job.marks, job.ends);
             if (job.ends) marker_.EndText(edges_, scan.text, job.marks);
             scan_ = scan;
-            int expected = kPending;
-            if (!phase_.compare_exchange_strong(expected, kDone, std::memory_order_acq_rel)) return;  // quit
-            phase_.notify_one();
+            if (!SetDone()) return;  // quit
             if (AwaitOtherThan(kDone) == kQuit) return;
         }
     }
@@ -95,6 +111,8 @@ private:
     const PhraseMarker& marker_;
     PhraseSegmenter edges_;  // its own, for the gaps at a text's edges
     std::atomic<int> phase_{kIdle};
+    std::mutex mutex_;  // held while the phase changes, so that a sleeper misses no change
+    std::condition_variable changed_;
     Job job_{};
     Scan scan_;
     std::size_t stop_ = 0;

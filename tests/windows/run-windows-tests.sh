@@ -42,14 +42,9 @@ export TOLVERN_DEBIAN_REFERENCE_JA
 # A suite that hangs fails here instead of holding the whole test command (each
 # takes seconds).
 failed=0
-# The phrase marker's helper threads wait on one another by spinning with a yield,
-# which under Wine's threads has been seen to wait for ever (about one run in three):
-# its cases are left out here until that wait goes.
 for suite in engine codepage text run; do
   echo "== $suite suite under Wine"
-  filter=()
-  [ "$suite" != text ] || filter=(--gtest_filter=-PhraseMarker*)
-  if ! timeout 120 /usr/lib/wine/wine64 "$build/bin/${suite}_tests.exe" --gtest_brief=1 "${filter[@]}"; then
+  if ! timeout 120 /usr/lib/wine/wine64 "$build/bin/${suite}_tests.exe" --gtest_brief=1; then
     echo "FAILED: ${suite}_tests.exe (or it did not end within 2 minutes)"
     failed=1
   fi
