@@ -457,6 +457,10 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
                 p = phrases_ ? PhrasedSingles(p, end) : rules_ ? RuledSingles(p, end) : Singles(p, end);
             if (p == end) break;
         }
+        if (settings_.fastPaths && open_.length > 0 && IsLineEndPoint(previous_)) {
+            p = LineEndRun(p, end);
+            if (p == end) break;
+        }
         const char32_t cp = *p++;
         const CharInfo info = LookUpChar(cp);
         if (open_.length == kMaxClusterLength) {
@@ -470,6 +474,27 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
         previous_ = cp;
         previousInfo_ = info;
     }
+}
+
+// The open character is a line end, or its CR: it and those after it are each a
+// character of their own, told apart without the segmenter. The last stays open,
+// and the segmenter starts afresh after it, as after any line end.
+const char32_t* TextPipeline::LineEndRun(const char32_t* p, const char32_t* end)
+{
+    const CharInfo* const table = BmpCharTable();
+    for (; p < end && IsLineEndPoint(*p); ++p) {
+        if (open_.length == 1 && IsCrLf(previous_, *p)) {
+            open_.cps[open_.length++] = *p;
+        } else {
+            Complete();
+            open_.cps[open_.length++] = *p;
+            openBegins_ = marks_ && marks_->At(p);
+        }
+        previous_ = *p;
+        previousInfo_ = table[*p];
+    }
+    segmenter_.Reset();
+    return p;
 }
 
 // With Aozora notation, characters of one code point: past its reader by the fast

@@ -145,6 +145,7 @@ private:
     void StartOutput(char* out);
     char* EndOutput();
     void Segment(const char32_t* p, const char32_t* end);
+    const char32_t* LineEndRun(const char32_t* p, const char32_t* end);
     // With Aozora notation, within a block: the next code point that may begin it, and
     // where the quiet run before it ends, each found once for that code point.
     struct AozoraAhead {

@@ -154,6 +154,43 @@ TEST(WorstCases, LongRunsOfIllFormedInputGiveThePlainPathsResult)
     }
 }
 
+// Runs of line ends of every kind, then what joins code points into characters or
+// is joined to them (flags, emoji sequences, marks, a prepended sign, Hangul
+// syllables, controls), fed in random blocks so that a CR may end one: the line
+// ends go without the segmenter, which must then see what follows them as the
+// plain twin does.
+TEST(WorstCases, RunsOfLineEndsGiveThePlainPathsResult)
+{
+    static const char* const kLineEnds[] = {"\r", "\n", "\r\n"};
+    static const char* const kAfter[] = {"\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5\xF0\x9F\x87\xAF",  // three regional indicators
+                                         "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9",  // man, ZWJ, woman
+                                         "e\xCC\x81", "\xCC\x81", "\xE2\x80\x8D", "\xD8\x80" "1", "\xEA\xB0\x81",
+                                         "\xE1\x84\x80\xE1\x85\xA1", "a", "あ", "\t", "\x01", "《", "［＃"};
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        std::mt19937 random(seed);
+        std::string input;
+        for (std::size_t runs = 1 + random() % 12; runs > 0; --runs) {
+            for (std::size_t n = 1 + random() % (random() % 4 == 0 ? 300 : 4); n > 0; --n)
+                input += kLineEnds[random() % std::size(kLineEnds)];
+            input += kAfter[random() % std::size(kAfter)];
+        }
+        text::TextSettings fast = testing::Utf8ToUtf8(static_cast<std::int32_t>(1 + random() % 12), random() % 2 == 0);
+        fast.wrap.keepLineEnds = random() % 3 == 0;
+        fast.options.output = random() % 2 == 0 ? text::OutputEncoding::Utf8 : text::OutputEncoding::Cp932;
+        fast.options.rules.kinsoku = random() % 2 == 0;
+        fast.options.rules.paragraphs = random() % 3 == 0;
+        fast.options.rules.wholeWords = random() % 3 == 0;
+        fast.options.aozora = random() % 3 == 0;
+        if (random() % 4 == 0) {
+            fast.options.phrases.wrap = fast.options.rules.kinsoku = true;
+            fast.phraseMarkParts = seed % 2 == 0 ? 3 : 0;  // marked ahead, or found as the breaker goes
+            fast.phraseMarkSplitFrom = 64;
+        }
+        testing::ExpectThePlainPathsResult(input, fast, seed);
+        if (::testing::Test::HasFailure()) FAIL() << "seed " << seed << " " << testing::Describe(fast);
+    }
+}
+
 // Written out, with Aozora notation read: what each of the fast and plain paths must
 // give, the reader's own counts included.
 TEST(WorstCases, AozoraTextWrittenOut)
