@@ -9,12 +9,17 @@
 
 namespace tolvern::text {
 
+// The code points of line ends: each a character of its own, but CR LF, one
+// character of two.
+constexpr bool IsLineEndPoint(char32_t cp) { return cp == '\r' || cp == '\n'; }
+constexpr bool IsCrLf(char32_t first, char32_t second) { return first == '\r' && second == '\n'; }
+
 // The length of the line end at q (q < end): 2 for CR LF, 1 for a lone CR or LF
 // where any line end counts, 0 for anything else and for a CR whose next code point
 // is not there yet.
 inline std::size_t LineEndAt(const char32_t* q, const char32_t* end, bool anyLineEnd)
 {
-    if (*q == '\r' && q + 1 < end) return q[1] == '\n' ? 2 : anyLineEnd ? 1 : 0;
+    if (*q == '\r' && q + 1 < end) return IsCrLf(q[0], q[1]) ? 2 : anyLineEnd ? 1 : 0;
     return *q == '\n' && anyLineEnd ? 1 : 0;
 }
 

@@ -146,12 +146,14 @@ void RuleBreaker::EndLineHere()
 
 const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous,
                                           CharInfo& previousInfo, InputPlace& place, const MarksAhead* marks,
-                                          bool& previousBegins)
+                                          bool& previousBegins, bool illFormedQuiet)
 {
-    if (!QuietRunMayStart(previous)) return p;
-    const CharInfo* const table = BmpCharTable();
     QuietLimits limits = LimitsOfQuiet();
     limits.marks = marks;
+    limits.astral = true;
+    limits.illFormed = illFormedQuiet;
+    if (!QuietRunMayStart() || !limits.Takes(previous)) return p;
+    const CharInfo* const table = BmpCharTable();
     for (;;) {
         const char32_t* const from = p;
         QuietEnd e{p, 0, nullptr, previousBegins};
@@ -174,10 +176,10 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
         phraseStart_ = previousBegins ? Held::kPhraseStart : 0;
         SettleLineEnd(previous);
         phraseStart_ = 0;
-        // An astral or ill-formed one goes to the pipeline's loop, and so does the
-        // character after 。 where a break may follow it, or after a break whose
-        // spaces are dropped.
-        if (previous >= 0x10000 || fullStopBreak_ || dropSpaces_) return p;
+        // An ill-formed one whose place is wanted goes to the pipeline's loop, and so
+        // does the character after 。 where a break may follow it, or after a break
+        // whose spaces are dropped.
+        if (!limits.Takes(previous) || fullStopBreak_ || dropSpaces_) return p;
     }
 }
 
@@ -185,7 +187,7 @@ const char32_t* RuleBreaker::TakeQuietRunAmidPhrases(const char32_t* p, const ch
                                                      CharInfo& previousInfo, InputPlace& place,
                                                      PhraseRunScorer& phrases)
 {
-    if (!QuietRunMayStart(previous) || phraseSlack_ < 0) return p;
+    if (!QuietRunMayStart() || previous >= 0x10000 || phraseSlack_ < 0) return p;
     QuietLimits limits = LimitsOfQuiet();
     limits.roomKept = phraseSlack_;
     limits.crossLineEnds = !wrap_.keepLineEnds;  // a kept one ends the text phrases are found on
@@ -225,12 +227,11 @@ const char32_t* RuleBreaker::PhraseTextAfterLineEnd(const char32_t* q, const cha
     return after != q && after == q + LineEndAt(q, end, anyLineEnd_) ? after : nullptr;
 }
 
-// Whether a quiet run may begin after `previous`: with fast paths, in a line of a
-// limit, when no line end, break after 。, join or dropped spaces is pending.
-bool RuleBreaker::QuietRunMayStart(char32_t previous) const
+// Whether a quiet run may begin: with fast paths, in a line of a limit, when no line
+// end, break after 。, join or dropped spaces is pending.
+bool RuleBreaker::QuietRunMayStart() const
 {
-    return fastPaths_ && !lineEndPending_ && !fullStopBreak_ && !joinAfter_ && !dropSpaces_ && wrap_.limit > 0 &&
-           previous < 0x10000;
+    return fastPaths_ && !lineEndPending_ && !fullStopBreak_ && !joinAfter_ && !dropSpaces_ && wrap_.limit > 0;
 }
 
 // What keeps a character out of the run: 。 when a break follows it, and no 932 form
@@ -239,7 +240,7 @@ RuleBreaker::QuietLimits RuleBreaker::LimitsOfQuiet() const
 {
     const std::uint8_t unquiet = (BreaksAfter(true, wrap_) ? CharInfo::kFullStop : 0) |
                                  (!utf8Out_ && encoder_.UnwritablePlaceWanted() ? CharInfo::kNo932 : 0);
-    return QuietLimits{unquiet, INT64_MIN, true, nullptr, nullptr};
+    return QuietLimits{unquiet, INT64_MIN, true, nullptr, nullptr, false, false};
 }
 
 template <bool kPhrases>
@@ -417,8 +418,8 @@ void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& 
             }
         }
         const char32_t cp = *p;
-        if (cp >= 0x10000) break;
-        const auto info = std::bit_cast<std::uint32_t>(table[cp]);
+        if (!limits.Takes(cp)) break;
+        const auto info = std::bit_cast<std::uint32_t>(cp < 0x10000 ? table[cp] : LookUpChar(cp));
         if ((doneInfo & mask) != quiet) break;
         const bool lineEnds = (info & quiet) == 0;  // line ends, then a character of one code point
         const char32_t* next = p;  // where the text goes on

@@ -115,8 +115,11 @@ public:
     // where the run stopped; the character there is for TakeSingle.
     // With `marks`, lines end at phrases where they mark them, `previousBegins` saying
     // whether one begins at `previous` (and on return at the open one).
+    // With `illFormedQuiet` the run takes kInvalid too (the caller, which owns the
+    // report of ill-formed input, counts those taken): once its place is kept.
     const char32_t* TakeQuietRun(const char32_t* p, const char32_t* end, char32_t& previous, CharInfo& previousInfo,
-                                 InputPlace& place, const MarksAhead* marks, bool& previousBegins);
+                                 InputPlace& place, const MarksAhead* marks, bool& previousBegins,
+                                 bool illFormedQuiet);
     // The same while lines end at phrases: `phrases` scores the characters whose
     // phrase starts can matter (see WantsPhraseStart) as they are taken, while the two
     // code points of the text after each are at hand and are characters of one code
@@ -192,16 +195,20 @@ private:
     };
     // What stops a quiet run besides its end: characters with the `unquiet` flags,
     // a line with no more than `roomKept` left before its next character (unless
-    // `phrases` scores such characters), and line ends unless they are crossed.
+    // `phrases` scores such characters), line ends unless they are crossed, and
+    // code points beyond the BMP unless `astral` (kInvalid unless `illFormed` too).
     struct QuietLimits {
         std::uint8_t unquiet;
         std::int64_t roomKept;
         bool crossLineEnds;
         PhraseRunScorer* phrases;
         const MarksAhead* marks;  // phrase starts marked ahead
+        bool astral;
+        bool illFormed;
+        bool Takes(char32_t cp) const { return cp < 0x10000 || (astral && (illFormed || cp != kInvalid)); }
     };
     QuietLimits LimitsOfQuiet() const;
-    bool QuietRunMayStart(char32_t previous) const;
+    bool QuietRunMayStart() const;
     bool PhrasesJoinAcross(char32_t done, const char32_t* p, const char32_t* next, const char32_t* end) const;
     const char32_t* PhraseTextAfterLineEnd(const char32_t* q, const char32_t* end) const;
     static void SkipRun(InputPlace& place, const char32_t* from, const QuietEnd& e);
@@ -229,7 +236,7 @@ private:
     bool TakeQuietSingle(char32_t cp, const CharInfo& info, const InputPlace& at, bool joined)
     {
         const std::int32_t measure = Measure(info.width, wrap_);
-        if (!QuietRunMayStart(cp) || cp == U'。' || held_.size() >= kMaxHeld ||
+        if (!QuietRunMayStart() || cp >= 0x10000 || cp == U'。' || held_.size() >= kMaxHeld ||
             written_ + heldMeasure_ + measure > wrap_.limit || (!utf8Out_ && info.code == kNoCode))
             return false;
         encoder_.Single(cp, info, at);

@@ -457,6 +457,10 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
                 p = phrases_ ? PhrasedSingles(p, end) : rules_ ? RuledSingles(p, end) : Singles(p, end);
             if (p == end) break;
         }
+        if (settings_.fastPaths && open_.length > 0 && IsLineEndPoint(previous_)) {
+            p = LineEndRun(p, end);
+            if (p == end) break;
+        }
         const char32_t cp = *p++;
         const CharInfo info = LookUpChar(cp);
         if (open_.length == kMaxClusterLength) {
@@ -470,6 +474,27 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
         previous_ = cp;
         previousInfo_ = info;
     }
+}
+
+// The open character is a line end, or its CR: it and those after it are each a
+// character of their own, told apart without the segmenter. The last stays open,
+// and the segmenter starts afresh after it, as after any line end.
+const char32_t* TextPipeline::LineEndRun(const char32_t* p, const char32_t* end)
+{
+    const CharInfo* const table = BmpCharTable();
+    for (; p < end && IsLineEndPoint(*p); ++p) {
+        if (open_.length == 1 && IsCrLf(previous_, *p)) {
+            open_.cps[open_.length++] = *p;
+        } else {
+            Complete();
+            open_.cps[open_.length++] = *p;
+            openBegins_ = marks_ && marks_->At(p);
+        }
+        previous_ = *p;
+        previousInfo_ = table[*p];
+    }
+    segmenter_.Reset();
+    return p;
 }
 
 // With Aozora notation, characters of one code point: past its reader by the fast
@@ -534,10 +559,9 @@ const char32_t* TextPipeline::AozoraQuietEnd(const char32_t* p, const char32_t* 
         // looked for past any code point that is not a character of one on its own.
         // Found once for the trigger: the reader takes the run one code point after
         // another, asking again at each, and the run's start stays where it is.
-        const CharInfo* const table = BmpCharTable();
         const char32_t* q = ahead.trigger;
         if (q == end || *q == U'《' || *q == U'※')
-            while (q > p && (IsAozoraKanji(q[-1]) || q[-1] >= 0x10000 || !table[q[-1]].simple())) --q;
+            while (q > p && (IsAozoraKanji(q[-1]) || !LookUpChar(q[-1]).simple())) --q;
         ahead.quietEnd = q;
     }
     return std::max(p, ahead.quietEnd);
@@ -690,9 +714,16 @@ const char32_t* TextPipeline::RuledSingles(const char32_t* p, const char32_t* en
         if (previous == kInvalid) NoteIfInvalid(previous, place);
         rules.TakeSinglePhrased(previous, previousInfo, place.Take(), previousBegins);
     };
+    // Once the first ill-formed piece has its place in the report, the quiet run
+    // takes the others, and they are counted here.
+    const bool reportsInvalid = decode_.encoding() != InputEncoding::Cp932;
     const char32_t* const start = p;
     while (p < end) {
-        p = rules.TakeQuietRun(p, end, previous, previousInfo, place, marks, previousBegins);
+        const bool illFormedQuiet = !reportsInvalid || report_.invalid > 0;
+        const char32_t* const from = p;
+        const char32_t open = previous;
+        p = rules.TakeQuietRun(p, end, previous, previousInfo, place, marks, previousBegins, illFormedQuiet);
+        if (reportsInvalid && illFormedQuiet && p != from) report_.invalid += IllFormedTaken(open, from, p);
         if (p == end) break;
         SingleStep step(p, end, anyLineEnd, table, place);
         if (!step.Ahead()) break;
@@ -705,6 +736,14 @@ const char32_t* TextPipeline::RuledSingles(const char32_t* p, const char32_t* en
     ResumeAfterSingles(place, previous, previousInfo);
     openBegins_ = previousBegins;
     return p;
+}
+
+// The ill-formed pieces among the characters a run took: `open`, the open one
+// before it, and those from `from` to `to`, but the last, the open one after it.
+std::uint64_t TextPipeline::IllFormedTaken(char32_t open, const char32_t* from, const char32_t* to)
+{
+    const auto within = static_cast<std::uint64_t>(std::count(from, to - 1, kInvalid));
+    return within + (open == kInvalid ? 1 : 0);
 }
 
 // After a run of single code points, the last one is the open character again and

@@ -145,6 +145,7 @@ private:
     void StartOutput(char* out);
     char* EndOutput();
     void Segment(const char32_t* p, const char32_t* end);
+    const char32_t* LineEndRun(const char32_t* p, const char32_t* end);
     // With Aozora notation, within a block: the next code point that may begin it, and
     // where the quiet run before it ends, each found once for that code point.
     struct AozoraAhead {
@@ -159,6 +160,7 @@ private:
     const char32_t* Singles(const char32_t* p, const char32_t* end);
     const char32_t* RuledSingles(const char32_t* p, const char32_t* end);
     void ResumeAfterSingles(const InputPlace& place, char32_t last, const CharInfo& lastInfo);
+    static std::uint64_t IllFormedTaken(char32_t open, const char32_t* from, const char32_t* to);
     void CompleteSingle(char32_t cp, const CharInfo& info);
     void Complete();
     void NoteIfInvalid(char32_t cp, const InputPlace& at);

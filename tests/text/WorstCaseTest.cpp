@@ -103,6 +103,94 @@ TEST(WorstCases, FastPathsGiveThePlainPathsBytesAndReport)
             }
 }
 
+// Long runs of ill-formed input (and of characters beyond the BMP, or without a 932
+// form) among text, line ends and notation, in three encodings: the quiet run takes
+// them once the report keeps no more of their places, and counts them as the plain
+// twin notes each.
+TEST(WorstCases, LongRunsOfIllFormedInputGiveThePlainPathsResult)
+{
+    struct Encoding {
+        InputEncoding input;
+        std::vector<std::string_view> pieces;
+    };
+    using namespace std::string_view_literals;
+    const Encoding kEncodings[] = {
+        {InputEncoding::Utf8,
+         {"\xFF"sv, "\xED\xA0\x80"sv, "\xE3\x81"sv, "\xF0\xA0\xAE\xB7"sv, "\xE2\x98\x83"sv, "あ"sv, "。"sv, "ab "sv,
+          "\r\n"sv, "\n"sv, "e\xCC\x81"sv, "《"sv, "漢"sv}},
+        {InputEncoding::Cp932, {"\xFF"sv, "\xA0"sv, "\x82\xA0"sv, "\x81\x42"sv, "ab "sv, "\r\n"sv, "\n"sv, "\x8A\xBF"sv}},
+        {InputEncoding::Utf16Le,
+         {"\0\xD8"sv, "\0\xDC"sv, "\x3D\xD8\x4D\xDC"sv, "\x42\x30"sv, "\x02\x30"sv, "a\0"sv, "\r\0\n\0"sv, "\n\0"sv}},
+    };
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        std::mt19937 random(seed);
+        const Encoding& e = kEncodings[seed % std::size(kEncodings)];
+        std::string input;
+        for (std::size_t runs = 1 + random() % 8; runs > 0; --runs) {
+            // The two ill-formed pieces come first in each list: the long runs are theirs.
+            const bool illFormed = random() % 2 == 0;
+            const std::string_view piece = e.pieces[random() % (illFormed ? 2 : e.pieces.size())];
+            input += Times(piece, illFormed ? 50 + random() % 1500 : 1 + random() % 40);
+        }
+        text::TextSettings fast;
+        fast.input = e.input;
+        fast.wrap.limit = static_cast<std::int32_t>(1 + random() % 60);
+        fast.wrap.breakAtFullStop = random() % 3 == 0;
+        fast.wrap.keepLineEnds = random() % 3 == 0;
+        fast.wrap.countHalfWidth = random() % 2 == 0;
+        fast.options.output = random() % 2 == 0 ? text::OutputEncoding::Utf8 : text::OutputEncoding::Cp932;
+        fast.options.newline = random() % 2 == 0 ? text::Newline::Lf : text::Newline::CrLf;
+        fast.options.anyLineEnd = random() % 2 == 0;
+        text::LineRules& r = fast.options.rules;
+        r.kinsoku = random() % 2 == 0;
+        r.hang = random() % 2 == 0;
+        r.wholeWords = random() % 3 == 0;
+        r.paragraphs = random() % 3 == 0;
+        fast.options.aozora = random() % 3 == 0;
+        fast.options.phrases.wrap = random() % 5 == 0;
+        if (!r.Any() && !fast.options.aozora && !fast.options.phrases.wrap) r.kinsoku = true;
+        testing::ExpectThePlainPathsResult(input, fast, seed);
+        if (::testing::Test::HasFailure()) FAIL() << "seed " << seed << " " << testing::Describe(fast);
+    }
+}
+
+// Runs of line ends of every kind, then what joins code points into characters or
+// is joined to them (flags, emoji sequences, marks, a prepended sign, Hangul
+// syllables, controls), fed in random blocks so that a CR may end one: the line
+// ends go without the segmenter, which must then see what follows them as the
+// plain twin does.
+TEST(WorstCases, RunsOfLineEndsGiveThePlainPathsResult)
+{
+    static const char* const kLineEnds[] = {"\r", "\n", "\r\n"};
+    static const char* const kAfter[] = {"\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5\xF0\x9F\x87\xAF",  // three regional indicators
+                                         "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9",  // man, ZWJ, woman
+                                         "e\xCC\x81", "\xCC\x81", "\xE2\x80\x8D", "\xD8\x80" "1", "\xEA\xB0\x81",
+                                         "\xE1\x84\x80\xE1\x85\xA1", "a", "あ", "\t", "\x01", "《", "［＃"};
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        std::mt19937 random(seed);
+        std::string input;
+        for (std::size_t runs = 1 + random() % 12; runs > 0; --runs) {
+            for (std::size_t n = 1 + random() % (random() % 4 == 0 ? 300 : 4); n > 0; --n)
+                input += kLineEnds[random() % std::size(kLineEnds)];
+            input += kAfter[random() % std::size(kAfter)];
+        }
+        text::TextSettings fast = testing::Utf8ToUtf8(static_cast<std::int32_t>(1 + random() % 12), random() % 2 == 0);
+        fast.wrap.keepLineEnds = random() % 3 == 0;
+        fast.options.output = random() % 2 == 0 ? text::OutputEncoding::Utf8 : text::OutputEncoding::Cp932;
+        fast.options.rules.kinsoku = random() % 2 == 0;
+        fast.options.rules.paragraphs = random() % 3 == 0;
+        fast.options.rules.wholeWords = random() % 3 == 0;
+        fast.options.aozora = random() % 3 == 0;
+        if (random() % 4 == 0) {
+            fast.options.phrases.wrap = fast.options.rules.kinsoku = true;
+            fast.phraseMarkParts = seed % 2 == 0 ? 3 : 0;  // marked ahead, or found as the breaker goes
+            fast.phraseMarkSplitFrom = 64;
+        }
+        testing::ExpectThePlainPathsResult(input, fast, seed);
+        if (::testing::Test::HasFailure()) FAIL() << "seed " << seed << " " << testing::Describe(fast);
+    }
+}
+
 // Written out, with Aozora notation read: what each of the fast and plain paths must
 // give, the reader's own counts included.
 TEST(WorstCases, AozoraTextWrittenOut)
