@@ -1,0 +1,10 @@
+// AfxMessageBox on Windows: user32's own message box over the main window.
+#include "platform/afx/WinApp.h"
+
+int AfxMessageBox(LPCSTR lpszText, UINT nType)
+{
+    CWinApp* app = AfxGetApp();
+    CWnd* owner = AfxGetMainWnd();
+    return ::MessageBoxA(owner ? owner->GetSafeHwnd() : nullptr, lpszText,
+                         app && app->m_pszAppName ? app->m_pszAppName : "", nType);
+}
