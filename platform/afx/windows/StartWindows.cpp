@@ -26,11 +26,6 @@ std::string ModulePath()
 
 }  // namespace
 
-HINSTANCE AfxGetInstanceHandle()
-{
-    return ::GetModuleHandleW(nullptr);
-}
-
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     // A run's unfinished files go when the program is told to end.

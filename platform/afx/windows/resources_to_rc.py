@@ -14,6 +14,9 @@ import os
 import sys
 
 LANGUAGES = {"JAPANESE": "LANG_JAPANESE, SUBLANG_DEFAULT"}
+# The system's own control classes go in as the numbers the system's resource
+# compiler gives them.
+CLASS_ORDINALS = {"BUTTON": "0x0080", "EDIT": "0x0081", "STATIC": "0x0082"}
 
 
 class ScriptError(Exception):
@@ -100,7 +103,8 @@ def dialog_lines(head, body, line_no):
     out.append("BEGIN")
     for rest in controls:
         cid, cls, text, cx_, cy_, w, h = (t for t, _ in rest[:7])
-        out.append(f"    CONTROL {rc_text(text)}, {cid}, {rc_text(cls)}, {styles(rest[7:])}, "
+        cls = CLASS_ORDINALS.get(cls) or rc_text(cls)
+        out.append(f"    CONTROL {rc_text(text)}, {cid}, {cls}, {styles(rest[7:])}, "
                    f"{cx_}, {cy_}, {w}, {h}")
     out.append("END")
     return out

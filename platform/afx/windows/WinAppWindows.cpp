@@ -1,5 +1,11 @@
-// AfxMessageBox on Windows: user32's own message box over the main window.
+// The calls that reach the application on Windows: the module is the executable,
+// and AfxMessageBox is user32's own message box over the main window.
 #include "platform/afx/WinApp.h"
+
+HINSTANCE AfxGetInstanceHandle()
+{
+    return ::GetModuleHandleW(nullptr);
+}
 
 int AfxMessageBox(LPCSTR lpszText, UINT nType)
 {
