@@ -154,11 +154,13 @@ protected:
     }
 
 private:
+    // The dialog manager turns a control's place and its size into pixels each on
+    // its own (so its right edge may be a pixel from that of x + cx).
     RECT InUnits(const DialogItemTemplate& item) const
     {
-        RECT r{item.x, item.y, item.x + item.cx, item.y + item.cy};
+        RECT r{item.x, item.y, item.cx, item.cy};
         ::MapDialogRect(m_hWnd, &r);
-        return r;
+        return {r.left, r.top, r.left + r.right, r.top + r.bottom};
     }
 
     void Measure()
