@@ -147,10 +147,9 @@ void CTolvernDlg::ShowReport(const std::optional<CReportNote>& note, const std::
 
 void CTolvernDlg::OnDropFiles(HDROP hDropInfo)
 {
-    // Only the first file of the drop counts.
-    const UINT nLength = ::DragQueryFileA(hDropInfo, 0, nullptr, 0);
-    ::DragQueryFileA(hDropInfo, 0, g_strDroppedPath.GetBuffer(static_cast<int>(nLength) + 1), nLength + 1);
-    g_strDroppedPath.ReleaseBuffer();
+    // Only the first file of the drop counts; its path is DragQueryFileA's, or the
+    // form that keeps what that would lose.
+    g_strDroppedPath = AfxDragQueryPath(hDropInfo, 0);
     ::SetWindowTextA(m_stStatus.GetSafeHwnd(), DropMessage());
     m_tipStatus.UpdateTipText("", &m_stStatus);
 }

@@ -1,6 +1,8 @@
 // The tooltips of a dialog's controls, as MFC's CToolTipCtrl gives them: each tool is
 // a control of the dialog, and the backend shows its text while the pointer rests on
-// it. The layer makes no window of its own for them, so no message needs relaying.
+// it. Over a driver the layer makes no window of its own for them; on Windows they are
+// one tooltip control of comctl32 that watches the dialog itself. Either way no message
+// needs relaying.
 #pragma once
 #include <vector>
 
@@ -20,5 +22,6 @@ public:
 
 private:
     HWND m_hParent = nullptr;
+    HWND m_hTip = nullptr;  // Windows only: the tooltip control
     std::vector<HWND> m_tools;
 };

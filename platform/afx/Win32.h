@@ -1,7 +1,10 @@
 // The Win32 types, constants and calls that the program uses, in the global
 // namespace as the program's code expects them. Only what the program needs.
-// Texts are code page 932 byte strings.
+// Texts are code page 932 byte strings. On Windows they are the system's own.
 #pragma once
+#ifdef _WIN32
+#include "platform/afx/windows/Win32Native.h"
+#else
 #include <cstdint>
 
 using BOOL = int;
@@ -150,3 +153,4 @@ BOOL GetClientRect(HWND hWnd, LPRECT rect);
 UINT DragQueryFileA(HDROP drop, UINT index, LPSTR buffer, UINT bufferSize);
 HDC BeginPaint(HWND hWnd, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* paint);
+#endif

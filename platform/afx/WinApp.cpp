@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/afx/WindowTable.h"
 
 namespace {
 
@@ -74,24 +73,14 @@ CWnd* AfxGetMainWnd()
     return g_theApp ? g_theApp->m_pMainWnd : nullptr;
 }
 
-HINSTANCE AfxGetInstanceHandle()
-{
-    // The program is its only module; any fixed non-null value names it.
-    static char module;
-    return reinterpret_cast<HINSTANCE>(&module);
-}
-
-int AfxRunApplication(LPCSTR modulePath, tolvern::platform::Driver& driver,
-                      std::vector<std::string> arguments)
+int tolvern::afx::RunApplicationObject(LPCSTR modulePath, std::vector<std::string> arguments)
 {
     CWinApp* app = AfxGetApp();
     if (!app) return 1;
     app->NameAfterModule(modulePath);
     app->m_arguments = std::move(arguments);
-    tolvern::afx::InstallDriver(&driver);
     g_startFailure.clear();
     int exitCode = app->InitInstance() ? app->Run() : app->ExitInstance();
-    tolvern::afx::InstallDriver(nullptr);
     if (!g_startFailure.empty()) {
         std::fprintf(stderr, "%s: %s\n", app->m_pszAppName ? app->m_pszAppName : "", g_startFailure.c_str());
         if (exitCode == 0) exitCode = 1;

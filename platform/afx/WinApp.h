@@ -3,9 +3,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/Driver.h"
+#include "platform/Driver.h"  // for AfxRunApplication
 #include "platform/afx/MessageMap.h"
 #include "platform/afx/Wnd.h"
+
+class CWinApp;
+namespace tolvern::afx {
+// The start-up every system shares: names the application after its module (a code
+// page 932 path) unless it has a name, hands it the arguments, calls InitInstance and,
+// after it, Run or ExitInstance; a dialog that could not be made is told on standard
+// error. Returns the program's exit code.
+int RunApplicationObject(LPCSTR modulePath, std::vector<std::string> arguments);
+}  // namespace tolvern::afx
 
 class CWinApp : public CCmdTarget {
 public:
@@ -30,8 +39,7 @@ public:
     std::vector<std::string> m_arguments;
 
 private:
-    friend int AfxRunApplication(LPCSTR modulePath, tolvern::platform::Driver& driver,
-                                 std::vector<std::string> arguments);
+    friend int tolvern::afx::RunApplicationObject(LPCSTR modulePath, std::vector<std::string> arguments);
     void NameAfterModule(LPCSTR modulePath);
 
     std::string m_appName;
@@ -50,8 +58,9 @@ HINSTANCE AfxGetInstanceHandle();
 // A message box over the main window, captioned with the application's name.
 int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK);
 
-// The platform's start-up: takes the module path (code page 932) and the
-// arguments, installs the driver, calls InitInstance and, after it, Run or
-// ExitInstance. Returns the program's exit code.
+#ifndef _WIN32
+// The start-up over a driver: RunApplicationObject with the driver installed. (On
+// Windows the layer is user32's own and needs none.)
 int AfxRunApplication(LPCSTR modulePath, tolvern::platform::Driver& driver,
                       std::vector<std::string> arguments = {});
+#endif

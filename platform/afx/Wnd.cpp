@@ -1,9 +1,6 @@
+// What CWnd, the controls, data exchange and painting are on every system: Win32
+// calls and the message map.
 #include "platform/afx/Wnd.h"
-
-#include "platform/afx/WindowTable.h"
-
-using tolvern::afx::FindWindowRecord;
-using tolvern::afx::WindowRecord;
 
 CWnd::~CWnd()
 {
@@ -25,18 +22,6 @@ int CWnd::GetWindowText(LPSTR buffer, int bufferSize) const
     return ::GetWindowTextA(m_hWnd, buffer, bufferSize);
 }
 
-CWnd* CWnd::GetDlgItem(int id) const
-{
-    WindowRecord* control = FindWindowRecord(::GetDlgItem(m_hWnd, id));
-    if (!control) return nullptr;
-    if (control->attached) return control->attached;
-    if (!control->wrapper) {
-        control->wrapper = std::make_unique<CWnd>();
-        control->wrapper->m_hWnd = control->handle;
-    }
-    return control->wrapper.get();
-}
-
 BOOL CWnd::IsIconic() const
 {
     return ::IsIconic(m_hWnd);
@@ -45,24 +30,6 @@ BOOL CWnd::IsIconic() const
 void CWnd::GetClientRect(LPRECT rect) const
 {
     ::GetClientRect(m_hWnd, rect);
-}
-
-BOOL CWnd::SubclassWindow(HWND hWnd)
-{
-    WindowRecord* record = FindWindowRecord(hWnd);
-    if (!record || m_hWnd) return FALSE;
-    record->attached = this;
-    m_hWnd = hWnd;
-    return TRUE;
-}
-
-HWND CWnd::UnsubclassWindow()
-{
-    HWND hWnd = m_hWnd;
-    if (WindowRecord* record = FindWindowRecord(hWnd); record && record->attached == this)
-        record->attached = nullptr;
-    m_hWnd = nullptr;
-    return hWnd;
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -3,11 +3,15 @@
 # and the Windows test suites with ./build-windows --tests (build-windows-x64/), runs
 # the suites under Wine in a prefix of its own with a Japanese locale, and compares
 # tolvern-cli.exe from the zip with the Linux tolvern-cli of build/ on the option
-# sets of the CLI's tests (compare-cli.sh). Exits non-zero on any failure.
+# sets of the CLI's tests (compare-cli.sh), and checks the dialog tolvern.exe: its
+# resources (check-resources.py), its layout as user32 makes it (dialog_layout_tests)
+# and its use end to end on a display (dialog-under-wine.sh, with the drag source of
+# build/). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-packages=(wine wine64 locales debian-reference-ja unzip gzip libc-bin)
+packages=(wine wine64 locales debian-reference-ja unzip gzip libc-bin
+          xvfb xauth x11-utils xdotool openbox imagemagick fonts-ipafont-mincho python3-pefile)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -34,6 +38,8 @@ mkdir -p "$WINEPREFIX"
 wineserver -p
 trap 'wineserver -k || true' EXIT
 wineboot -i >/dev/null 2>&1
+# The dialog's face, ＭＳ Ｐ明朝, is drawn with the proportional Mincho Debian has.
+wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ Ｐ明朝' /t REG_SZ /d IPAPMincho /f >/dev/null 2>&1
 
 gzip -dc /usr/share/debian-reference/debian-reference.ja.txt.gz >"$build/debian-reference.ja.txt"
 TOLVERN_DEBIAN_REFERENCE_JA=$(winepath -w "$build/debian-reference.ja.txt")
@@ -53,9 +59,19 @@ done
 echo "== the zip's tolvern-cli.exe against the Linux tolvern-cli"
 rm -rf "$build/unzipped"
 unzip -q "$zip" -d "$build/unzipped"
-for file in tolvern-cli.exe README-Windows.txt licenses/Apache-2.0.txt licenses/Tolvern.txt licenses/utf8proc.txt; do
+for file in tolvern-cli.exe tolvern.exe README-Windows.txt licenses/Apache-2.0.txt licenses/Tolvern.txt licenses/utf8proc.txt; do
   [ -f "$build/unzipped"/tolvern-*/"$file" ] || { echo "FAILED: the zip has no $file"; failed=1; }
 done
 tests/windows/compare-cli.sh build/bin/tolvern-cli "$build"/unzipped/tolvern-*/tolvern-cli.exe "$build/compare" || failed=1
+
+echo "== the dialog tolvern.exe: its resources, its layout under Wine, its use on a display"
+dialog_exe=$(ls "$build"/unzipped/tolvern-*/tolvern.exe)
+tests/windows/check-resources.py "$dialog_exe" app/res/Tolvern.ico || failed=1
+if ! timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" /usr/lib/wine/wine64 "$build/bin/dialog_layout_tests.exe" --gtest_brief=1; then
+  echo "FAILED: dialog_layout_tests.exe (or it did not end within 2 minutes)"
+  failed=1
+fi
+timeout 300 tests/windows/dialog-under-wine.sh build/bin/tolvern-cli build/tests/gtk/tolvern-drag-source \
+  "$dialog_exe" "$build/dialog-e2e" "$build" || failed=1
 
 [ "$failed" -eq 0 ]
