@@ -65,17 +65,34 @@ TEST(SystemCodePage932, ReadsEveryCodeOfTheTableAlike)
     EXPECT_GT(compared, 7000);  // the JIS X 0208 set alone has 6,879 characters
 }
 
+// A character the table writes as a code that reads back as another character: a
+// best-fit form (U+301C WAVE DASH as 0x8160, which reads as U+FF5E).
+bool WrittenAsAnother(char32_t cp)
+{
+    const std::string code = CodeBytes(cp932::EncodeTable()[cp]);
+    const auto* p = reinterpret_cast<const unsigned char*>(code.data());
+    return cp932::DecodeStep(p, p + code.size()) != cp;
+}
+
+// Every character the table writes as itself is written alike. A best-fit form of the
+// table's is the system's too, or "?" where the system has none (Wine has none).
 TEST(SystemCodePage932, WritesEveryCharacterOfTheTableAlike)
 {
     const std::uint16_t* table = cp932::EncodeTable();
-    int compared = 0;
+    int compared = 0, bestFit = 0;
     for (char32_t cp = 1; cp < 0x10000; ++cp) {
         if ((cp >= 0xD800 && cp <= 0xDFFF) || table[cp] == cp932::kNoMapping) continue;
+        const std::string system = SystemWrite(std::wstring(1, static_cast<wchar_t>(cp)));
+        if (WrittenAsAnother(cp)) {
+            ++bestFit;
+            EXPECT_TRUE(system == CodeBytes(table[cp]) || system == "?") << "U+" << std::hex << static_cast<unsigned>(cp);
+            continue;
+        }
         ++compared;
-        EXPECT_EQ(SystemWrite(std::wstring(1, static_cast<wchar_t>(cp))), CodeBytes(table[cp]))
-            << "U+" << std::hex << static_cast<unsigned>(cp);
+        EXPECT_EQ(system, CodeBytes(table[cp])) << "U+" << std::hex << static_cast<unsigned>(cp);
     }
     EXPECT_GT(compared, 7000);
+    EXPECT_GT(bestFit, 0);
 }
 
 // Every character of the BMP and some beyond, as UTF-8, with ill-formed pieces.
@@ -99,9 +116,13 @@ std::string AllCharacters()
             text += static_cast<char>(0x80 | (cp & 0x3F));
         }
     };
+    // The table's best-fit forms are left out: the test above says how the system
+    // writes them.
+    const std::uint16_t* table = cp932::EncodeTable();
     for (char32_t cp = 1; cp < 0x10000; ++cp)
-        if (cp < 0xD800 || cp > 0xDFFF) append(cp);
-    for (char32_t cp : {U'\U0001F600', U'\U00020BB7'}) append(cp);
+        if ((cp < 0xD800 || cp > 0xDFFF) && (table[cp] == cp932::kNoMapping || !WrittenAsAnother(cp))) append(cp);
+    // (Characters beyond U+FFFF are left out too: the system writes a "?" for each
+    // half of their UTF-16 form, the table one for the character.)
     text += "\xE3\x81\r\n\xFF\x80";
     return text;
 }
