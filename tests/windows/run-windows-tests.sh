@@ -3,7 +3,8 @@
 # and the Windows test suites with ./build-windows --tests (build-windows-x64/), runs
 # the suites under Wine in a prefix of its own with a Japanese locale, and compares
 # tolvern-cli.exe from the zip with the Linux tolvern-cli of build/ on the option
-# sets of the CLI's tests (compare-cli.sh). Exits non-zero on any failure.
+# sets of the CLI's tests (compare-cli.sh), and installs and uninstalls the
+# installer (installer-test.sh). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -20,7 +21,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 locale -a | grep -qi '^ja_JP\.utf-\?8$' || localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 
-zip=$(./build-windows --tests)
+built=$(./build-windows --tests)
+zip=$(sed -n 1p <<<"$built")
+setup=$(sed -n 2p <<<"$built")
 build=build-windows-x64
 
 # Wine's own prefix, made afresh; Japanese, so that the ANSI code page is 932 and
@@ -62,5 +65,9 @@ for file in tolvern-cli.exe README-Windows.txt licenses/Apache-2.0.txt licenses/
   [ -f "$build/unzipped"/tolvern-*/"$file" ] || { echo "FAILED: the zip has no $file"; failed=1; }
 done
 tests/windows/compare-cli.sh build/bin/tolvern-cli "$build"/unzipped/tolvern-*/tolvern-cli.exe "$build/compare" || failed=1
+
+echo "== the installer: a silent install and uninstall"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+tests/windows/installer-test.sh "$setup" "$build"/unzipped/tolvern-* "$version" "$build/installer" || failed=1
 
 [ "$failed" -eq 0 ]
