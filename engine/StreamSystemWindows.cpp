@@ -1,6 +1,7 @@
 #include "StreamSystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <thread>
 
 namespace tolvern::stream_system {
@@ -16,6 +17,18 @@ void AdviseSequentialRead(std::FILE*) {}
 void StartThreadsWithoutSignals(const std::function<void()>& start)
 {
     start();
+}
+
+// Where a write stops short (a disk that fills up, under Wine), the C library says
+// EINVAL and may miscount what went; the system's own reason comes with the next
+// write. That one only asks: a stream that fell short is given up either way.
+bool WriteAll(std::FILE* out, const void* data, std::size_t n)
+{
+    if (n == 0 || std::fwrite(data, 1, n, out) == n) return true;
+    const int first = errno;
+    const bool wentThrough = std::fwrite(data, 1, n, out) == n && std::fflush(out) == 0;
+    if (wentThrough) errno = first;
+    return false;
 }
 
 unsigned UsableCores()

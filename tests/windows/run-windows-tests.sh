@@ -3,8 +3,8 @@
 # and the Windows test suites with ./build-windows --tests (build-windows-x64/), runs
 # the suites under Wine in a prefix of its own with a Japanese locale, and compares
 # tolvern-cli.exe from the zip with the Linux tolvern-cli of build/ on the option
-# sets of the CLI's tests (compare-cli.sh), and installs and uninstalls the
-# installer (installer-test.sh). Exits non-zero on any failure.
+# sets of the CLI's tests (compare-cli.sh), runs the faults around the output
+# (faults-cli.sh), and installs and uninstalls the installer (installer-test.sh). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -65,6 +65,9 @@ for file in tolvern-cli.exe README-Windows.txt licenses/Apache-2.0.txt licenses/
   [ -f "$build/unzipped"/tolvern-*/"$file" ] || { echo "FAILED: the zip has no $file"; failed=1; }
 done
 tests/windows/compare-cli.sh build/bin/tolvern-cli "$build"/unzipped/tolvern-*/tolvern-cli.exe "$build/compare" || failed=1
+
+echo "== faults around the output: tolvern-cli.exe under Wine"
+tests/windows/faults-cli.sh "$build"/unzipped/tolvern-*/tolvern-cli.exe build/bin/tolvern-cli "$build/faults" || failed=1
 
 echo "== the installer: a silent install and uninstall"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
