@@ -21,6 +21,10 @@
 #   both:      tolvern-cli's filter form (- into a file), where no durability applies
 #   many files: 2,000 files of 20 KB of the UTF-8 text in one call of tolvern-cli,
 #              against cp -r of the same files followed by sync
+#   Windows:   where Wine and ./build-windows's tolvern-cli.exe are here, that program
+#              under Wine against the Linux build: --ansi --half-width --count=40,
+#              --half-width --count=40 and --phrases --hang --half-width --count=40 on
+#              the files, each at most 1.5 times as long, Wine's start included
 #   EUC-JP:    nkf -E -s -f40, and the second pipeline (--any-line-end) on the same text
 #              in EUC-JP, ISO-2022-JP, UTF-16LE and UTF-16BE (each named by
 #              --input-encoding), and in EUC-JP guessed by --input-encoding=auto: each at
@@ -87,6 +91,18 @@ if command -v node >/dev/null && command -v npm >/dev/null; then
   [ -f "$budoux/package.json" ] || npm install --silent --prefix "$work/npm" budoux@0.9.2 >/dev/null
   labels+=(budoux-mark)
 fi
+# tolvern-cli.exe under Wine, where both are here (./build-windows), against the
+# Linux build on the same file runs, Wine's start included; in a prefix of its own
+# with a Japanese locale, and one Wine server for all the runs.
+windows_cli=build-windows-x64/bin/tolvern-cli.exe
+if command -v wine >/dev/null && [ -f "$windows_cli" ]; then
+  export WINEPREFIX=$PWD/$work/wine-prefix WINEDLLOVERRIDES=mscoree,mshtml= WINEDEBUG=-all
+  [ -d "$WINEPREFIX" ] || { mkdir -p "$WINEPREFIX"; LANG=ja_JP.UTF-8 wineboot -i >/dev/null 2>&1; }
+  wineserver -p >/dev/null 2>&1
+  trap 'wineserver -k 2>/dev/null || true' EXIT
+  labels+=(tolvern-phrases-file wine-sjis wine-utf8 wine-phrases)
+fi
+wine_cli() { LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 timeout 120 wine "$windows_cli" "$@"; }
 marked="$work/mark-utf8.txt"
 [ -s "$marked" ] || head -c 10000000 "$utf8" | LC_ALL=C sed '$d' >"$marked"  # whole lines only
 # Aozora Bunko text: three paragraphs of Shiraki Shizuko's 三十三の死 (public domain),
@@ -128,6 +144,10 @@ run_command() {  # label -> runs it once, output beside the input
                     <"$dense" >"$work/out-dense-kinsoku-hang.txt" 2>/dev/null ;;
     tolvern-dense-aozora-hang) "$cli" --kinsoku --hang --aozora --count=40 --output-encoding=utf-8 - \
                     <"$dense" >"$work/out-dense-aozora-hang.txt" 2>/dev/null ;;
+    tolvern-phrases-file) "$cli" --phrases --hang --half-width --count=40 --yes "$utf8" 2>/dev/null ;;
+    wine-sjis)    wine_cli --ansi --half-width --count=40 --yes "$sjis" 2>/dev/null ;;
+    wine-utf8)    wine_cli --half-width --count=40 --yes "$utf8" 2>/dev/null ;;
+    wine-phrases) wine_cli --phrases --hang --half-width --count=40 --yes "$utf8" 2>/dev/null || true ;;
     budoux-mark)  node bench/budoux-mark.js "$budoux" <"$marked" >"$work/out-budoux-mark.txt" ;;
     filter-sjis)  "$cli" --ansi --half-width --count=40 - <"$sjis" >"$work/out-filter-sjis.txt" 2>/dev/null ;;
     filter-utf8)  "$cli" --half-width --count=40 - <"$utf8" >"$work/out-filter-utf8.txt" 2>/dev/null ;;
@@ -168,7 +188,7 @@ printf '\n%-14s %12s %10s   (%d runs each, input %s / %s bytes)\n' command "medi
 for label in "${labels[@]}"; do
   median[$label]=$(median_us "${times[$label]}")
   case $label in
-    cat|durable|nkf-sjis|tolvern-sjis|filter-sjis) size=$(stat -c %s "$sjis") ;;
+    cat|durable|nkf-sjis|tolvern-sjis|filter-sjis|wine-sjis) size=$(stat -c %s "$sjis") ;;
     tolvern-mark|budoux-mark) size=$(stat -c %s "$marked") ;;
     cp-sync|many-files) size=$(du -cb "${many[@]}" | tail -1 | cut -f1) ;;
     nkf-eucjp|tolvern-auto) size=$(stat -c %s "$(encoded eucjp)") ;;
@@ -221,6 +241,11 @@ ratio_at_most "filter form / cat (UTF-8)" filter-utf8 cat-utf8 2.0
 ratio_at_most "file run / filter form (Shift_JIS)" tolvern-sjis filter-sjis 1.25
 ratio_at_most "file run / filter form (UTF-8)" tolvern-utf8 filter-utf8 1.25
 ratio_at_most "2,000 files of 20 KB / (cp -r + sync)" many-files cp-sync 2.0
+if [ -n "${median[wine-sjis]:-}" ]; then
+  ratio_at_most "tolvern-cli.exe under Wine / Linux (Shift_JIS)" wine-sjis tolvern-sjis 1.5
+  ratio_at_most "tolvern-cli.exe under Wine / Linux (UTF-8)" wine-utf8 tolvern-utf8 1.5
+  ratio_at_most "tolvern-cli.exe under Wine / Linux (--phrases --hang)" wine-phrases tolvern-phrases-file 1.5
+fi
 info "nkf -E -s -f40 / second pipeline (EUC-JP)" nkf-eucjp tolvern-eucjp
 for encoding in eucjp iso2022jp utf16le utf16be auto; do
   ratio_at_most "second pipeline, $encoding / UTF-8 input" "tolvern-$encoding" tolvern-text 1.2

@@ -124,7 +124,7 @@ private:
 
 bool WriteAll(std::FILE* out, const char* data, std::size_t n)
 {
-    return n == 0 || std::fwrite(data, 1, n, out) == n;
+    return stream_system::WriteAll(out, data, n);
 }
 
 bool IsFileOnDisk(std::FILE* f)

@@ -3,6 +3,7 @@
 // system (StreamSystemPosix.cpp, StreamSystemWindows.cpp); none changes what a pass
 // writes.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -20,6 +21,10 @@ void AdviseSequentialRead(std::FILE* in);
 // others send to the program's other threads; those a thread raises by what it does
 // itself stay with it.
 void StartThreadsWithoutSignals(const std::function<void()>& start);
+
+// Writes the `n` bytes at `data` to `out`: true when all of them went, false with
+// errno saying why not.
+bool WriteAll(std::FILE* out, const void* data, std::size_t n);
 
 // The cores this process may run on; at least 1.
 unsigned UsableCores();

@@ -43,6 +43,12 @@ void StartThreadsWithoutSignals(const std::function<void()>& start)
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
+// The C library writes on until the system refuses, and errno says why.
+bool WriteAll(std::FILE* out, const void* data, std::size_t n)
+{
+    return n == 0 || std::fwrite(data, 1, n, out) == n;
+}
+
 unsigned UsableCores()
 {
     cpu_set_t usable;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/StreamSystem.h"
 #include "engine/WrapStream.h"
 #include "platform/AnsiFile.h"
 #include "run/Utf8PrePass.h"
@@ -62,7 +63,7 @@ public:
     bool PassesThrough() const override { return true; }
     void Watch(const unsigned char* in, std::size_t n) override
     {
-        if (error_ == 0 && n > 0 && std::fwrite(in, 1, n, copy_.file) != n) Failed(errno);
+        if (error_ == 0 && !stream_system::WriteAll(copy_.file, in, n)) Failed(errno);
     }
     bool WatchesByPlace() const override { return true; }
     void WatchAt(const unsigned char* in, std::size_t n, std::uint64_t place) override

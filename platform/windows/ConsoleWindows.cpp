@@ -4,8 +4,6 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
 
 #include <cstdio>
 #include <iostream>
@@ -71,13 +69,24 @@ private:
 
 }  // namespace
 
+// The C library's own reading of the wide command line, as a wmain would get it
+// (no wildcards expanded). CommandLineToArgvW would do the same, but its library
+// brings the window libraries in, which cost Wine some 50 ms at each start.
+struct StartInfo {
+    int newMode;
+};
+extern "C" int __wgetmainargs(int* count, wchar_t*** words, wchar_t*** environment, int expandWildcards,
+                              StartInfo* start);
+
 std::vector<std::string> ProgramArguments(int, char**)
 {
     int count = 0;
-    wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+    wchar_t** words = nullptr;
+    wchar_t** environment = nullptr;
+    StartInfo start{};
     std::vector<std::string> arguments;
+    if (__wgetmainargs(&count, &words, &environment, 0, &start) < 0) return arguments;
     for (int i = 0; i < count; ++i) arguments.push_back(windows::Utf8FromWide(words[i]));
-    LocalFree(words);
     return arguments;
 }
 

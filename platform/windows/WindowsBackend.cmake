@@ -11,7 +11,6 @@ target_sources(tolvern_platform_base PRIVATE
   ${windows_dir}/ProcessWindows.cpp
   ${windows_dir}/SignalCleanupWindows.cpp
   ${windows_dir}/Wide.cpp)
-target_link_libraries(tolvern_platform_base PRIVATE shell32)
 
 find_program(MSGFMT msgfmt REQUIRED)
 set(mo ${CMAKE_CURRENT_BINARY_DIR}/ja.mo)

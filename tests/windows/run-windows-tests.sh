@@ -3,10 +3,11 @@
 # and the Windows test suites with ./build-windows --tests (build-windows-x64/), runs
 # the suites under Wine in a prefix of its own with a Japanese locale, and compares
 # tolvern-cli.exe from the zip with the Linux tolvern-cli of build/ on the option
-# sets of the CLI's tests (compare-cli.sh), and checks the dialog tolvern.exe: its
-# resources (check-resources.py), its layout as user32 makes it (dialog_layout_tests)
-# and its use end to end on a display (dialog-under-wine.sh, with the drag source of
-# build/). Exits non-zero on any failure.
+# sets of the CLI's tests (compare-cli.sh), runs the faults around the output
+# (faults-cli.sh), installs and uninstalls the installer (installer-test.sh), and
+# checks the dialog tolvern.exe: its resources (check-resources.py), its layout as
+# user32 makes it (dialog_layout_tests) and its use end to end on a display
+# (dialog-under-wine.sh, with the drag source of build/). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -24,7 +25,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 locale -a | grep -qi '^ja_JP\.utf-\?8$' || localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 
-zip=$(./build-windows --tests)
+built=$(./build-windows --tests)
+zip=$(sed -n 1p <<<"$built")
+setup=$(sed -n 2p <<<"$built")
 build=build-windows-x64
 
 # Wine's own prefix, made afresh; Japanese, so that the ANSI code page is 932 and
@@ -73,5 +76,14 @@ if ! timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" /usr/lib/wine/wine64 "$b
 fi
 timeout 300 tests/windows/dialog-under-wine.sh build/bin/tolvern-cli build/tests/gtk/tolvern-drag-source \
   "$dialog_exe" "$build/dialog-e2e" "$build" || failed=1
+
+# The faults end the Wine server among other things, and the desktop it starts again
+# afterwards for programs without a display has none: the dialog's checks come first.
+echo "== faults around the output: tolvern-cli.exe under Wine"
+tests/windows/faults-cli.sh "$build"/unzipped/tolvern-*/tolvern-cli.exe build/bin/tolvern-cli "$build/faults" || failed=1
+
+echo "== the installer: a silent install and uninstall"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+tests/windows/installer-test.sh "$setup" "$build"/unzipped/tolvern-* "$version" "$build/installer" || failed=1
 
 [ "$failed" -eq 0 ]
