@@ -185,13 +185,15 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
 
 const char32_t* RuleBreaker::TakeQuietRunAmidPhrases(const char32_t* p, const char32_t* end, char32_t& previous,
                                                      CharInfo& previousInfo, InputPlace& place,
-                                                     PhraseRunScorer& phrases)
+                                                     PhraseRunScorer& phrases, bool illFormedQuiet)
 {
-    if (!QuietRunMayStart() || previous >= 0x10000 || phraseSlack_ < 0) return p;
     QuietLimits limits = LimitsOfQuiet();
     limits.roomKept = phraseSlack_;
     limits.crossLineEnds = !wrap_.keepLineEnds;  // a kept one ends the text phrases are found on
     limits.phrases = &phrases;
+    limits.astral = true;
+    limits.illFormed = illFormedQuiet;
+    if (!QuietRunMayStart() || !limits.Takes(previous) || phraseSlack_ < 0) return p;
     QuietEnd e{p, 0, nullptr, false};
     QuietRun<true>(p, end, previous, previousInfo, limits, e);
     SkipRun(place, p, e);
@@ -435,7 +437,7 @@ void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& 
             // Where a phrase may end the line: scored while the text after it is at hand.
             if (!kPhrases) break;
             const char32_t* after = next + 1;
-            if (after == end || *after >= 0x10000 || !table[*after].simple()) [[unlikely]]
+            if (after == end || !(*after < 0x10000 ? table[*after] : LookUpChar(*after)).simple()) [[unlikely]]
                 if ((after = PhraseTextAfterLineEnd(after, end)) == nullptr) break;
             phraseStart = limits.phrases->BeginsBefore(p, next, after) ? Held::kPhraseStart : 0;
         }

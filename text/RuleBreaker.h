@@ -125,8 +125,10 @@ public:
     // code points of the text after each are at hand and are characters of one code
     // point. The run stops where they are not, and at line ends but single dropped ones
     // that join two lines as they are (see PhrasesJoinAcross). Returns where it stopped.
+    // `illFormedQuiet` as for TakeQuietRun.
     const char32_t* TakeQuietRunAmidPhrases(const char32_t* p, const char32_t* end, char32_t& previous,
-                                            CharInfo& previousInfo, InputPlace& place, PhraseRunScorer& phrases);
+                                            CharInfo& previousInfo, InputPlace& place, PhraseRunScorer& phrases,
+                                            bool illFormedQuiet);
     // A line end in the input.
     void TakeLineEnd();
     // The text has ended: writes the rest.

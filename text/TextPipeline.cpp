@@ -291,9 +291,13 @@ const char32_t* TextPipeline::PhrasedSingles(const char32_t* p, const char32_t* 
         }
         if (rules_ && phrases_->Idle()) {
             // The rule breaker's quiet run takes them, scoring those whose verdicts matter.
+            const bool illFormedQuiet = IllFormedQuiet();
+            const char32_t* const from = p;
+            const char32_t open = previous;
             p = rules_->TakeQuietRunAmidPhrases(p, end, previous, previousInfo, place,
-                                                phrases_->StartRun(previous, p));
+                                                phrases_->StartRun(previous, p), illFormedQuiet);
             phrases_->EndRun(p);
+            CountIllFormedTaken(illFormedQuiet, open, from, p);
             if (p == end) break;
         }
         SingleStep step(p, end, anyLineEnd, table, place);
@@ -714,16 +718,13 @@ const char32_t* TextPipeline::RuledSingles(const char32_t* p, const char32_t* en
         if (previous == kInvalid) NoteIfInvalid(previous, place);
         rules.TakeSinglePhrased(previous, previousInfo, place.Take(), previousBegins);
     };
-    // Once the first ill-formed piece has its place in the report, the quiet run
-    // takes the others, and they are counted here.
-    const bool reportsInvalid = decode_.encoding() != InputEncoding::Cp932;
     const char32_t* const start = p;
     while (p < end) {
-        const bool illFormedQuiet = !reportsInvalid || report_.invalid > 0;
+        const bool illFormedQuiet = IllFormedQuiet();
         const char32_t* const from = p;
         const char32_t open = previous;
         p = rules.TakeQuietRun(p, end, previous, previousInfo, place, marks, previousBegins, illFormedQuiet);
-        if (reportsInvalid && illFormedQuiet && p != from) report_.invalid += IllFormedTaken(open, from, p);
+        CountIllFormedTaken(illFormedQuiet, open, from, p);
         if (p == end) break;
         SingleStep step(p, end, anyLineEnd, table, place);
         if (!step.Ahead()) break;
@@ -738,12 +739,20 @@ const char32_t* TextPipeline::RuledSingles(const char32_t* p, const char32_t* en
     return p;
 }
 
-// The ill-formed pieces among the characters a run took: `open`, the open one
-// before it, and those from `from` to `to`, but the last, the open one after it.
-std::uint64_t TextPipeline::IllFormedTaken(char32_t open, const char32_t* from, const char32_t* to)
+// Once the first ill-formed piece has its place in the report, the quiet runs take
+// the others, and they are counted here (code page 932 input reports none).
+bool TextPipeline::IllFormedQuiet() const
 {
-    const auto within = static_cast<std::uint64_t>(std::count(from, to - 1, kInvalid));
-    return within + (open == kInvalid ? 1 : 0);
+    return decode_.encoding() == InputEncoding::Cp932 || report_.invalid > 0;
+}
+
+// A quiet run that may take ill-formed pieces went from `from` to `to`: those it took
+// are counted, `open`, the open one before it, and those from `from` on but the
+// last, the open one after it.
+void TextPipeline::CountIllFormedTaken(bool illFormedQuiet, char32_t open, const char32_t* from, const char32_t* to)
+{
+    if (!illFormedQuiet || to == from || decode_.encoding() == InputEncoding::Cp932) return;
+    report_.invalid += static_cast<std::uint64_t>(std::count(from, to - 1, kInvalid)) + (open == kInvalid ? 1 : 0);
 }
 
 // After a run of single code points, the last one is the open character again and

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PlainTwin.h"
+#include "RandomPhraseModel.h"
 #include "TextRun.h"
 
 namespace tolvern {
@@ -149,6 +150,42 @@ TEST(WorstCases, LongRunsOfIllFormedInputGiveThePlainPathsResult)
         fast.options.aozora = random() % 3 == 0;
         fast.options.phrases.wrap = random() % 5 == 0;
         if (!r.Any() && !fast.options.aozora && !fast.options.phrases.wrap) r.kinsoku = true;
+        testing::ExpectThePlainPathsResult(input, fast, seed);
+        if (::testing::Test::HasFailure()) FAIL() << "seed " << seed << " " << testing::Describe(fast);
+    }
+}
+
+// Lines that end at phrases, over long runs of characters beyond the BMP and of
+// ill-formed pieces among kana and line ends: the phrase run takes them, scoring
+// those near a line's end as the plain twin's finder does, by the built-in model or
+// by one that knows two of them.
+TEST(WorstCases, PhraseRunsTakeAstralAndIllFormedAsThePlainPath)
+{
+    using namespace std::string_view_literals;
+    // 𠮷 and 🍣 (the random models know them), 😀, an ill-formed byte and a lone
+    // surrogate, which come in long runs; then the others.
+    static const std::string_view kPieces[] = {"\xF0\xA0\xAE\xB7"sv, "\xF0\x9F\x8D\xA3"sv, "\xF0\x9F\x98\x80"sv,
+                                               "\xFF"sv, "\xED\xA0\x80"sv, "あ"sv, "い"sv, "漢"sv, "。"sv, "、"sv,
+                                               "ab"sv, "\n"sv, "\r\n"sv};
+    constexpr std::size_t kLong = 5;
+    for (unsigned seed = 1; seed <= 600; ++seed) {
+        std::mt19937 random(seed);
+        std::string input;
+        for (std::size_t runs = 1 + random() % 10; runs > 0; --runs) {
+            const bool isLong = random() % 2 == 0;
+            const std::string_view piece = kPieces[random() % (isLong ? kLong : std::size(kPieces))];
+            input += Times(piece, isLong ? 20 + random() % 300 : 1 + random() % 6);
+        }
+        text::TextSettings fast = testing::Utf8ToUtf8(static_cast<std::int32_t>(1 + random() % 40), random() % 2 == 0);
+        fast.wrap.countHalfWidth = random() % 3 == 0;
+        fast.wrap.keepLineEnds = random() % 4 == 0;
+        fast.options.output = random() % 2 == 0 ? text::OutputEncoding::Utf8 : text::OutputEncoding::Cp932;
+        fast.options.rules.kinsoku = true;
+        fast.options.rules.hang = random() % 2 == 0;
+        fast.options.phrases.wrap = true;
+        fast.options.phrases.slack = static_cast<int>(random() % 14);
+        if (random() % 2 == 0)
+            fast.options.phrases.model = testing::RandomPhraseModel(U"\U00020BB7\U0001F363あい", random);
         testing::ExpectThePlainPathsResult(input, fast, seed);
         if (::testing::Test::HasFailure()) FAIL() << "seed " << seed << " " << testing::Describe(fast);
     }
