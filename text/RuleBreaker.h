@@ -194,6 +194,21 @@ private:
         std::uint64_t crossed;       // input line ends passed over
         const char32_t* lineStart;  // where the last of them ended
         bool openBegins;  // a phrase begins at the open character, when phrases are marked
+        const char32_t* lineStartBefore = nullptr;  // lineStart before the last line end opened
+        // A lone CR or LF that is a character opened before `after`: counted as crossed
+        // at once, as the run takes it unless it stops there.
+        void OpenCharacterLineEnd(const char32_t* after)
+        {
+            lineStartBefore = lineStart;
+            lineStart = after;
+            ++crossed;
+        }
+        // It stopped there: that one is open still.
+        void KeepLineEndOpen()
+        {
+            lineStart = lineStartBefore;
+            --crossed;
+        }
     };
     // What stops a quiet run besides its end: characters with the `unquiet` flags,
     // a line with no more than `roomKept` left before its next character (unless

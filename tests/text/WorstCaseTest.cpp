@@ -228,6 +228,49 @@ TEST(WorstCases, RunsOfLineEndsGiveThePlainPathsResult)
     }
 }
 
+// Lone CRs and LFs that are characters (no --any-line-end), in long runs and among
+// text, CR LF, notation and what the report places (ill-formed bytes, characters
+// without a 932 form): the runs take them as characters and still count the input's
+// lines, as the plain twin does.
+TEST(WorstCases, LoneLineEndsAsCharactersGiveThePlainPathsResult)
+{
+    static const char* const kPieces[] = {"\n", "\r", "\r\n", "あ", "a", "漢", "。", " ", "\t", "e\xCC\x81", "\xFF",
+                                          "\xF0\x9F\x98\x80", "《", "》", "［＃", "］", "｜"};
+    constexpr std::size_t kLong = 2;  // the first two come in long runs too
+    for (unsigned seed = 1; seed <= 600; ++seed) {
+        std::mt19937 random(seed);
+        std::string input;
+        for (std::size_t runs = 1 + random() % 16; runs > 0; --runs) {
+            const bool isLong = random() % 3 == 0;
+            const char* const piece = kPieces[random() % (isLong ? kLong : std::size(kPieces))];
+            input += Times(piece, isLong ? 20 + random() % 200 : 1 + random() % 4);
+        }
+        text::TextSettings fast = testing::Utf8ToUtf8(static_cast<std::int32_t>(1 + random() % 30), random() % 4 == 0);
+        fast.wrap.keepLineEnds = random() % 3 == 0;
+        fast.wrap.breakAtFullStop = random() % 4 == 0;
+        fast.wrap.countHalfWidth = random() % 3 == 0;
+        fast.options.output = random() % 2 == 0 ? text::OutputEncoding::Utf8 : text::OutputEncoding::Cp932;
+        text::LineRules& r = fast.options.rules;
+        r.kinsoku = random() % 2 == 0;
+        r.hang = random() % 2 == 0;
+        r.wholeWords = random() % 3 == 0;
+        r.paragraphs = random() % 3 == 0;
+        fast.options.aozora = random() % 3 == 0;
+        switch (random() % 4) {
+        case 0: fast.options.phrases.wrap = r.kinsoku = true; break;
+        case 1:
+            fast.options.phrases.wrap = r.kinsoku = true;
+            fast.phraseMarkParts = 3;  // marked ahead
+            fast.phraseMarkSplitFrom = 64;
+            break;
+        case 2: fast.options.phrases.mark.emplace(1, U'|'); break;
+        default: break;
+        }
+        testing::ExpectThePlainPathsResult(input, fast, seed);
+        if (::testing::Test::HasFailure()) FAIL() << "seed " << seed << " " << testing::Describe(fast);
+    }
+}
+
 // Written out, with Aozora notation read: what each of the fast and plain paths must
 // give, the reader's own counts included.
 TEST(WorstCases, AozoraTextWrittenOut)
