@@ -168,7 +168,7 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
         if (p == end) return p;
         SingleStep step(p, end, anyLineEnd_, table, place);
         if (!step.Ahead()) return p;
-        TakeSinglePhrased(previous, previousInfo, place.Take(), previousBegins);
+        TakeSinglePhrased(previous, previousInfo, step.Take(previous), previousBegins);
         while (step.PassLineEnd()) TakeLineEnd();
         p = step.Open(previous, previousInfo);
         previousBegins = marks != nullptr && marks->At(p - 1);
@@ -185,13 +185,15 @@ const char32_t* RuleBreaker::TakeQuietRun(const char32_t* p, const char32_t* end
 
 const char32_t* RuleBreaker::TakeQuietRunAmidPhrases(const char32_t* p, const char32_t* end, char32_t& previous,
                                                      CharInfo& previousInfo, InputPlace& place,
-                                                     PhraseRunScorer& phrases)
+                                                     PhraseRunScorer& phrases, bool illFormedQuiet)
 {
-    if (!QuietRunMayStart() || previous >= 0x10000 || phraseSlack_ < 0) return p;
     QuietLimits limits = LimitsOfQuiet();
     limits.roomKept = phraseSlack_;
     limits.crossLineEnds = !wrap_.keepLineEnds;  // a kept one ends the text phrases are found on
     limits.phrases = &phrases;
+    limits.astral = true;
+    limits.illFormed = illFormedQuiet;
+    if (!QuietRunMayStart() || !limits.Takes(previous) || phraseSlack_ < 0) return p;
     QuietEnd e{p, 0, nullptr, false};
     QuietRun<true>(p, end, previous, previousInfo, limits, e);
     SkipRun(place, p, e);
@@ -395,6 +397,12 @@ void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& 
     const auto beginsAt = [marks](const char32_t* q) -> std::uint32_t {
         return kMarked && marks.At(q) ? Held::kPhraseStart : 0;
     };
+    // A lone CR or LF that is a character (a run's open character is never a line
+    // end) goes as one of the class "Other" does, but the input's line ends after it.
+    if (IsLineEndPoint(done)) [[unlikely]] {
+        doneInfo |= quiet;
+        e.OpenCharacterLineEnd(p);
+    }
     for (; p < stop; ++p) {
         // Printable ASCII goes on in bulk while no phrase start among it can end the
         // line, or, near the line's end, while it begins no phrase: where the model
@@ -421,9 +429,11 @@ void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& 
         if (!limits.Takes(cp)) break;
         const auto info = std::bit_cast<std::uint32_t>(cp < 0x10000 ? table[cp] : LookUpChar(cp));
         if ((doneInfo & mask) != quiet) break;
-        const bool lineEnds = (info & quiet) == 0;  // line ends, then a character of one code point
+        // Line ends, then a character of one code point; or a lone CR or LF that is a
+        // character, the text going on there (next == p).
+        const bool lineEnds = (info & quiet) == 0;
         const char32_t* next = p;  // where the text goes on
-        if (lineEnds) [[unlikely]] {
+        if (lineEnds && !IsCharacterLineEndAt(p, end, anyLineEnd_)) [[unlikely]] {
             if (!limits.crossLineEnds || (next = LineEndsBeforeASingle(p, end, anyLineEnd_, table)) == p) break;
             if (kPhrases && !PhrasesJoinAcross(done, p, next, end)) break;
             // A space that --whole-words puts between two words goes with the character
@@ -435,7 +445,8 @@ void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& 
             // Where a phrase may end the line: scored while the text after it is at hand.
             if (!kPhrases) break;
             const char32_t* after = next + 1;
-            if (after == end || *after >= 0x10000 || !table[*after].simple()) [[unlikely]]
+            if (after == end || !((*after < 0x10000 ? table[*after] : LookUpChar(*after)).simple() ||
+                                  IsCharacterLineEndAt(after, end, anyLineEnd_))) [[unlikely]]
                 if ((after = PhraseTextAfterLineEnd(after, end)) == nullptr) break;
             phraseStart = limits.phrases->BeginsBefore(p, next, after) ? Held::kPhraseStart : 0;
         }
@@ -445,6 +456,17 @@ void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& 
             dropping = line.TakeOverLimit<kUtf8Out>(done, doneInfo, measure, phraseStart);
         else
             line.Take<kUtf8Out>(done, doneInfo, measure, phraseStart);
+        if (lineEnds && next == p) [[unlikely]] {
+            done = cp;
+            doneInfo = info | quiet;
+            doneBegins = beginsAt(p);
+            e.OpenCharacterLineEnd(p + 1);
+            if (dropping) {
+                ++p;
+                break;
+            }
+            continue;
+        }
         if (lineEnds) [[unlikely]] {
             if (kPhrases) limits.phrases->CrossLineEnd(p, next);
             p = line.PassLineEnds(p, end, e);
@@ -466,6 +488,10 @@ void RuleBreaker::QuietRunFor(const char32_t* p, const char32_t* end, char32_t& 
         }
     }
     line.Store();
+    if (IsLineEndPoint(done)) [[unlikely]] {
+        e.KeepLineEndOpen();
+        doneInfo = std::bit_cast<std::uint32_t>(table[done]);
+    }
     previous = done;
     previousInfo = std::bit_cast<CharInfo>(doneInfo);
     e.openBegins = doneBegins != 0;

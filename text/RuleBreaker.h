@@ -125,8 +125,10 @@ public:
     // code points of the text after each are at hand and are characters of one code
     // point. The run stops where they are not, and at line ends but single dropped ones
     // that join two lines as they are (see PhrasesJoinAcross). Returns where it stopped.
+    // `illFormedQuiet` as for TakeQuietRun.
     const char32_t* TakeQuietRunAmidPhrases(const char32_t* p, const char32_t* end, char32_t& previous,
-                                            CharInfo& previousInfo, InputPlace& place, PhraseRunScorer& phrases);
+                                            CharInfo& previousInfo, InputPlace& place, PhraseRunScorer& phrases,
+                                            bool illFormedQuiet);
     // A line end in the input.
     void TakeLineEnd();
     // The text has ended: writes the rest.
@@ -192,6 +194,21 @@ private:
         std::uint64_t crossed;       // input line ends passed over
         const char32_t* lineStart;  // where the last of them ended
         bool openBegins;  // a phrase begins at the open character, when phrases are marked
+        const char32_t* lineStartBefore = nullptr;  // lineStart before the last line end opened
+        // A lone CR or LF that is a character opened before `after`: counted as crossed
+        // at once, as the run takes it unless it stops there.
+        void OpenCharacterLineEnd(const char32_t* after)
+        {
+            lineStartBefore = lineStart;
+            lineStart = after;
+            ++crossed;
+        }
+        // It stopped there: that one is open still.
+        void KeepLineEndOpen()
+        {
+            lineStart = lineStartBefore;
+            --crossed;
+        }
     };
     // What stops a quiet run besides its end: characters with the `unquiet` flags,
     // a line with no more than `roomKept` left before its next character (unless

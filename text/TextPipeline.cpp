@@ -291,14 +291,18 @@ const char32_t* TextPipeline::PhrasedSingles(const char32_t* p, const char32_t* 
         }
         if (rules_ && phrases_->Idle()) {
             // The rule breaker's quiet run takes them, scoring those whose verdicts matter.
+            const bool illFormedQuiet = IllFormedQuiet();
+            const char32_t* const from = p;
+            const char32_t open = previous;
             p = rules_->TakeQuietRunAmidPhrases(p, end, previous, previousInfo, place,
-                                                phrases_->StartRun(previous, p));
+                                                phrases_->StartRun(previous, p), illFormedQuiet);
             phrases_->EndRun(p);
+            CountIllFormedTaken(illFormedQuiet, open, from, p);
             if (p == end) break;
         }
         SingleStep step(p, end, anyLineEnd, table, place);
         if (!step.Ahead()) break;
-        const InputPlace at = place.Take();
+        const InputPlace at = step.Take(previous);
         if (previous == kInvalid) NoteIfInvalid(previous, at);
         phrases_->TakeSingle(previous, previousInfo, at, sink);
         while (step.PassLineEnd()) TakePhrasedLineEnd();
@@ -316,7 +320,7 @@ const char32_t* TextPipeline::MarkWholeLines(const char32_t* p, const char32_t* 
 {
     const CharInfo* const table = BmpCharTable();
     const bool anyLineEnd = settings_.options.anyLineEnd;
-    while (open < 0x10000) {
+    while (open < 0x10000 && !IsLineEndPoint(open)) {
         const char32_t* const limit = p + std::min<std::size_t>(end - p, LineMarker::kMaxLine - 1);
         const char32_t* q = p;
         while (q < limit && *q < 0x10000 && table[*q].simple()) ++q;
@@ -450,7 +454,7 @@ void TextPipeline::Segment(const char32_t* p, const char32_t* end)
     }
     AozoraAhead ahead;
     while (p < end) {
-        if (settings_.fastPaths && open_.length == 1 && previousInfo_.simple()) {
+        if (settings_.fastPaths && OpenIsSingle(*p)) {
             if (aozora_)
                 p = AozoraSingles(p, end, ahead);
             else
@@ -556,12 +560,13 @@ const char32_t* TextPipeline::AozoraQuietEnd(const char32_t* p, const char32_t* 
         // A reading's base, or a gaiji's, may be the kanji before it; those at the end
         // may be the base of one that the next code points bring. A kanji of several
         // code points (one with a variation selector) is such a kanji too: the run is
-        // looked for past any code point that is not a character of one on its own.
+        // looked for past any code point that is not a character of one on its own,
+        // but a CR or LF, which no base holds.
         // Found once for the trigger: the reader takes the run one code point after
         // another, asking again at each, and the run's start stays where it is.
         const char32_t* q = ahead.trigger;
         if (q == end || *q == U'《' || *q == U'※')
-            while (q > p && (IsAozoraKanji(q[-1]) || !LookUpChar(q[-1]).simple())) --q;
+            while (q > p && (IsAozoraKanji(q[-1]) || (!LookUpChar(q[-1]).simple() && !IsLineEndPoint(q[-1])))) --q;
         ahead.quietEnd = q;
     }
     return std::max(p, ahead.quietEnd);
@@ -630,10 +635,9 @@ public:
         previousInfo = table_[previous];
         return p + run;
     }
-    // `previous` is whole: the next code point shows a break before it.
-    [[gnu::always_inline]] void TakePrevious()
+    // `previous`, at `at`, is whole: the next code point shows a break before it.
+    [[gnu::always_inline]] void TakePrevious(const InputPlace& at)
     {
-        const InputPlace at = place.Take();
         const char32_t done = previous;
         const CharInfo doneInfo = previousInfo;
         if (done == kInvalid) pipeline_.NoteIfInvalid(done, at);
@@ -691,7 +695,7 @@ const char32_t* TextPipeline::Singles(const char32_t* p, const char32_t* end)
         }
         SingleStep step(p, end, anyLineEnd, table, run.place);
         if (!step.Ahead()) break;
-        run.TakePrevious();
+        run.TakePrevious(step.Take(run.previous));
         while (step.PassLineEnd()) run.TakeLineEnd();
         p = step.Open(run.previous, run.previousInfo);
     }
@@ -710,24 +714,18 @@ const char32_t* TextPipeline::RuledSingles(const char32_t* p, const char32_t* en
     CharInfo previousInfo = previousInfo_;
     bool previousBegins = openBegins_;
     const MarksAhead* const marks = marks_ ? &*marks_ : nullptr;
-    auto takePrevious = [&]() __attribute__((always_inline)) {
-        if (previous == kInvalid) NoteIfInvalid(previous, place);
-        rules.TakeSinglePhrased(previous, previousInfo, place.Take(), previousBegins);
-    };
-    // Once the first ill-formed piece has its place in the report, the quiet run
-    // takes the others, and they are counted here.
-    const bool reportsInvalid = decode_.encoding() != InputEncoding::Cp932;
     const char32_t* const start = p;
     while (p < end) {
-        const bool illFormedQuiet = !reportsInvalid || report_.invalid > 0;
+        const bool illFormedQuiet = IllFormedQuiet();
         const char32_t* const from = p;
         const char32_t open = previous;
         p = rules.TakeQuietRun(p, end, previous, previousInfo, place, marks, previousBegins, illFormedQuiet);
-        if (reportsInvalid && illFormedQuiet && p != from) report_.invalid += IllFormedTaken(open, from, p);
+        CountIllFormedTaken(illFormedQuiet, open, from, p);
         if (p == end) break;
         SingleStep step(p, end, anyLineEnd, table, place);
         if (!step.Ahead()) break;
-        takePrevious();
+        if (previous == kInvalid) NoteIfInvalid(previous, place);
+        rules.TakeSinglePhrased(previous, previousInfo, step.Take(previous), previousBegins);
         while (step.PassLineEnd()) rules.TakeLineEnd();
         p = step.Open(previous, previousInfo);
         previousBegins = marks && marks->At(p - 1);
@@ -738,12 +736,28 @@ const char32_t* TextPipeline::RuledSingles(const char32_t* p, const char32_t* en
     return p;
 }
 
-// The ill-formed pieces among the characters a run took: `open`, the open one
-// before it, and those from `from` to `to`, but the last, the open one after it.
-std::uint64_t TextPipeline::IllFormedTaken(char32_t open, const char32_t* from, const char32_t* to)
+// Once the first ill-formed piece has its place in the report, the quiet runs take
+// the others, and they are counted here (code page 932 input reports none).
+bool TextPipeline::IllFormedQuiet() const
 {
-    const auto within = static_cast<std::uint64_t>(std::count(from, to - 1, kInvalid));
-    return within + (open == kInvalid ? 1 : 0);
+    return decode_.encoding() == InputEncoding::Cp932 || report_.invalid > 0;
+}
+
+// A quiet run that may take ill-formed pieces went from `from` to `to`: those it took
+// are counted, `open`, the open one before it, and those from `from` on but the
+// last, the open one after it.
+void TextPipeline::CountIllFormedTaken(bool illFormedQuiet, char32_t open, const char32_t* from, const char32_t* to)
+{
+    if (!illFormedQuiet || to == from || decode_.encoding() == InputEncoding::Cp932) return;
+    report_.invalid += static_cast<std::uint64_t>(std::count(from, to - 1, kInvalid)) + (open == kInvalid ? 1 : 0);
+}
+
+// Whether the open character, with `next` after it, is a character of one code point
+// that the loops over such characters take (see SingleStep).
+bool TextPipeline::OpenIsSingle(char32_t next) const
+{
+    return open_.length == 1 &&
+           (previousInfo_.simple() || IsCharacterLineEnd(previous_, next, settings_.options.anyLineEnd));
 }
 
 // After a run of single code points, the last one is the open character again and

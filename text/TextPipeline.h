@@ -159,8 +159,10 @@ private:
     class SinglesRun;
     const char32_t* Singles(const char32_t* p, const char32_t* end);
     const char32_t* RuledSingles(const char32_t* p, const char32_t* end);
+    bool OpenIsSingle(char32_t next) const;
     void ResumeAfterSingles(const InputPlace& place, char32_t last, const CharInfo& lastInfo);
-    static std::uint64_t IllFormedTaken(char32_t open, const char32_t* from, const char32_t* to);
+    bool IllFormedQuiet() const;
+    void CountIllFormedTaken(bool illFormedQuiet, char32_t open, const char32_t* from, const char32_t* to);
     void CompleteSingle(char32_t cp, const CharInfo& info);
     void Complete();
     void NoteIfInvalid(char32_t cp, const InputPlace& at);

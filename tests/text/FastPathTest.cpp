@@ -22,6 +22,7 @@
 #include "text/LineBreaker.h"
 #include "text/PhraseModel.h"
 #include "PlainTwin.h"
+#include "RandomPhraseModel.h"
 #include "TextRun.h"
 
 namespace tolvern {
@@ -235,38 +236,6 @@ TEST(FastPaths, PhraseRunBreaksProseAsThePlainPath)
     }
 }
 
-// A model that knows a few of the letters "abcd" and あ, alone, in pairs and in
-// triples, with heavy weights, so that one known letter among unknown ones may begin
-// a phrase. The sum of its weights is mostly zero or more (a gap among unknown code
-// points then joins), and now and then below zero (it then begins a phrase).
-std::shared_ptr<const text::PhraseModel> ModelOfAFewLetters(std::mt19937& random)
-{
-    static const std::u32string kKnown = U"abcdあ";
-    std::vector<std::u32string> keys;
-    std::vector<text::PhraseFeature> features;
-    std::int64_t total = 0;
-    keys.reserve(14);
-    for (int k = 0, n = 1 + static_cast<int>(random() % 12); k < n; ++k) {
-        const auto group = static_cast<std::uint8_t>(random() % text::kPhraseGroupCount);
-        const text::PhraseGroupPlace& place = text::kPhraseGroups[group];
-        std::u32string key;
-        while (key.size() < static_cast<std::size_t>(place.last - place.first)) key += kKnown[random() % 2 + k % 4];
-        const bool repeated = std::any_of(features.begin(), features.end(), [&](const text::PhraseFeature& f) {
-            return f.group == group && f.key == key;
-        });
-        if (repeated) continue;
-        const auto weight = static_cast<std::int32_t>(random() % 6001) - 3000;
-        keys.push_back(key);
-        features.push_back({group, keys.back(), weight});
-        total += weight;
-    }
-    // "z", never in the texts, sets the sum.
-    const std::int64_t sum = random() % 4 == 0 ? -1 - static_cast<std::int64_t>(random() % 100) : random() % 2000;
-    keys.push_back(U"z");
-    features.push_back({0, keys.back(), static_cast<std::int32_t>(sum - total)});
-    return std::make_shared<const text::PhraseModel>(features);
-}
-
 // Near a line's end the quiet run passes printable ASCII that the model does not
 // know unscored: on models that know a few letters, among texts of those letters,
 // others and line ends, it must break as the plain path, which scores every gap.
@@ -286,7 +255,7 @@ TEST(FastPaths, PhraseRunPassesUnknownLettersAsThePlainPath)
         fast.options.rules.hang = random() % 2 == 0;
         fast.options.phrases.wrap = true;
         fast.options.phrases.slack = static_cast<int>(random() % 14);
-        fast.options.phrases.model = ModelOfAFewLetters(random);
+        fast.options.phrases.model = testing::RandomPhraseModel(U"abcdあ", random);
         text::TextSettings plain = fast;
         plain.fastPaths = false;
         const std::string want = RunText(input, plain).out;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PlainTwin.h"
+#include "RandomPhraseModel.h"
 #include "TextRun.h"
 
 namespace tolvern {
@@ -154,6 +155,42 @@ TEST(WorstCases, LongRunsOfIllFormedInputGiveThePlainPathsResult)
     }
 }
 
+// Lines that end at phrases, over long runs of characters beyond the BMP and of
+// ill-formed pieces among kana and line ends: the phrase run takes them, scoring
+// those near a line's end as the plain twin's finder does, by the built-in model or
+// by one that knows two of them.
+TEST(WorstCases, PhraseRunsTakeAstralAndIllFormedAsThePlainPath)
+{
+    using namespace std::string_view_literals;
+    // 𠮷 and 🍣 (the random models know them), 😀, an ill-formed byte and a lone
+    // surrogate, which come in long runs; then the others.
+    static const std::string_view kPieces[] = {"\xF0\xA0\xAE\xB7"sv, "\xF0\x9F\x8D\xA3"sv, "\xF0\x9F\x98\x80"sv,
+                                               "\xFF"sv, "\xED\xA0\x80"sv, "あ"sv, "い"sv, "漢"sv, "。"sv, "、"sv,
+                                               "ab"sv, "\n"sv, "\r\n"sv};
+    constexpr std::size_t kLong = 5;
+    for (unsigned seed = 1; seed <= 600; ++seed) {
+        std::mt19937 random(seed);
+        std::string input;
+        for (std::size_t runs = 1 + random() % 10; runs > 0; --runs) {
+            const bool isLong = random() % 2 == 0;
+            const std::string_view piece = kPieces[random() % (isLong ? kLong : std::size(kPieces))];
+            input += Times(piece, isLong ? 20 + random() % 300 : 1 + random() % 6);
+        }
+        text::TextSettings fast = testing::Utf8ToUtf8(static_cast<std::int32_t>(1 + random() % 40), random() % 2 == 0);
+        fast.wrap.countHalfWidth = random() % 3 == 0;
+        fast.wrap.keepLineEnds = random() % 4 == 0;
+        fast.options.output = random() % 2 == 0 ? text::OutputEncoding::Utf8 : text::OutputEncoding::Cp932;
+        fast.options.rules.kinsoku = true;
+        fast.options.rules.hang = random() % 2 == 0;
+        fast.options.phrases.wrap = true;
+        fast.options.phrases.slack = static_cast<int>(random() % 14);
+        if (random() % 2 == 0)
+            fast.options.phrases.model = testing::RandomPhraseModel(U"\U00020BB7\U0001F363あい", random);
+        testing::ExpectThePlainPathsResult(input, fast, seed);
+        if (::testing::Test::HasFailure()) FAIL() << "seed " << seed << " " << testing::Describe(fast);
+    }
+}
+
 // Runs of line ends of every kind, then what joins code points into characters or
 // is joined to them (flags, emoji sequences, marks, a prepended sign, Hangul
 // syllables, controls), fed in random blocks so that a CR may end one: the line
@@ -185,6 +222,49 @@ TEST(WorstCases, RunsOfLineEndsGiveThePlainPathsResult)
             fast.options.phrases.wrap = fast.options.rules.kinsoku = true;
             fast.phraseMarkParts = seed % 2 == 0 ? 3 : 0;  // marked ahead, or found as the breaker goes
             fast.phraseMarkSplitFrom = 64;
+        }
+        testing::ExpectThePlainPathsResult(input, fast, seed);
+        if (::testing::Test::HasFailure()) FAIL() << "seed " << seed << " " << testing::Describe(fast);
+    }
+}
+
+// Lone CRs and LFs that are characters (no --any-line-end), in long runs and among
+// text, CR LF, notation and what the report places (ill-formed bytes, characters
+// without a 932 form): the runs take them as characters and still count the input's
+// lines, as the plain twin does.
+TEST(WorstCases, LoneLineEndsAsCharactersGiveThePlainPathsResult)
+{
+    static const char* const kPieces[] = {"\n", "\r", "\r\n", "あ", "a", "漢", "。", " ", "\t", "e\xCC\x81", "\xFF",
+                                          "\xF0\x9F\x98\x80", "《", "》", "［＃", "］", "｜"};
+    constexpr std::size_t kLong = 2;  // the first two come in long runs too
+    for (unsigned seed = 1; seed <= 600; ++seed) {
+        std::mt19937 random(seed);
+        std::string input;
+        for (std::size_t runs = 1 + random() % 16; runs > 0; --runs) {
+            const bool isLong = random() % 3 == 0;
+            const char* const piece = kPieces[random() % (isLong ? kLong : std::size(kPieces))];
+            input += Times(piece, isLong ? 20 + random() % 200 : 1 + random() % 4);
+        }
+        text::TextSettings fast = testing::Utf8ToUtf8(static_cast<std::int32_t>(1 + random() % 30), random() % 4 == 0);
+        fast.wrap.keepLineEnds = random() % 3 == 0;
+        fast.wrap.breakAtFullStop = random() % 4 == 0;
+        fast.wrap.countHalfWidth = random() % 3 == 0;
+        fast.options.output = random() % 2 == 0 ? text::OutputEncoding::Utf8 : text::OutputEncoding::Cp932;
+        text::LineRules& r = fast.options.rules;
+        r.kinsoku = random() % 2 == 0;
+        r.hang = random() % 2 == 0;
+        r.wholeWords = random() % 3 == 0;
+        r.paragraphs = random() % 3 == 0;
+        fast.options.aozora = random() % 3 == 0;
+        switch (random() % 4) {
+        case 0: fast.options.phrases.wrap = r.kinsoku = true; break;
+        case 1:
+            fast.options.phrases.wrap = r.kinsoku = true;
+            fast.phraseMarkParts = 3;  // marked ahead
+            fast.phraseMarkSplitFrom = 64;
+            break;
+        case 2: fast.options.phrases.mark.emplace(1, U'|'); break;
+        default: break;
         }
         testing::ExpectThePlainPathsResult(input, fast, seed);
         if (::testing::Test::HasFailure()) FAIL() << "seed " << seed << " " << testing::Describe(fast);
