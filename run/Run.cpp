@@ -198,7 +198,8 @@ public:
     {
         if (ending_ && ending_->id == StatusId::Finished) Show(StatusId::WriteError, FolderError(error));
     }
-    // Shows the status that ends the run, if any, once its files are released.
+    // Shows the status that ends the run, if any; RunGroup::Finish has released its
+    // files already.
     RunOutcome Settle(RunOutcome outcome);
 
 private:
@@ -532,7 +533,6 @@ void Run::ReleaseFiles()
 
 RunOutcome Run::Settle(RunOutcome outcome)
 {
-    ReleaseFiles();
     if (!left_.notRemoved.empty()) {
         // Even a declined run says so when a file of its own stays behind.
         if (!ending_) ending_ = Ending{StatusId::WriteError, StatusText(StatusId::WriteError), {}};
@@ -603,17 +603,18 @@ std::vector<RunOutcome> RunGroup::Finish()
     Runs& r = *runs_;
     if (r.syncing.joinable()) r.syncing.join();
     std::vector<RunOutcome> outcomes;
+    std::vector<std::optional<std::string>> namedIn;  // each run's folder to sync, if any
     std::vector<std::string> folders;
     for (std::size_t i = 0; i < r.group.size(); ++i) {
         outcomes.push_back(r.ended[i] ? *r.ended[i] : r.group[i]->NameResult());
         r.group[i]->ReleaseFiles();
-        if (const auto folder = r.group[i]->FolderNamedIn()) folders.push_back(*folder);
+        namedIn.push_back(r.group[i]->FolderNamedIn());
+        if (namedIn.back()) folders.push_back(*namedIn.back());
     }
     // No run is said to be done before its name is on disk too.
     const std::map<std::string, int> notSynced = AnsiSyncFolders(folders);
     for (std::size_t i = 0; i < r.group.size(); ++i) {
-        const auto folder = r.group[i]->FolderNamedIn();
-        if (const auto failed = folder ? notSynced.find(*folder) : notSynced.end(); failed != notSynced.end())
+        if (const auto failed = namedIn[i] ? notSynced.find(*namedIn[i]) : notSynced.end(); failed != notSynced.end())
             r.group[i]->FolderNotSynced(failed->second);
         outcomes[i] = r.group[i]->Settle(outcomes[i]);
         r.group[i].reset();
